@@ -1,0 +1,34 @@
+// stampedo: the game's executable.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/options.h"
+#include "engine/runtime/engine.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/random.h"
+#include "game/game.h"
+
+int main(int argc, char** argv) {
+  app::Options options;
+  std::string error;
+  if (!app::ParseOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "stampedo: %s\n%s", error.c_str(), app::HelpText().c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(app::HelpText().c_str(), stdout);
+    return 0;
+  }
+  engine::Random::SetSeed(options.seed);
+  engine::EngineSettings settings;
+  settings.headless = options.headless;
+  engine::Engine engine(settings);
+  game::RegisterScenes(engine);
+  if (!engine.LoadSceneNow(engine.BuildList().front())) return 1;
+  const int frames = options.frames > 0 ? options.frames : 600;
+  for (int i = 0; i < frames && !engine.QuitRequested(); ++i) engine.Frame();
+  engine::Log::Info("Ran " + std::to_string(frames) + " frames");
+  return 0;
+}

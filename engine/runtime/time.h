@@ -1,0 +1,22 @@
+// Frame timing. The engine writes these values at the start of every frame (and of every fixed
+// step); gameplay code only reads them.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+struct Time {
+  static constexpr float kFixedStep = 0.02f;  // seconds per physics step
+
+  static inline float deltaTime = 0.0f;          // scaled seconds since the last frame; the fixed step inside a fixed step
+  static inline float unscaledDeltaTime = 0.0f;  // real seconds since the last frame
+  static inline float fixedDeltaTime = kFixedStep;
+  static inline float timeScale = 1.0f;          // the game never changes it
+  static inline double time = 0.0;               // scaled seconds since the scene clock started
+  static inline double unscaledTime = 0.0;       // real seconds of frames since start-up
+  static inline double realtimeSinceStartup = 0.0;
+  static inline std::uint64_t frameCount = 0;    // frames completed
+  static inline bool inFixedStep = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+// Components: behaviours attached to a scene object. The engine calls the virtual moments below;
+// a component overrides the ones it needs. Frame order (one frame):
+//   1. a requested scene load happens
+//   2. new, enabled components get OnStart
+//   3. zero or more fixed steps: OnFixedStep, then the physics step and its trigger/contact moments
+//   4. OnFrame
+//   5. routines waiting for the next frame or for seconds resume; due delayed calls run
+//   6. OnLateFrame
+//   7. drawing (and OnDrawGuides in the authoring view)
+//   8. routines waiting for the end of the frame resume
+//   9. objects destroyed this frame go: OnDisable, then OnDestroy
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/runtime/routine.h"
+#include "engine/scene/handle.h"
+
+namespace engine {
+
+class Object;
+class Scene;
+class Collider;   // engine/physics
+struct Contact;   // engine/physics
+
+using RoutineId = std::uint64_t;
+
+class Component : public Identity {
+ public:
+  Component() = default;
+  ~Component() override = default;
+
+  Object& GetObject() const { return *object_; }
+  Scene& GetScene() const;
+
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  // Created, enabled, on an object active in the hierarchy, and not being destroyed.
+  bool IsActiveAndEnabled() const;
+  bool IsCreated() const { return created_; }
+  bool IsDestroying() const { return destroying_; }
+
+  // ---- moments; every default does nothing ----
+  virtual void OnCreate() {}                        // at creation (fields from data are already set)
+  virtual void OnStart() {}                         // before its first frame
+  virtual void OnFrame() {}                         // each frame
+  virtual void OnLateFrame() {}                     // after all per-frame steps
+  virtual void OnFixedStep() {}                     // each fixed step, before the physics step
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerStay(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+  virtual void OnContact(const Contact& /*contact*/) {}
+  virtual void OnDestroy() {}                       // only for components that were created
+  virtual void OnFocus(bool /*hasFocus*/) {}        // application gained or lost focus
+  virtual void OnDrawGuides() {}                    // authoring view only
+  virtual void OnEnable() {}                        // started taking part (after OnCreate when enabled)
+  virtual void OnDisable() {}                       // stopped taking part (disabled, deactivated or destroyed)
+
+  // ---- routines and delayed calls; both belong to this component ----
+  RoutineId StartRoutine(Routine routine);
+  void StopRoutine(RoutineId id);
+  void StopAllRoutines();
+  // Runs fn once after `seconds` of scaled time, even if the component is disabled meanwhile.
+  void Invoke(const std::string& name, float seconds, std::function<void()> fn);
+  void CancelInvoke(const std::string& name);  // every pending call of that name
+  bool IsInvoking(const std::string& name) const;
+
+  // Convenience lookups on the component's own object.
+  template <class T> T* GetComponent() const;
+  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T> T* GetComponentInParent() const;
+
+  // Called by the singleton base before OnCreate; returning false means the component removed itself.
+  virtual bool BeforeCreate() { return true; }
+
+ private:
+  friend class Object;
+  friend class Scene;
+  Object* object_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool destroying_ = false;
+  bool takingPart_ = false;  // last OnEnable/OnDisable state sent
+  bool queuedForStart_ = false;
+  bool gone_ = false;  // destruction callbacks have run
+};
+
+}  // namespace engine

@@ -1,0 +1,203 @@
+#include "engine/scene/object.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+Quat AngleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
+
+Quat FromEuler(const Vec3& d) {
+  const Quat qx = AngleAxis(d.x, {1, 0, 0});
+  const Quat qy = AngleAxis(d.y, {0, 1, 0});
+  const Quat qz = AngleAxis(d.z, {0, 0, 1});
+  return glm::normalize(qy * qx * qz);  // z first, then x, then y
+}
+
+namespace {
+float Wrap360(float deg) {
+  float r = std::fmod(deg, 360.0f);
+  if (r < 0) r += 360.0f;
+  if (r >= 359.9999f) r = 0.0f;
+  return r;
+}
+}  // namespace
+
+Vec3 ToEuler(const Quat& qIn) {
+  // For R = Ry * Rx * Rz: m[2][1] (row 1, column 2 in math terms) = -sin(x).
+  const glm::mat3 m = glm::mat3_cast(glm::normalize(qIn));
+  // glm is column-major: m[col][row].
+  const float sx = -m[2][1];
+  float x, y, z;
+  if (std::abs(sx) < 0.99999f) {
+    x = std::asin(std::clamp(sx, -1.0f, 1.0f));
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {  // gimbal lock: put everything into y
+    x = sx > 0 ? glm::half_pi<float>() : -glm::half_pi<float>();
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0.0f;
+  }
+  return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+
+Object::~Object() = default;
+
+void Object::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+
+void Object::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+  if (activeInHierarchy_ && !scene_->IsBuilding()) scene_->CreateTree(*this);
+}
+
+void Object::RefreshActive(bool parentActive) {
+  const bool now = parentActive && activeSelf_;
+  const bool changed = now != activeInHierarchy_;
+  activeInHierarchy_ = now;
+  if (changed)
+    for (auto& c : components_) scene_->UpdateTakingPart(*c);
+  for (Object* child : children_) child->RefreshActive(now);
+}
+
+bool Object::IsDescendantOf(const Object& ancestor) const {
+  for (const Object* o = parent_; o; o = o->parent_)
+    if (o == &ancestor) return true;
+  return false;
+}
+
+void Object::SetParent(Object* parent, bool keepWorldPose) {
+  if (parent == parent_) return;
+  if (parent == this || (parent && parent->IsDescendantOf(*this))) return;  // would make a cycle
+  const Vec3 worldPos = Position();
+  const Quat worldRot = Rotation();
+  const Vec3 worldScale = LossyScale();
+  auto& oldList = parent_ ? parent_->children_ : scene_->roots_;
+  oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
+  parent_ = parent;
+  (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
+  if (keepWorldPose) {
+    SetPosition(worldPos);
+    SetRotation(worldRot);
+    const Vec3 ps = parent_ ? parent_->LossyScale() : Vec3(1.0f);
+    localScale_ = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                   ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
+  }
+  RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+  if (activeInHierarchy_ && !scene_->IsBuilding()) scene_->CreateTree(*this);
+}
+
+Object* Object::Find(std::string_view path) const {
+  const Object* current = this;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const Object* next = nullptr;
+    for (Object* c : current->children_)
+      if (c->name_ == part && !c->destroying_) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    current = next;
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return const_cast<Object*>(current);
+}
+
+Object& Object::Root() {
+  Object* o = this;
+  while (o->parent_) o = o->parent_;
+  return *o;
+}
+
+std::size_t Object::SiblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : scene_->roots_;
+  return static_cast<std::size_t>(std::find(list.begin(), list.end(), this) - list.begin());
+}
+
+Vec3 Object::Position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
+
+void Object::SetPosition(const Vec3& world) {
+  localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+}
+
+Quat Object::Rotation() const { return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_; }
+
+void Object::SetRotation(const Quat& world) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
+}
+
+void Object::SetPositionAndRotation(const Vec3& p, const Quat& q) {
+  SetPosition(p);
+  SetRotation(q);
+}
+
+Vec3 Object::LossyScale() const { return parent_ ? parent_->LossyScale() * localScale_ : localScale_; }
+
+Vec3 Object::Forward() const { return Rotation() * Vec3(0, 0, 1); }
+Vec3 Object::Right() const { return Rotation() * Vec3(1, 0, 0); }
+Vec3 Object::Up() const { return Rotation() * Vec3(0, 1, 0); }
+
+Vec3 Object::TransformPoint(const Vec3& local) const {
+  const Vec3 inParent = localPosition_ + localRotation_ * (localScale_ * local);
+  return parent_ ? parent_->TransformPoint(inParent) : inParent;
+}
+
+Vec3 Object::InverseTransformPoint(const Vec3& world) const {
+  const Vec3 inParent = parent_ ? parent_->InverseTransformPoint(world) : world;
+  const Vec3 unrotated = glm::inverse(localRotation_) * (inParent - localPosition_);
+  auto safe = [](float v, float s) { return s != 0.0f ? v / s : 0.0f; };
+  return {safe(unrotated.x, localScale_.x), safe(unrotated.y, localScale_.y), safe(unrotated.z, localScale_.z)};
+}
+
+Vec3 Object::TransformDirection(const Vec3& local) const { return Rotation() * local; }
+Vec3 Object::InverseTransformDirection(const Vec3& world) const { return glm::inverse(Rotation()) * world; }
+
+glm::mat4 Object::LocalToWorld() const {
+  glm::mat4 m = glm::mat4_cast(localRotation_);
+  m[0] *= localScale_.x;
+  m[1] *= localScale_.y;
+  m[2] *= localScale_.z;
+  m[3] = glm::vec4(localPosition_, 1.0f);
+  return parent_ ? parent_->LocalToWorld() * m : m;
+}
+
+void Object::Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * FromEuler(eulerDegrees)); }
+
+Component& Object::Attach(std::unique_ptr<Component> component) {
+  Component& c = *component;
+  c.object_ = this;
+  components_.push_back(std::move(component));
+  if (activeInHierarchy_ && !scene_->IsBuilding()) scene_->CreateComponent(c);
+  return c;
+}
+
+Scene& Component::GetScene() const { return object_->GetScene(); }
+
+void Component::SetEnabled(bool enabled) {
+  if (enabled_ == enabled) return;
+  enabled_ = enabled;
+  object_->GetScene().UpdateTakingPart(*this);
+}
+
+bool Component::IsActiveAndEnabled() const {
+  return created_ && enabled_ && !destroying_ && object_->ActiveInHierarchy() && !object_->IsDestroying();
+}
+
+RoutineId Component::StartRoutine(Routine routine) { return GetScene().StartRoutine(*this, std::move(routine)); }
+void Component::StopRoutine(RoutineId id) { GetScene().StopRoutine(*this, id); }
+void Component::StopAllRoutines() { GetScene().StopAllRoutines(*this); }
+void Component::Invoke(const std::string& name, float seconds, std::function<void()> fn) {
+  GetScene().Invoke(*this, name, seconds, std::move(fn));
+}
+void Component::CancelInvoke(const std::string& name) { GetScene().CancelInvoke(*this, name); }
+bool Component::IsInvoking(const std::string& name) const { return GetScene().IsInvoking(*this, name); }
+
+}  // namespace engine

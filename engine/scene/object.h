@@ -1,0 +1,178 @@
+// Scene objects: a node with a transform, an active flag, a name, a tag, a layer and components.
+// Objects belong to their scene and components to their object; keep Ref<> handles, not
+// pointers, across frames.
+#pragma once
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene/component.h"
+
+namespace engine {
+
+using Vec3 = glm::vec3;
+using Quat = glm::quat;
+
+// Degrees about (x, y, z), applied z first, then x, then y.
+Quat FromEuler(const Vec3& degrees);
+Vec3 ToEuler(const Quat& q);  // the inverse of FromEuler, each angle in [0, 360)
+// Angle-axis in degrees about a unit axis; a positive angle about +y turns +z towards +x.
+Quat AngleAxis(float degrees, const Vec3& axis);
+inline constexpr Quat kIdentity{1.0f, 0.0f, 0.0f, 0.0f};  // (w, x, y, z)
+
+class Object : public Identity {
+ public:
+  explicit Object(Scene& scene, std::string name);
+  ~Object() override;
+
+  // ---- identity ----
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& Tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int Layer() const { return layer_; }
+  void SetLayer(int layer);  // 0 to 31; others are clamped
+  Scene& GetScene() const { return *scene_; }
+  bool IsDestroying() const { return destroying_; }
+
+  // ---- activation ----
+  bool ActiveSelf() const { return activeSelf_; }
+  bool ActiveInHierarchy() const { return activeInHierarchy_; }
+  void SetActive(bool active);
+
+  // ---- hierarchy ----
+  Object* Parent() const { return parent_; }
+  const std::vector<Object*>& Children() const { return children_; }
+  std::size_t ChildCount() const { return children_.size(); }
+  Object* Child(std::size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+  // Keeps the world pose by default.
+  void SetParent(Object* parent, bool keepWorldPose = true);
+  bool IsDescendantOf(const Object& ancestor) const;
+  // A descendant by slash-separated names ("Body/Horns"), or nullptr.
+  Object* Find(std::string_view path) const;
+  Object& Root();
+  std::size_t SiblingIndex() const;
+
+  // ---- transform ----
+  const Vec3& LocalPosition() const { return localPosition_; }
+  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  const Quat& LocalRotation() const { return localRotation_; }
+  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  const Vec3& LocalScale() const { return localScale_; }
+  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  Vec3 LocalEulerAngles() const { return ToEuler(localRotation_); }
+  void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = FromEuler(degrees); }
+
+  Vec3 Position() const;
+  void SetPosition(const Vec3& world);
+  Quat Rotation() const;
+  void SetRotation(const Quat& world);
+  Vec3 EulerAngles() const { return ToEuler(Rotation()); }
+  void SetEulerAngles(const Vec3& degrees) { SetRotation(FromEuler(degrees)); }
+  Vec3 LossyScale() const;
+  void SetPositionAndRotation(const Vec3& p, const Quat& q);
+
+  Vec3 Forward() const;  // world +z of this object
+  Vec3 Right() const;    // world +x
+  Vec3 Up() const;       // world +y
+  Vec3 TransformPoint(const Vec3& local) const;
+  Vec3 InverseTransformPoint(const Vec3& world) const;
+  Vec3 TransformDirection(const Vec3& local) const;
+  Vec3 InverseTransformDirection(const Vec3& world) const;
+  glm::mat4 LocalToWorld() const;
+  // Moves by `delta` in world space.
+  void Translate(const Vec3& delta) { SetPosition(Position() + delta); }
+  void Rotate(const Vec3& eulerDegrees);  // local rotation about its own axes
+
+  // ---- components ----
+  // Adds a component. On an active object outside a scene build it is created at once.
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    Attach(std::move(owned));
+    return ref;
+  }
+  Component& AddComponent(std::unique_ptr<Component> component) { return Attach(std::move(component)); }
+
+  template <class T>
+  T* GetComponent() const {
+    for (const auto& c : components_)
+      if (!c->destroying_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  void GetComponents(std::vector<T*>& out) const {
+    for (const auto& c : components_)
+      if (!c->destroying_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  // Depth first from this object; inactive objects are skipped unless includeInactive.
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const {
+    if (!includeInactive && !activeInHierarchy_) return nullptr;
+    if (T* t = GetComponent<T>()) return t;
+    for (Object* child : children_)
+      if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive);
+    return out;
+  }
+  // This object first, then each ancestor.
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const Object* o = this; o; o = o->parent_)
+      if (T* t = o->GetComponent<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+  // Calls fn on every created, enabled component of this object, with faults caught per call.
+  template <class F>
+  void SendToComponents(const char* moment, F&& fn);
+
+ private:
+  friend class Scene;
+  friend class Component;
+  Component& Attach(std::unique_ptr<Component> component);
+  template <class T>
+  void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    GetComponents(out);
+    for (Object* child : children_) child->CollectInChildren(out, includeInactive);
+  }
+  void RefreshActive(bool parentActive);
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroying_ = false;
+  bool removed_ = false;  // destruction callbacks have run
+  Object* parent_ = nullptr;
+  std::vector<Object*> children_;
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_ = kIdentity;
+  Vec3 localScale_{1.0f};
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T>
+T* Component::GetComponent() const { return object_->GetComponent<T>(); }
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const { return object_->GetComponentInChildren<T>(includeInactive); }
+template <class T>
+T* Component::GetComponentInParent() const { return object_->GetComponentInParent<T>(); }
+
+}  // namespace engine

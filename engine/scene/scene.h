@@ -1,0 +1,152 @@
+// A scene owns its objects, their components, and the routines and delayed calls they started.
+// Discarding a scene destroys all of it; nothing of it stays live.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene/object.h"
+#include "engine/scene/template.h"
+
+namespace engine {
+
+class Scene {
+ public:
+  explicit Scene(std::string name);
+  ~Scene();  // discards every object (OnDisable/OnDestroy for created components)
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  const std::string& Name() const { return name_; }
+
+  // A new object, active, at the top level or under `parent` (local pose identity).
+  Object& CreateObject(std::string name, Object* parent = nullptr);
+  // Runs `build` with creation deferred: components added inside are created together at the
+  // end, parents before children, in the order they were added. Builds nest.
+  void Build(const std::function<void()>& build);
+  bool IsBuilding() const { return building_ > 0; }
+
+  // Copies a template at a world pose, optionally under a parent; creation runs at once.
+  Object& Instantiate(const Template& source, const Vec3& position, const Quat& rotation,
+                      Object* parent = nullptr);
+  Object& Instantiate(const Template& source, Object* parent = nullptr);
+
+  // Destroys at step 9 of this frame, or after `delay` seconds of scaled time.
+  void Destroy(Object& object, float delay = 0.0f);
+  void Destroy(Component& component);
+
+  const std::vector<Object*>& Roots() const { return roots_; }
+  std::size_t ObjectCount() const { return objects_.size(); }
+  // The first active object with that name (or path from a root, "Rig/Bull"), or nullptr.
+  Object* Find(std::string_view nameOrPath) const;
+  Object* FindWithTag(std::string_view tag) const;
+  std::vector<Object*> FindAllWithTag(std::string_view tag) const;
+  template <class T>
+  T* FindComponent(bool includeInactive = false) const {
+    for (Object* r : roots_)
+      if (T* t = r->GetComponentInChildren<T>(includeInactive)) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> FindComponents(bool includeInactive = false) const {
+    std::vector<T*> out;
+    for (Object* r : roots_) {
+      auto part = r->GetComponentsInChildren<T>(includeInactive);
+      out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+  }
+
+  // ---- the frame steps, driven by the Engine in the documented order ----
+  void RunStarts();
+  void RunFixedSteps();
+  void RunFrames();
+  void RunRoutinesAndDelayedCalls();
+  void RunLateFrames();
+  void RunEndOfFrameRoutines();
+  void RunDestruction();
+  void SendFocus(bool hasFocus);
+  void SendDrawGuides();
+
+  // Runs fn(component) with faults caught and logged as one line naming object, component and field.
+  static void Guard(Component& component, const char* moment, const std::function<void()>& fn);
+  static void ReportFault(Component* component, const char* moment, const std::exception& e);
+
+  // Routines and delayed calls (used through Component).
+  RoutineId StartRoutine(Component& owner, Routine routine);
+  void StopRoutine(Component& owner, RoutineId id);
+  void StopAllRoutines(Component& owner);
+  void Invoke(Component& owner, const std::string& name, float seconds, std::function<void()> fn);
+  void CancelInvoke(Component& owner, const std::string& name);
+  bool IsInvoking(const Component& owner, const std::string& name) const;
+  std::size_t RoutineCount() const { return routines_.size(); }
+
+  // Hooks for engine services that mirror scene state (physics world, renderer lists).
+  struct Listener {
+    virtual ~Listener() = default;
+    virtual void ObjectDestroyed(Object&) {}
+  };
+
+ private:
+  friend class Object;
+  friend class Component;
+
+  struct RoutineEntry {
+    RoutineId id;
+    Routine::Handle handle;
+    Ref<Component> owner;
+    std::uint64_t waitFrame;  // frame in which the current wait began
+    double due;               // for timed waits
+  };
+  struct DelayedCall {
+    Ref<Component> owner;
+    std::string name;
+    double due;
+    std::function<void()> fn;
+  };
+  struct DelayedDestroy {
+    Ref<Object> object;
+    double due;
+  };
+
+  void CreateTree(Object& root);  // runs creation for components not yet created, parents first
+  void CreateComponent(Component& c);
+  void UpdateTakingPart(Component& c);
+  void DestroyNow(Object& object);
+  void DestroyComponentNow(Component& c);
+  void ResumeRoutine(std::size_t index);
+  void DropRoutinesOf(const Component& c);
+  void ScheduleAfterResume(RoutineEntry& e);
+
+  std::string name_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::vector<Object*> roots_;
+  std::vector<Component*> live_;  // created components in creation order
+  std::vector<Ref<Component>> startQueue_;
+  std::vector<Ref<Object>> pendingObjects_;
+  std::vector<Ref<Component>> pendingComponents_;
+  std::vector<Object*> buildRoots_;
+  std::vector<RoutineEntry> routines_;
+  std::vector<DelayedCall> delayed_;
+  std::vector<DelayedDestroy> delayedDestroys_;
+  RoutineId lastRoutineId_ = 0;
+  int building_ = 0;
+  bool discarding_ = false;
+  bool liveDirty_ = false;
+};
+
+template <class F>
+void Object::SendToComponents(const char* moment, F&& fn) {
+  for (std::size_t i = 0; i < components_.size(); ++i) {
+    Component* c = components_[i].get();
+    if (!c->IsActiveAndEnabled()) continue;
+    try {
+      fn(*c);
+    } catch (const std::exception& e) {
+      Scene::ReportFault(c, moment, e);
+    }
+  }
+}
+
+}  // namespace engine

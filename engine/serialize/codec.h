@@ -1,0 +1,233 @@
+// How one field kind is read from and written to JSON. Codec<T> is specialised per C++ type;
+// a subsystem with its own field kinds (an enum, an asset key) specialises it in its header.
+#pragma once
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/scene/color.h"
+#include "engine/scene/handle.h"
+#include "engine/scene/object.h"
+
+namespace engine {
+
+using Json = nlohmann::json;
+
+// What a codec may ask of the loader. The loader tracks the JSON path for error messages.
+class ReadContext {
+ public:
+  virtual ~ReadContext() = default;
+  // Stops the load with one error naming the file, the JSON path and what was expected.
+  [[noreturn]] virtual void Fail(const std::string& expected) = 0;
+  // Enter and leave an element for the error path: "[3]" or ".name".
+  virtual void Push(const std::string& segment) = 0;
+  virtual void Pop() = 0;
+  // A reference by path inside the same file; `assign` runs once every object exists and gets
+  // the resolved object (never null: an unresolved path fails the load).
+  virtual void ResolveObject(const std::string& path, std::function<void(Object&)> assign) = 0;
+  // Same for a component of a type: `accept` returns false when the object has no such component.
+  virtual void ResolveComponent(const std::string& path, std::function<bool(Object&)> assign,
+                                const char* typeName) = 0;
+};
+
+class WriteContext {
+ public:
+  virtual ~WriteContext() = default;
+  virtual std::string PathOf(const Object& object) = 0;  // "" when outside the written tree
+};
+
+template <class T, class Enable = void>
+struct Codec;  // specialise: static void Read(T&, const Json&, ReadContext&); static Json Write(const T&, WriteContext&)
+
+struct FieldCodec {
+  virtual ~FieldCodec() = default;
+  virtual void Read(void* field, const Json& value, ReadContext& ctx) const = 0;
+  virtual Json Write(const void* field, WriteContext& ctx) const = 0;
+};
+
+template <class T>
+struct TypedCodec final : FieldCodec {
+  void Read(void* field, const Json& value, ReadContext& ctx) const override {
+    Codec<T>::Read(*static_cast<T*>(field), value, ctx);
+  }
+  Json Write(const void* field, WriteContext& ctx) const override { return Codec<T>::Write(*static_cast<const T*>(field), ctx); }
+};
+
+// RAII path segment.
+struct PathScope {
+  PathScope(ReadContext& c, const std::string& s) : ctx(c) { ctx.Push(s); }
+  ~PathScope() { ctx.Pop(); }
+  ReadContext& ctx;
+};
+
+template <>
+struct Codec<bool> {
+  static void Read(bool& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_boolean()) ctx.Fail("a truth value (true or false)");
+    v = j.get<bool>();
+  }
+  static Json Write(const bool& v, WriteContext&) { return v; }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
+  static void Read(T& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_number_integer()) ctx.Fail("an integer");
+    if constexpr (std::is_signed_v<T>) {
+      const auto x = j.get<std::int64_t>();
+      if (x < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
+          x > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
+        ctx.Fail("an integer in range");
+      v = static_cast<T>(x);
+    } else {
+      if (j.is_number_integer() && !j.is_number_unsigned() && j.get<std::int64_t>() < 0) ctx.Fail("a non-negative integer");
+      const auto x = j.get<std::uint64_t>();
+      if (x > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) ctx.Fail("an integer in range");
+      v = static_cast<T>(x);
+    }
+  }
+  static Json Write(const T& v, WriteContext&) { return v; }
+};
+
+template <class T>
+struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
+  static void Read(T& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_number()) ctx.Fail("a number");
+    const double x = j.get<double>();
+    if (!std::isfinite(x)) ctx.Fail("a finite number");
+    v = static_cast<T>(x);
+  }
+  static Json Write(const T& v, WriteContext&) { return v; }
+};
+
+template <>
+struct Codec<std::string> {
+  static void Read(std::string& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_string()) ctx.Fail("a string");
+    v = j.get<std::string>();
+  }
+  static Json Write(const std::string& v, WriteContext&) { return v; }
+};
+
+namespace detail {
+inline std::array<float, 4> ReadFloats(const Json& j, ReadContext& ctx, std::size_t minN, std::size_t maxN,
+                                       const char* expected) {
+  if (!j.is_array() || j.size() < minN || j.size() > maxN) ctx.Fail(expected);
+  std::array<float, 4> out{0, 0, 0, 1};
+  for (std::size_t i = 0; i < j.size(); ++i) {
+    PathScope scope(ctx, "[" + std::to_string(i) + "]");
+    Codec<float>::Read(out[i], j[i], ctx);
+  }
+  return out;
+}
+}  // namespace detail
+
+template <>
+struct Codec<Vec3> {
+  static void Read(Vec3& v, const Json& j, ReadContext& ctx) {
+    const auto f = detail::ReadFloats(j, ctx, 3, 3, "a 3-vector [x, y, z]");
+    v = {f[0], f[1], f[2]};
+  }
+  static Json Write(const Vec3& v, WriteContext&) { return Json::array({v.x, v.y, v.z}); }
+};
+
+// Rotations are written as Euler angles in degrees [x, y, z].
+template <>
+struct Codec<Quat> {
+  static void Read(Quat& v, const Json& j, ReadContext& ctx) {
+    const auto f = detail::ReadFloats(j, ctx, 3, 3, "a rotation as Euler angles [x, y, z] in degrees");
+    v = FromEuler({f[0], f[1], f[2]});
+  }
+  static Json Write(const Quat& v, WriteContext&) {
+    const Vec3 e = ToEuler(v);
+    return Json::array({e.x, e.y, e.z});
+  }
+};
+
+// Colours are [r, g, b] or [r, g, b, a], each 0 to 1.
+template <>
+struct Codec<Color> {
+  static void Read(Color& v, const Json& j, ReadContext& ctx) {
+    const auto f = detail::ReadFloats(j, ctx, 3, 4, "a colour [r, g, b] or [r, g, b, a]");
+    v = {f[0], f[1], f[2], j.size() == 4 ? f[3] : 1.0f};
+  }
+  static Json Write(const Color& v, WriteContext&) { return Json::array({v.r, v.g, v.b, v.a}); }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+  static void Read(std::vector<T>& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_array()) ctx.Fail("a list");
+    v.clear();
+    v.resize(j.size());
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      PathScope scope(ctx, "[" + std::to_string(i) + "]");
+      Codec<T>::Read(v[i], j[i], ctx);
+    }
+  }
+  static Json Write(const std::vector<T>& v, WriteContext& ctx) {
+    Json out = Json::array();
+    for (const auto& x : v) out.push_back(Codec<T>::Write(x, ctx));
+    return out;
+  }
+};
+
+template <class T, std::size_t N>
+struct Codec<std::array<T, N>> {
+  static void Read(std::array<T, N>& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_array() || j.size() != N) ctx.Fail("a list of exactly " + std::to_string(N) + " elements");
+    for (std::size_t i = 0; i < N; ++i) {
+      PathScope scope(ctx, "[" + std::to_string(i) + "]");
+      Codec<T>::Read(v[i], j[i], ctx);
+    }
+  }
+  static Json Write(const std::array<T, N>& v, WriteContext& ctx) {
+    Json out = Json::array();
+    for (const auto& x : v) out.push_back(Codec<T>::Write(x, ctx));
+    return out;
+  }
+};
+
+// A reference to an object of the same file, by its path from the file's root ("Rig/Bull"); null for none.
+template <>
+struct Codec<Ref<Object>> {
+  static void Read(Ref<Object>& v, const Json& j, ReadContext& ctx) {
+    v.Reset();
+    if (j.is_null()) return;
+    if (!j.is_string()) ctx.Fail("an object path (string) or null");
+    ctx.ResolveObject(j.get<std::string>(), [&v](Object& o) { v = Ref<Object>(&o); });
+  }
+  static Json Write(const Ref<Object>& v, WriteContext& ctx) {
+    return v ? Json(ctx.PathOf(*v.Get())) : Json(nullptr);
+  }
+};
+
+// A reference to a component of the same file: the path of the object that carries it.
+template <class T>
+  requires std::is_base_of_v<Component, T>
+struct Codec<Ref<T>> {
+  static void Read(Ref<T>& v, const Json& j, ReadContext& ctx) {
+    v.Reset();
+    if (j.is_null()) return;
+    if (!j.is_string()) ctx.Fail("an object path (string) or null");
+    ctx.ResolveComponent(
+        j.get<std::string>(),
+        [&v](Object& o) {
+          T* t = o.GetComponent<T>();
+          if (!t) return false;
+          v = Ref<T>(t);
+          return true;
+        },
+        ShortTypeName(typeid(T)));
+  }
+  static Json Write(const Ref<T>& v, WriteContext& ctx) {
+    return v ? Json(ctx.PathOf(v->GetObject())) : Json(nullptr);
+  }
+};
+
+}  // namespace engine

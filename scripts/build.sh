@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour: scripts/build.sh [release|sanitize] 
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour=${1:-release}
+case "$flavour" in
+  release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEDO_SANITIZE=OFF) ;;
+  sanitize) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DSTAMPEDO_SANITIZE=ON -DSTAMPEDO_BENCH=OFF) ;;
+  *) echo "build.sh: unknown flavour '$flavour' (release or sanitize)" >&2; exit 2 ;;
+esac
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+ninja -C "$dir"
