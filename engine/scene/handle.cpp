@@ -73,6 +73,8 @@ const char* ShortTypeName(const std::type_info& type) {
   std::unique_ptr<char, void (*)(void*)> demangled(
       abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
   std::string name = status == 0 && demangled ? demangled.get() : type.name();
+  for (std::size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;)
+    name.erase(at, 23);
   // Drop namespaces and template arguments' namespaces for readable log lines.
   std::string shortName;
   std::string token;
