@@ -1,0 +1,34 @@
+#include "engine/runtime/content.h"
+
+#include <cstdlib>
+
+namespace engine {
+namespace {
+std::string& Root() {
+  static std::string root = [] {
+    if (const char* env = std::getenv("STAMPEDO_CONTENT"); env && *env) return std::string(env);
+    return std::string(STAMPEDO_SOURCE_DIR) + "/content";
+  }();
+  return root;
+}
+}  // namespace
+
+const std::string& ContentRoot() { return Root(); }
+void SetContentRoot(std::string root) { Root() = std::move(root); }
+
+std::optional<std::string> SafeContentPath(std::string_view relative) {
+  if (relative.empty() || relative.front() == '/') return std::nullopt;
+  std::string_view rest = relative;
+  while (true) {
+    const auto slash = rest.find('/');
+    const std::string_view part = rest.substr(0, slash);
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    for (char c : part)
+      if (c == '\\' || c == '\0' || static_cast<unsigned char>(c) < 0x20) return std::nullopt;
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  return Root() + "/" + std::string(relative);
+}
+
+}  // namespace engine

@@ -1,0 +1,17 @@
+// Where the game's data lives. Asset keys are names inside this folder's catalogues, never paths
+// from outside; SafeContentPath refuses anything that would leave the folder.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The content folder: $STAMPEDO_CONTENT, else the source tree's content/ folder.
+const std::string& ContentRoot();
+void SetContentRoot(std::string root);
+// root/relative for a relative path made of plain names ("levels/level_3.json"); nullopt for an
+// absolute path, "..", an empty segment, a backslash or a NUL byte.
+std::optional<std::string> SafeContentPath(std::string_view relative);
+
+}  // namespace engine
