@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "app/options.h"
+#include "engine/runtime/content.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   engine::Random::SetSeed(options.seed);
+  if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
   engine::EngineSettings settings;
   settings.headless = options.headless;
   engine::Engine engine(settings);

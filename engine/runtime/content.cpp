@@ -31,4 +31,18 @@ std::optional<std::string> SafeContentPath(std::string_view relative) {
   return Root() + "/" + std::string(relative);
 }
 
+namespace {
+std::string& Data() {
+  static std::string dir = [] {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/stampedo";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/stampedo";
+    return std::string("./stampedo-data");
+  }();
+  return dir;
+}
+}  // namespace
+
+const std::string& DataDir() { return Data(); }
+void SetDataDir(std::string dir) { Data() = std::move(dir); }
+
 }  // namespace engine

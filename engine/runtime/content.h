@@ -14,4 +14,9 @@ void SetContentRoot(std::string root);
 // absolute path, "..", an empty segment, a backslash or a NUL byte.
 std::optional<std::string> SafeContentPath(std::string_view relative);
 
+// Where the save lives: the folder --data-dir named, else $XDG_DATA_HOME/stampedo, else
+// ~/.local/share/stampedo. Created on first use by whoever writes there.
+const std::string& DataDir();
+void SetDataDir(std::string dir);
+
 }  // namespace engine
