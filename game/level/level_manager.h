@@ -1,0 +1,51 @@
+// The track generator. At creation it reads its difficulty row, plans which kind of tile stands
+// at each index, and lays the whole track as copies of the tile templates, children of its own
+// object. Before its first frame it places one ramp vehicle on the ramp. The arithmetic lives in
+// TrackLayout; this class does the copying and placing.
+#pragma once
+#include <vector>
+
+#include "engine/scene/object.h"
+#include "game/level/template_slot.h"
+#include "game/level/track_layout.h"
+
+namespace game {
+
+class LevelManager : public engine::Component, public TrackLayout {
+ public:
+  static inline engine::Ref<LevelManager> instance;  // the generator created last
+
+  int currentLevel = 0;  // the difficulty row this track uses; not the stored level number
+
+  std::vector<TemplateSlot> straightTiles;  // never empty: the last two indices draw from it too
+  std::vector<TemplateSlot> curveUpTiles;
+  std::vector<TemplateSlot> curveDownTiles;
+  std::vector<TemplateSlot> rightTurnTiles;
+  std::vector<TemplateSlot> leftTurnTiles;
+  TemplateSlot endtile;
+  TemplateSlot rampTile;  // carries a Ramp, so its copy registers one
+
+  std::vector<engine::Ref<engine::Object>> spawnedTiles;  // the tile copies, in index order
+
+  void OnCreate() override;  // the whole build
+  void OnStart() override;   // the ramp vehicle
+
+  void AddcurveUpTilesCount();
+  void AddcurveDownTilesCount();
+  void AddRightTurnTiles();
+  void AddLeftTurnTiles();
+  void AddRandomGaps();
+
+  // Lays tile `mCount` as a copy of `tile`.
+  void SpawnTile(int mCount, TemplateSlot tile);
+  // Copies `mObject` at the top level of the scene, at `mTransform`'s world position.
+  engine::Object& SpawnObject(TemplateSlot mObject, const engine::Object& mTransform, const engine::Quat& rotation);
+
+ private:
+  void SpawnRampVehicles();
+  TemplateSlot PickTemplate(const TileChoice& choice, int index) const;
+
+  TemplateSlot mainTile;  // the template of the index being laid; a gap keeps the one before
+};
+
+}  // namespace game
