@@ -3,6 +3,7 @@
 // difficulty, the catalogue and the track generator.
 #pragma once
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -107,8 +108,19 @@ struct TileSet {
 struct LevelOptions {
   int currentLevel = 0;
   int gapsCount = 0;
-  bool managerBeforeDifficulty = false;  // the generator's object ahead of the difficulty's in the build
+  bool managerBeforeDifficulty = false;  // the generator ahead of the difficulty on the object
+  bool withDifficulty = true;
+  bool withCatalogue = true;
+  // Changes the filled-in fields before creation runs.
+  std::function<void(game::LevelManager&, game::AllLevelObjects*)> tweak;
 };
+
+inline LevelOptions Level(int currentLevel, int gapsCount = 0) {
+  LevelOptions o;
+  o.currentLevel = currentLevel;
+  o.gapsCount = gapsCount;
+  return o;
+}
 
 // A level object as a level template would hold it, built in one go: creation runs for all of
 // its components together, in the order they were added.
@@ -116,7 +128,9 @@ inline game::LevelManager& BuildLevel(engine::Scene& scene, const TileSet& tiles
   game::LevelManager* manager = nullptr;
   scene.Build([&] {
     engine::Object& level = scene.CreateObject("Level");
-    auto addDifficulty = [&] { level.AddComponent<game::LevelDifficulty>(); };
+    auto addDifficulty = [&] {
+      if (options.withDifficulty) level.AddComponent<game::LevelDifficulty>();
+    };
     auto addManager = [&] {
       manager = &level.AddComponent<game::LevelManager>();
       tiles.Fill(*manager);
@@ -130,7 +144,12 @@ inline game::LevelManager& BuildLevel(engine::Scene& scene, const TileSet& tiles
       addDifficulty();
       addManager();
     }
-    tiles.Fill(level.AddComponent<game::AllLevelObjects>());
+    game::AllLevelObjects* catalogue = nullptr;
+    if (options.withCatalogue) {
+      catalogue = &level.AddComponent<game::AllLevelObjects>();
+      tiles.Fill(*catalogue);
+    }
+    if (options.tweak) options.tweak(*manager, catalogue);
   });
   return *manager;
 }
