@@ -1,0 +1,81 @@
+// Scene files set the level components' fields by these names, so they must stay as they are.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/serialize/registry.h"
+#include "game/level/all_level_objects.h"
+#include "game/level/level_difficulty.h"
+#include "game/level/level_manager.h"
+#include "game/level/path_spawn_points.h"
+#include "game/level/ramp.h"
+
+namespace {
+
+std::vector<std::string> FieldsOf(const char* type) {
+  const engine::ComponentType* t = engine::ComponentRegistry::Get().Find(type);
+  if (!t) return {"<not registered>"};
+  std::vector<std::string> names;
+  for (const auto& f : t->fields) names.push_back(f.name);
+  return names;
+}
+
+struct Throwing : engine::ReadContext {
+  void Fail(const std::string& expected) override { throw std::runtime_error(expected); }
+  void Push(const std::string&) override {}
+  void Pop() override {}
+  void ResolveObject(const std::string&, std::function<void(engine::Object&)>) override {}
+  void ResolveComponent(const std::string&, std::function<bool(engine::Object&)>, const char*) override {}
+};
+
+}  // namespace
+
+TEST(LevelRegistry, EveryComponentRegistersItsFieldsByTheirNames) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(FieldsOf("LevelManager"),
+            (V{"currentLevel", "tileCount", "lengthTile", "xLengthTile", "straightTiles", "curveUpTileCount",
+               "curveUpTiles", "curveUpTileNumberList", "multiplyHeight", "curveDownTileCount", "curveDownTiles",
+               "curveDownTileNumberList", "rightTurnTileCount", "rightTurnTiles", "rightTrunTilesNumList",
+               "leftTurnTileCount", "leftTurnTiles", "leftTrunTilesNumList", "gapsCount", "randomGapList", "gapAmount",
+               "endtile", "rampTile", "spawnedTiles", "pPos", "yPosition", "turnValue"}));
+  EXPECT_EQ(FieldsOf("Ramp"), (V{"vehicleSpawnPoint"}));
+  EXPECT_EQ(FieldsOf("LevelDifficulty"), (V{"humansCount", "hornsCount", "humansSpawnPoints", "hornsSpawnPoints",
+                                            "destructableSpawnPoints", "randomValues", "m_Pos"}));
+  // destructableObjects is not stored with the scene.
+  EXPECT_EQ(FieldsOf("AllLevelObjects"),
+            (V{"rampVehicles", "humans", "horns", "vehicles", "spectators", "destructables", "effects"}));
+  EXPECT_EQ(FieldsOf("PathSpawnPoints"), (V{"horns", "humans", "destructables", "spectators"}));
+  EXPECT_EQ(FieldsOf("PathSingleSpawnPoints"), (V{"objectSets"}));
+}
+
+TEST(LevelRegistry, SceneValuesReachTheGeneratorsFields) {
+  const engine::ComponentType* t = engine::ComponentRegistry::Get().Find("LevelManager");
+  ASSERT_NE(t, nullptr);
+  game::LevelManager m;
+  Throwing ctx;
+  t->FindField("currentLevel")->codec->Read(t->FindField("currentLevel")->address(m), 4, ctx);
+  t->FindField("gapsCount")->codec->Read(t->FindField("gapsCount")->address(m), 2, ctx);
+  t->FindField("turnValue")->codec->Read(t->FindField("turnValue")->address(m), -1.0, ctx);
+  EXPECT_EQ(m.currentLevel, 4);
+  EXPECT_EQ(m.gapsCount, 2);
+  EXPECT_EQ(m.turnValue, -1.0f);
+}
+
+TEST(LevelRegistry, TemplateSlotsReadOnlyNullFromData) {
+  game::LevelManager m;
+  m.straightTiles.resize(2);
+  Throwing ctx;
+  const auto* field = engine::ComponentRegistry::Get().Find("LevelManager")->FindField("straightTiles");
+  field->codec->Read(field->address(m), engine::Json::array({nullptr}), ctx);
+  ASSERT_EQ(m.straightTiles.size(), 1u);
+  EXPECT_EQ(Resolve(m.straightTiles[0]), nullptr);
+  EXPECT_THROW(field->codec->Read(field->address(m), engine::Json::array({"tiles/straight_a"}), ctx), std::runtime_error);
+
+  game::AllLevelObjects all;
+  const auto* vehicles = engine::ComponentRegistry::Get().Find("AllLevelObjects")->FindField("rampVehicles");
+  vehicles->codec->Read(vehicles->address(all), engine::Json{{"set1", engine::Json::array({nullptr, nullptr})}}, ctx);
+  EXPECT_EQ(all.rampVehicles.set1.size(), 2u);
+  EXPECT_THROW(vehicles->codec->Read(vehicles->address(all), engine::Json::array(), ctx), std::runtime_error);
+}
