@@ -28,20 +28,28 @@ Vec3 Derivative(const BezierCurve::Segment& s, float t) {
 
 }  // namespace
 
-Quat LookRotation(const Vec3& forwardIn, const Vec3& up) {
-  Vec3 forward = Normalized(forwardIn);
-  if (forward == Vec3(0.0f)) forward = {0.0f, 0.0f, 1.0f};
-  Vec3 right = glm::cross(up, forward);
-  if (glm::dot(right, right) < 1e-8f) {
-    // Looking straight up or down: keep right along world x.
-    right = Vec3(1.0f, 0.0f, 0.0f) - forward * forward.x;
-    if (glm::dot(right, right) < 1e-8f) right = Vec3(0.0f, 0.0f, -1.0f) - forward * -forward.z;
+Quat LookRotation(const Vec3& forwardIn) {
+  const float l2 = glm::dot(forwardIn, forwardIn);
+  if (!(l2 > kTiny)) return kIdentity;
+  const Vec3 f = forwardIn / std::sqrt(l2);
+  // A yaw about world y, then a pitch about the rig's x: no roll, so right stays level. Built
+  // from half-angle identities rather than a matrix; this runs for every follower every step.
+  const float h = std::sqrt(f.x * f.x + f.z * f.z);  // cosine of the pitch, 0 .. 1
+  float cy = 1.0f, sy = 0.0f;                          // cosine and sine of half the yaw
+  if (h > 1e-6f) {
+    const float cosYaw = f.z / h, sinYaw = f.x / h;
+    // Each branch takes the square root where it is well conditioned.
+    if (cosYaw >= 0.0f) {
+      cy = std::sqrt(0.5f * (1.0f + cosYaw));
+      sy = sinYaw / (2.0f * cy);
+    } else {
+      sy = std::copysign(std::sqrt(0.5f * (1.0f - cosYaw)), sinYaw);
+      cy = sinYaw / (2.0f * sy);
+    }
   }
-  right = Normalized(right);
-  const Vec3 trueUp = glm::cross(forward, right);
-  Quat q = glm::quat_cast(glm::mat3(right, trueUp, forward));
-  if (q.w < 0.0f) q = -q;
-  return glm::normalize(q);
+  const float cp = std::sqrt(0.5f * (1.0f + h));
+  const float sp = -f.y / (2.0f * cp);  // pitching up is a negative turn about x
+  return Quat(cy * cp, cy * sp, sy * cp, -sy * sp);  // (w, x, y, z); w >= 0
 }
 
 std::size_t BezierCurve::SegmentCountFor(std::size_t anchors, bool closed) {
@@ -128,14 +136,14 @@ BezierCurve::Where BezierCurve::Locate(float distance) const {
 
 Vec3 BezierCurve::Direction(const Where& w) const {
   const Segment& s = segments_[w.segment];
-  Vec3 d = Normalized(Derivative(s, w.t));
-  if (d != Vec3(0.0f)) return d;
+  Vec3 d = Derivative(s, w.t);
+  if (glm::dot(d, d) > kTiny) return d;
   // A control point on its anchor: the derivative vanishes there, the curve does not turn.
   const float a = std::max(0.0f, w.t - 1e-3f), b = std::min(1.0f, w.t + 1e-3f);
-  d = Normalized(Point(s, b) - Point(s, a));
-  if (d != Vec3(0.0f)) return d;
-  d = Normalized(s[3] - s[0]);
-  return d != Vec3(0.0f) ? d : Vec3(0.0f, 0.0f, 1.0f);
+  d = Point(s, b) - Point(s, a);
+  if (glm::dot(d, d) > kTiny) return d;
+  d = s[3] - s[0];
+  return glm::dot(d, d) > kTiny ? d : Vec3(0.0f, 0.0f, 1.0f);
 }
 
 PathPose BezierCurve::PoseAt(float distance) const {
@@ -152,7 +160,7 @@ Vec3 BezierCurve::PointAt(float distance) const {
 
 Vec3 BezierCurve::DirectionAt(float distance) const {
   if (segments_.empty()) return {0.0f, 0.0f, 1.0f};
-  return Direction(Locate(distance));
+  return Normalized(Direction(Locate(distance)));
 }
 
 }  // namespace engine

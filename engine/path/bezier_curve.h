@@ -20,9 +20,10 @@ struct PathPose {
   Quat rotation = kIdentity;
 };
 
-// The rotation whose +z is `forward` and whose +y is as near `up` as possible. Of the two
-// quaternions for it, the one with w >= 0, so a yaw of 90 degrees right has y = +0.71.
-Quat LookRotation(const Vec3& forward, const Vec3& up = {0.0f, 1.0f, 0.0f});
+// The rotation whose +z is `forward` and whose +y is as near world up as possible (looking
+// straight up or down, +x stays along world x). Of the two quaternions for it, the one with
+// w >= 0, so a yaw of 90 degrees right has y = +0.71. A zero `forward` gives the identity.
+Quat LookRotation(const Vec3& forward);
 
 class BezierCurve {
  public:
@@ -54,7 +55,7 @@ class BezierCurve {
     float t;
   };
   Where Locate(float distance) const;
-  Vec3 Direction(const Where& w) const;
+  Vec3 Direction(const Where& w) const;  // along the curve, never zero, not normalised
 
   std::vector<Segment> segments_;
   // Arc-length table: distance from the start at each sample, and the sample's curve

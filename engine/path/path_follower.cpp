@@ -22,12 +22,15 @@ const BezierCurve* Usable(const BezierPath* p) {
 }  // namespace
 
 bool PathFollower::Place() {
-  const BezierPath* p = path.Get();
-  const BezierCurve* c = Usable(p);
+  const BezierCurve* c = Usable(path.Get());
   if (!c) return false;
-  const PathPose pose = c->PoseAt(static_cast<float>(DistanceOnPath(distanceTravelled, c->Length(), endOfPath)));
-  GetObject().SetPositionAndRotation(pose.position, pose.rotation);
+  PlaceOn(*c);
   return true;
+}
+
+void PathFollower::PlaceOn(const BezierCurve& curve) {
+  const PathPose pose = curve.PoseAt(static_cast<float>(DistanceOnPath(distanceTravelled, curve.Length(), endOfPath)));
+  GetObject().SetPositionAndRotation(pose.position, pose.rotation);
 }
 
 double PathFollower::DistanceOnCurrentPath() const {
@@ -41,7 +44,7 @@ void PathFollower::OnFixedStep() {
   distanceTravelled += static_cast<double>(speed) * Time::kFixedStep;
   // A stopped follower travels no further: a longer path given later goes on from where it stood.
   if (endOfPath == EndOfPath::Stop) distanceTravelled = std::clamp(distanceTravelled, 0.0, static_cast<double>(c->Length()));
-  Place();
+  PlaceOn(*c);
 }
 
 }  // namespace engine

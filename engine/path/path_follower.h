@@ -34,6 +34,9 @@ class PathFollower : public Component {
   double DistanceOnCurrentPath() const;
 
   void OnFixedStep() override;
+
+ private:
+  void PlaceOn(const BezierCurve& curve);
 };
 
 }  // namespace engine
