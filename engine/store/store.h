@@ -41,8 +41,9 @@ class Store {
   static bool HasUnsavedChanges();
 
   // The database file, for services that keep tables of their own in it through their own
-  // connection ("" when the store runs in memory). The store's own table is "settings"; leave
-  // it alone. Other tables travel with the file, also when a damaged file is moved aside.
+  // connection ("" when the store runs in memory). Take the path from here, which sets the
+  // file up, rather than building it. The store's own table is "settings"; leave it alone.
+  // Other tables travel with the file, also when a damaged file is moved aside.
   static std::string DatabasePath();
 };
 
