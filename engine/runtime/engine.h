@@ -23,6 +23,7 @@ class System {
   virtual void SceneDiscarding(Scene&) {}     // before the scene's objects go
   virtual void SceneLoaded(Scene&) {}         // after a new scene is built and created
   virtual void FrameEnd(Scene&) {}            // after destruction
+  virtual void FocusChanged(bool /*hasFocus*/) {}  // the application gained or lost focus
 };
 
 struct EngineSettings {
@@ -96,6 +97,12 @@ class Engine {
 
  private:
   void DoLoad(const std::string& name);
+  // By index: a service may add another one from inside its callback (first use of the store
+  // from an asset completion, for example), which would invalidate a range-for.
+  template <class F>
+  void ForEachSystem(F&& fn) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+  }
 
   EngineSettings settings_;
   std::map<std::string, SceneBuilder> builders_;

@@ -1,0 +1,50 @@
+// The stored settings: integers under string keys that outlive every scene and every launch.
+//
+// Reads and writes go to memory; the values live in an SQLite database in the data folder
+// (engine::DataDir(), or the folder given to Open). Save() commits every write made since the
+// last save in one transaction, so a process killed at any moment leaves either all the old or
+// all the new values. The store also saves by itself when a scene is left, when the application
+// loses focus, and when the engine or the process ends. Writes after the last save are lost if
+// the process is killed.
+//
+// A database file that is damaged or that another program made is moved aside under a new name
+// (an error line gives both names) and the game starts with defaults.
+//
+// Main thread only. The first call of any function opens the store in engine::DataDir().
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+class Store {
+ public:
+  static constexpr const char* kFileName = "settings.sqlite";
+
+  // Opens the store in `folder` (created if missing), saving and closing any open one first.
+  // False when no database could be opened there: the store then keeps values in memory only,
+  // for this run, and an error line says why.
+  static bool Open(const std::string& folder);
+  // Saves and closes. The next call of any function opens it again in engine::DataDir().
+  static void Close();
+  static bool IsOpen();
+  // A database backs the open store (false after a failure to open one).
+  static bool IsPersistent();
+
+  static int GetInt(std::string_view key);  // 0 for a key never written
+  static void SetInt(std::string_view key, int value);
+  static bool HasKey(std::string_view key);
+
+  // Makes every write since the last save durable, all or nothing. False, with an error line,
+  // when it could not; the writes stay pending and the next save tries again.
+  static bool Save();
+  static bool HasUnsavedChanges();
+
+  // The database file, for services that keep tables of their own in it through their own
+  // connection ("" when the store runs in memory). Take the path from here, which sets the
+  // file up, rather than building it. The store's own table is "settings"; leave it alone.
+  // Other tables travel with the file, also when a damaged file is moved aside.
+  static std::string DatabasePath();
+};
+
+}  // namespace engine
