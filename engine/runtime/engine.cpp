@@ -1,6 +1,7 @@
 #include "engine/runtime/engine.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
@@ -71,6 +72,10 @@ bool Engine::LoadSceneNow(const std::string& name) {
     Log::Error("Scene '" + name + "' is not in the build's scene list");
     return false;
   }
+  if (inFrame_) {
+    pendingLoad_ = name;
+    return true;
+  }
   DoLoad(name);
   return true;
 }
@@ -109,6 +114,16 @@ void Engine::SetFocus(bool hasFocus) {
 }
 
 void Engine::Frame(float unscaledSeconds) {
+  if (inFrame_) {
+    Log::Error("Engine::Frame called from inside a frame; ignored");
+    return;
+  }
+  struct FrameScope {
+    bool& flag;
+    explicit FrameScope(bool& f) : flag(f) { flag = true; }
+    ~FrameScope() { flag = false; }
+  } scope(inFrame_);
+  if (!(unscaledSeconds >= 0.0f) || std::isinf(unscaledSeconds)) unscaledSeconds = 0.0f;
   ++Time::frameCount;
   Time::unscaledDeltaTime = unscaledSeconds;
   Time::deltaTime = unscaledSeconds * Time::timeScale;

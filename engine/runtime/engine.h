@@ -51,7 +51,8 @@ class Engine {
   // Replaces the current scene at the start of the next frame (step 1). False if unknown.
   bool LoadScene(const std::string& name);
   bool LoadScene(int buildIndex);
-  // Replaces the current scene at once (start-up and tests).
+  // Replaces the current scene at once (start-up and tests). Called from inside a frame it acts
+  // as LoadScene: the scene whose callback is running cannot be discarded under it.
   bool LoadSceneNow(const std::string& name);
   Scene& ActiveScene();
   bool HasActiveScene() const { return static_cast<bool>(scene_); }
@@ -59,8 +60,10 @@ class Engine {
   std::uint64_t SceneLoadCount() const { return sceneLoads_; }
 
   // ---- frames ----
-  // One frame with `unscaledSeconds` of real time.
+  // One frame with `unscaledSeconds` of real time (negative or not a number counts as 0).
+  // Calling it from inside a frame does nothing.
   void Frame(float unscaledSeconds);
+  bool InFrame() const { return inFrame_; }
   // One frame with the settings' fixed frame time (headless runs and tests).
   void Frame() { Frame(settings_.fixedFrameSeconds); }
   void RunFrames(int count) {
@@ -110,6 +113,7 @@ class Engine {
   bool focus_ = true;
   bool quit_ = false;
   bool authoringView_ = false;
+  bool inFrame_ = false;
 };
 
 // Shorthands on the active scene, for gameplay code.

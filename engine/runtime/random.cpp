@@ -37,6 +37,15 @@ float Random::Value() {
   return static_cast<float>(dist(State().gen)) / static_cast<float>(1u << 24);
 }
 
-float Random::Range(float first, float second) { return first + (second - first) * Value(); }
+float Random::Range(float first, float second) {
+  const float t = Value();
+  // The ends are returned exactly: first + (second - first) * 1 can round past `second`.
+  if (t <= 0.0f) return first;
+  if (t >= 1.0f) return second;
+  const float v = first + (second - first) * t;
+  const float lo = first < second ? first : second;
+  const float hi = first < second ? second : first;
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 }  // namespace engine

@@ -85,7 +85,8 @@ class Component : public Identity {
   bool destroying_ = false;
   bool takingPart_ = false;  // last OnEnable/OnDisable state sent
   bool queuedForStart_ = false;
-  bool gone_ = false;  // destruction callbacks have run
+  bool gone_ = false;      // destruction callbacks have run
+  bool stepping_ = false;  // started, taking part, and neither it nor its object is being destroyed
 };
 
 }  // namespace engine

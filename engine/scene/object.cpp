@@ -53,7 +53,9 @@ void Object::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
-  if (activeInHierarchy_ && !scene_->IsBuilding()) scene_->CreateTree(*this);
+  if (!activeInHierarchy_) return;
+  if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
+  else scene_->CreateTree(*this);
 }
 
 void Object::RefreshActive(bool parentActive) {
@@ -74,6 +76,7 @@ bool Object::IsDescendantOf(const Object& ancestor) const {
 void Object::SetParent(Object* parent, bool keepWorldPose) {
   if (parent == parent_) return;
   if (parent == this || (parent && parent->IsDescendantOf(*this))) return;  // would make a cycle
+  if (removed_ || (parent && parent->removed_)) return;  // already destroyed, about to be freed
   const Vec3 worldPos = Position();
   const Quat worldRot = Rotation();
   const Vec3 worldScale = LossyScale();
@@ -89,7 +92,11 @@ void Object::SetParent(Object* parent, bool keepWorldPose) {
                    ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
   }
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
-  if (activeInHierarchy_ && !scene_->IsBuilding()) scene_->CreateTree(*this);
+  // A dying object moved out of its tree still goes at the frame's end, on its own.
+  if (destroying_ && !removed_) scene_->pendingObjects_.emplace_back(this);
+  if (!activeInHierarchy_) return;
+  if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
+  else scene_->CreateTree(*this);
 }
 
 Object* Object::Find(std::string_view path) const {
@@ -175,7 +182,14 @@ Component& Object::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
   components_.push_back(std::move(component));
-  if (activeInHierarchy_ && !scene_->IsBuilding()) scene_->CreateComponent(c);
+  if (destroying_) {
+    // Too late to take part; it goes with its object.
+    c.destroying_ = true;
+    if (removed_) c.gone_ = true;
+  } else if (activeInHierarchy_) {
+    if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
+    else scene_->CreateComponent(c);
+  }
   return c;
 }
 

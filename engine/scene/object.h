@@ -160,6 +160,7 @@ class Object : public Identity {
   bool activeInHierarchy_ = true;
   bool destroying_ = false;
   bool removed_ = false;  // destruction callbacks have run
+  std::uint32_t buildSerial_ = 0;  // the scene build that made it (0: made outside a build)
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   Vec3 localPosition_{0.0f};
