@@ -308,6 +308,11 @@ void Scene::ScheduleAfterResume(RoutineEntry& e) {
   else if (p.wait == WaitKind::RealSeconds) e.due = Time::realtimeSinceStartup + p.seconds;
 }
 
+std::size_t Scene::RoutineCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return r.handle && !r.stopped; }));
+}
+
 void Scene::StopEntry(RoutineEntry& e) {
   if (!e.handle) return;
   if (std::find(running_.begin(), running_.end(), e.handle) != running_.end()) {

@@ -80,7 +80,7 @@ class Scene {
   void Invoke(Component& owner, const std::string& name, float seconds, std::function<void()> fn);
   void CancelInvoke(Component& owner, const std::string& name);
   bool IsInvoking(const Component& owner, const std::string& name) const;
-  std::size_t RoutineCount() const { return routines_.size(); }
+  std::size_t RoutineCount() const;  // routines that have not ended
 
   // Hooks for engine services that mirror scene state (physics world, renderer lists).
   struct Listener {
