@@ -7,13 +7,20 @@
 
 namespace engine {
 
-Quat AngleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
+Quat Canonical(const Quat& q) {
+  const Quat n = glm::normalize(q);
+  return n.w < 0.0f ? -n : n;
+}
+
+Quat AngleAxis(float degrees, const Vec3& axis) {
+  return Canonical(glm::angleAxis(glm::radians(degrees), glm::normalize(axis)));
+}
 
 Quat FromEuler(const Vec3& d) {
   const Quat qx = AngleAxis(d.x, {1, 0, 0});
   const Quat qy = AngleAxis(d.y, {0, 1, 0});
   const Quat qz = AngleAxis(d.z, {0, 0, 1});
-  return glm::normalize(qy * qx * qz);  // z first, then x, then y
+  return Canonical(qy * qx * qz);  // z first, then x, then y
 }
 
 namespace {
@@ -135,10 +142,10 @@ void Object::SetPosition(const Vec3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
 }
 
-Quat Object::Rotation() const { return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_; }
+Quat Object::Rotation() const { return parent_ ? Canonical(parent_->Rotation() * localRotation_) : localRotation_; }
 
 void Object::SetRotation(const Quat& world) {
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
+  localRotation_ = Canonical(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
 }
 
 void Object::SetPositionAndRotation(const Vec3& p, const Quat& q) {
