@@ -119,6 +119,7 @@ TEST_F(RoutineTest, DisablingStopsStepsButNotRoutinesOrDelayedCalls) {
   EXPECT_EQ(n.frameSteps, 1);
   EXPECT_EQ(n.routineSteps, 7);
   EXPECT_EQ(n.delayedCalls, 2);
+  engine.LoadSceneNow("Test");  // the routine's frame points into `n`: end it while `n` lives
 }
 
 TEST_F(RoutineTest, DestroyingEndsRoutinesAndDelayedCalls) {
@@ -227,4 +228,5 @@ TEST_F(RoutineTest, DelayedCallRunsOnceAfterScaledSecondsAndCanBeCancelled) {
   EXPECT_EQ(cancelled, 0);
   EXPECT_FALSE(t.IsInvoking("Once"));
   Time::timeScale = 1;
+  engine.LoadSceneNow("Test");  // the Ticker points into `n`
 }
