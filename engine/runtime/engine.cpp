@@ -72,7 +72,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
     Log::Error("Scene '" + name + "' is not in the build's scene list");
     return false;
   }
-  if (inFrame_) {
+  if (inFrame_ || loading_) {
     pendingLoad_ = name;
     return true;
   }
@@ -81,6 +81,11 @@ bool Engine::LoadSceneNow(const std::string& name) {
 }
 
 void Engine::DoLoad(const std::string& name) {
+  loading_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{loading_};
   if (scene_) {
     for (auto& s : systems_) s->SceneDiscarding(*scene_);
     scene_.reset();  // every object and component of the old scene goes here

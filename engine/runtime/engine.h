@@ -51,8 +51,9 @@ class Engine {
   // Replaces the current scene at the start of the next frame (step 1). False if unknown.
   bool LoadScene(const std::string& name);
   bool LoadScene(int buildIndex);
-  // Replaces the current scene at once (start-up and tests). Called from inside a frame it acts
-  // as LoadScene: the scene whose callback is running cannot be discarded under it.
+  // Replaces the current scene at once (start-up and tests). Called from inside a frame or a
+  // scene load it acts as LoadScene: the scene whose callback is running cannot be discarded
+  // under it.
   bool LoadSceneNow(const std::string& name);
   Scene& ActiveScene();
   bool HasActiveScene() const { return static_cast<bool>(scene_); }
@@ -114,6 +115,7 @@ class Engine {
   bool quit_ = false;
   bool authoringView_ = false;
   bool inFrame_ = false;
+  bool loading_ = false;  // a scene is being discarded or built
 };
 
 // Shorthands on the active scene, for gameplay code.

@@ -9,6 +9,8 @@
 //   7. drawing (and OnDrawGuides in the authoring view)
 //   8. routines waiting for the end of the frame resume
 //   9. objects destroyed this frame go: OnDisable, then OnDestroy
+// From the Destroy call on, the object's (or the component's) steps, callbacks, routines and
+// delayed calls stop; the object itself stays readable until step 9.
 #pragma once
 #include <cstdint>
 #include <functional>
