@@ -1,5 +1,6 @@
 #include "engine/runtime/engine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -92,7 +93,7 @@ void Engine::DoLoad(const std::string& name) {
   }
   scene_ = std::make_unique<Scene>(name);
   ++sceneLoads_;
-  fixedAccumulator_ = 0.0f;
+  fixedAccumulator_ = 0.0;
   const SceneBuilder& build = builders_.at(name);
   try {
     scene_->Build([&] { build(*scene_); });
@@ -151,22 +152,23 @@ void Engine::Frame(float unscaledSeconds) {
   scene.RunStarts();
 
   // 3. fixed steps
+  // The fixed clock trails the frame's clock: a step's time is the frame's end minus what is left
+  // in the accumulator, so time never runs backwards from a fixed step to the frame step.
   const double frameStart = Time::time;
-  fixedAccumulator_ += Time::deltaTime;
   const float frameDelta = Time::deltaTime;
-  double fixedTime = frameStart;
-  while (fixedAccumulator_ >= Time::kFixedStep - 1e-6f) {
+  const double frameEnd = frameStart + frameDelta;
+  fixedAccumulator_ += frameDelta;
+  while (fixedAccumulator_ >= Time::kFixedStep - 1e-6) {
     fixedAccumulator_ -= Time::kFixedStep;
-    fixedTime += Time::kFixedStep;
     Time::inFixedStep = true;
     Time::deltaTime = Time::kFixedStep;
-    Time::time = fixedTime;
+    Time::time = std::min(frameEnd, frameEnd - fixedAccumulator_);
     scene.RunFixedSteps();
     for (auto& s : systems_) s->PhysicsStep(scene, Time::kFixedStep);
     Time::inFixedStep = false;
   }
   Time::deltaTime = frameDelta;
-  Time::time = frameStart + frameDelta;
+  Time::time = frameEnd;
 
   // 4.-6.
   scene.RunFrames();

@@ -108,7 +108,7 @@ class Engine {
   std::string pendingLoad_;
   std::vector<std::unique_ptr<System>> systems_;
   std::uint64_t sceneLoads_ = 0;
-  float fixedAccumulator_ = 0.0f;
+  double fixedAccumulator_ = 0.0;  // scaled seconds not yet covered by fixed steps
   double wallStart_ = 0.0;
   bool wallClock_ = false;
   bool focus_ = true;

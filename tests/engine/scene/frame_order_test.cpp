@@ -107,11 +107,21 @@ TEST_F(FrameOrderTest, FixedStepsFollowTheAccumulatedFrameTime) {
   struct Clock : Component {
     int fixedSteps = 0;
     float fixedDelta = 0, frameDelta = 0;
+    double lastTime = 0;
+    bool timeRanBackwards = false;
+    void See(double now) {
+      timeRanBackwards |= now < lastTime;
+      lastTime = now;
+    }
     void OnFixedStep() override {
       ++fixedSteps;
       fixedDelta = Time::deltaTime;
+      See(Time::time);
     }
-    void OnFrame() override { frameDelta = Time::deltaTime; }
+    void OnFrame() override {
+      frameDelta = Time::deltaTime;
+      See(Time::time);
+    }
   };
   auto& clock = Make("Clock").AddComponent<Clock>();
   struct Step {
@@ -125,4 +135,6 @@ TEST_F(FrameOrderTest, FixedStepsFollowTheAccumulatedFrameTime) {
     EXPECT_FLOAT_EQ(clock.frameDelta, s.frameSeconds);
   }
   EXPECT_FLOAT_EQ(clock.fixedDelta, 0.02f);
+  for (int i = 0; i < 30; ++i) engine.Frame(1.0f / 60.0f);
+  EXPECT_FALSE(clock.timeRanBackwards) << "a fixed step never runs ahead of the frame's clock";
 }
