@@ -1,6 +1,8 @@
 #include "engine/runtime/engine.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
@@ -71,18 +73,27 @@ bool Engine::LoadSceneNow(const std::string& name) {
     Log::Error("Scene '" + name + "' is not in the build's scene list");
     return false;
   }
+  if (inFrame_ || loading_) {
+    pendingLoad_ = name;
+    return true;
+  }
   DoLoad(name);
   return true;
 }
 
 void Engine::DoLoad(const std::string& name) {
+  loading_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{loading_};
   if (scene_) {
     ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
     scene_.reset();  // every object and component of the old scene goes here
   }
   scene_ = std::make_unique<Scene>(name);
   ++sceneLoads_;
-  fixedAccumulator_ = 0.0f;
+  fixedAccumulator_ = 0.0;
   const SceneBuilder& build = builders_.at(name);
   try {
     scene_->Build([&] { build(*scene_); });
@@ -110,6 +121,16 @@ void Engine::SetFocus(bool hasFocus) {
 }
 
 void Engine::Frame(float unscaledSeconds) {
+  if (inFrame_) {
+    Log::Error("Engine::Frame called from inside a frame; ignored");
+    return;
+  }
+  struct FrameScope {
+    bool& flag;
+    explicit FrameScope(bool& f) : flag(f) { flag = true; }
+    ~FrameScope() { flag = false; }
+  } scope(inFrame_);
+  if (!(unscaledSeconds >= 0.0f) || std::isinf(unscaledSeconds)) unscaledSeconds = 0.0f;
   ++Time::frameCount;
   Time::unscaledDeltaTime = unscaledSeconds;
   Time::deltaTime = unscaledSeconds * Time::timeScale;
@@ -132,22 +153,23 @@ void Engine::Frame(float unscaledSeconds) {
   scene.RunStarts();
 
   // 3. fixed steps
+  // The fixed clock trails the frame's clock: a step's time is the frame's end minus what is left
+  // in the accumulator, so time never runs backwards from a fixed step to the frame step.
   const double frameStart = Time::time;
-  fixedAccumulator_ += Time::deltaTime;
   const float frameDelta = Time::deltaTime;
-  double fixedTime = frameStart;
-  while (fixedAccumulator_ >= Time::kFixedStep - 1e-6f) {
+  const double frameEnd = frameStart + frameDelta;
+  fixedAccumulator_ += frameDelta;
+  while (fixedAccumulator_ >= Time::kFixedStep - 1e-6) {
     fixedAccumulator_ -= Time::kFixedStep;
-    fixedTime += Time::kFixedStep;
     Time::inFixedStep = true;
     Time::deltaTime = Time::kFixedStep;
-    Time::time = fixedTime;
+    Time::time = std::min(frameEnd, frameEnd - fixedAccumulator_);
     scene.RunFixedSteps();
     ForEachSystem([&](System& s) { s.PhysicsStep(scene, Time::kFixedStep); });
     Time::inFixedStep = false;
   }
   Time::deltaTime = frameDelta;
-  Time::time = frameStart + frameDelta;
+  Time::time = frameEnd;
 
   // 4.-6.
   scene.RunFrames();

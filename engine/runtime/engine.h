@@ -52,7 +52,9 @@ class Engine {
   // Replaces the current scene at the start of the next frame (step 1). False if unknown.
   bool LoadScene(const std::string& name);
   bool LoadScene(int buildIndex);
-  // Replaces the current scene at once (start-up and tests).
+  // Replaces the current scene at once (start-up and tests). Called from inside a frame or a
+  // scene load it acts as LoadScene: the scene whose callback is running cannot be discarded
+  // under it.
   bool LoadSceneNow(const std::string& name);
   Scene& ActiveScene();
   bool HasActiveScene() const { return static_cast<bool>(scene_); }
@@ -60,8 +62,10 @@ class Engine {
   std::uint64_t SceneLoadCount() const { return sceneLoads_; }
 
   // ---- frames ----
-  // One frame with `unscaledSeconds` of real time.
+  // One frame with `unscaledSeconds` of real time (negative or not a number counts as 0).
+  // Calling it from inside a frame does nothing.
   void Frame(float unscaledSeconds);
+  bool InFrame() const { return inFrame_; }
   // One frame with the settings' fixed frame time (headless runs and tests).
   void Frame() { Frame(settings_.fixedFrameSeconds); }
   void RunFrames(int count) {
@@ -111,12 +115,14 @@ class Engine {
   std::string pendingLoad_;
   std::vector<std::unique_ptr<System>> systems_;
   std::uint64_t sceneLoads_ = 0;
-  float fixedAccumulator_ = 0.0f;
+  double fixedAccumulator_ = 0.0;  // scaled seconds not yet covered by fixed steps
   double wallStart_ = 0.0;
   bool wallClock_ = false;
   bool focus_ = true;
   bool quit_ = false;
   bool authoringView_ = false;
+  bool inFrame_ = false;
+  bool loading_ = false;  // a scene is being discarded or built
 };
 
 // Shorthands on the active scene, for gameplay code.

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/scene/handle.h"
+
 namespace engine {
 
 template <class... Args>
@@ -22,6 +24,15 @@ class Event {
     next->push_back({token, std::move(fn)});
     list_ = std::move(next);
     return token;
+  }
+
+  // A subscriber that belongs to a scene object or component: it is skipped once `owner` has
+  // been destroyed, so a callback capturing the component never reaches freed memory.
+  Token Subscribe(const Identity& owner, Callback fn) {
+    const HandleId id = owner.Handle();
+    return Subscribe([id, fn = std::move(fn)](Args... args) {
+      if (Handles::Resolve(id)) fn(args...);
+    });
   }
 
   void Unsubscribe(Token token) {

@@ -14,6 +14,8 @@ struct LogState {
   std::size_t errors = 0;
 };
 
+constexpr std::size_t kCaptureLimit = 100000;
+
 LogState& State() {
   static LogState state;
   return state;
@@ -37,6 +39,9 @@ void Write(LogLevel level, std::string_view line) {
     std::fputc('\n', s.file);
     std::fflush(s.file);
   }
+  // A long session must not grow without bound: past the limit the oldest half goes.
+  if (s.captured.size() >= kCaptureLimit)
+    s.captured.erase(s.captured.begin(), s.captured.begin() + kCaptureLimit / 2);
   s.captured.push_back(std::move(text));
 }
 

@@ -22,7 +22,8 @@ class Log {
   static bool ToFile(const std::string& path);    // appends; false if the file cannot be opened
   static void CloseFile();
 
-  // The in-memory capture keeps every line (with its prefix) until cleared; tests read it.
+  // The in-memory capture keeps the lines (with their prefix) until cleared; tests read it. Past
+  // 100,000 lines the oldest half is dropped.
   static const std::vector<std::string>& Captured();
   static void ClearCapture();
   static bool Contains(std::string_view text);     // any captured line contains text

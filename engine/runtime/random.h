@@ -1,4 +1,5 @@
-// One engine-wide random source with a settable seed, so that a run can be replayed.
+// One engine-wide random source with a settable seed, so that a run can be replayed; the draws do
+// not depend on the standard library in use, so a seed gives the same run on every platform.
 #pragma once
 #include <cstdint>
 

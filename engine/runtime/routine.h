@@ -7,9 +7,12 @@
 //     co_await engine::WaitRealSeconds{0.1f};   // real time, unaffected by the time scale
 //   }
 //
-// The first pass runs at once inside StartRoutine. A routine ends when its body returns, when it
-// is stopped, or when its component or the component's object is destroyed. Disabling the
-// component does not pause it. A fault raised inside a routine is logged and ends that routine.
+// The first pass runs at once inside StartRoutine. NextFrame and the timed waits resume at step 5
+// of a later frame than the one they began in (so WaitSeconds{0} means the next frame); EndOfFrame
+// resumes at step 8 of the same frame. A routine ends when its body returns, when it is stopped
+// (stopping a routine from inside itself takes effect at its next wait), or when its component or
+// the component's object is destroyed. Disabling the component does not pause it. A fault raised
+// inside a routine is logged and ends that routine.
 #pragma once
 #include <coroutine>
 #include <exception>

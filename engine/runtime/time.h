@@ -15,7 +15,7 @@ struct Time {
   static inline double time = 0.0;               // scaled seconds since the scene clock started
   static inline double unscaledTime = 0.0;       // real seconds of frames since start-up
   static inline double realtimeSinceStartup = 0.0;
-  static inline std::uint64_t frameCount = 0;    // frames completed
+  static inline std::uint64_t frameCount = 0;    // the current frame's number: 1 in the first frame
   static inline bool inFixedStep = false;
 };
 

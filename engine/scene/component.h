@@ -9,6 +9,8 @@
 //   7. drawing (and OnDrawGuides in the authoring view)
 //   8. routines waiting for the end of the frame resume
 //   9. objects destroyed this frame go: OnDisable, then OnDestroy
+// From the Destroy call on, the object's (or the component's) steps, callbacks, routines and
+// delayed calls stop; the object itself stays readable until step 9.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -85,7 +87,8 @@ class Component : public Identity {
   bool destroying_ = false;
   bool takingPart_ = false;  // last OnEnable/OnDisable state sent
   bool queuedForStart_ = false;
-  bool gone_ = false;  // destruction callbacks have run
+  bool gone_ = false;      // destruction callbacks have run
+  bool stepping_ = false;  // started, taking part, and neither it nor its object is being destroyed
 };
 
 }  // namespace engine

@@ -7,13 +7,20 @@
 
 namespace engine {
 
-Quat AngleAxis(float degrees, const Vec3& axis) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
+Quat Canonical(const Quat& q) {
+  const Quat n = glm::normalize(q);
+  return n.w < 0.0f ? -n : n;
+}
+
+Quat AngleAxis(float degrees, const Vec3& axis) {
+  return Canonical(glm::angleAxis(glm::radians(degrees), glm::normalize(axis)));
+}
 
 Quat FromEuler(const Vec3& d) {
   const Quat qx = AngleAxis(d.x, {1, 0, 0});
   const Quat qy = AngleAxis(d.y, {0, 1, 0});
   const Quat qz = AngleAxis(d.z, {0, 0, 1});
-  return glm::normalize(qy * qx * qz);  // z first, then x, then y
+  return Canonical(qy * qx * qz);  // z first, then x, then y
 }
 
 namespace {
@@ -53,7 +60,9 @@ void Object::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
-  if (activeInHierarchy_ && !scene_->IsBuilding()) scene_->CreateTree(*this);
+  if (!activeInHierarchy_) return;
+  if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
+  else scene_->CreateTree(*this);
 }
 
 void Object::RefreshActive(bool parentActive) {
@@ -74,6 +83,7 @@ bool Object::IsDescendantOf(const Object& ancestor) const {
 void Object::SetParent(Object* parent, bool keepWorldPose) {
   if (parent == parent_) return;
   if (parent == this || (parent && parent->IsDescendantOf(*this))) return;  // would make a cycle
+  if (removed_ || (parent && parent->removed_)) return;  // already destroyed, about to be freed
   const Vec3 worldPos = Position();
   const Quat worldRot = Rotation();
   const Vec3 worldScale = LossyScale();
@@ -89,7 +99,11 @@ void Object::SetParent(Object* parent, bool keepWorldPose) {
                    ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
   }
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
-  if (activeInHierarchy_ && !scene_->IsBuilding()) scene_->CreateTree(*this);
+  // A dying object moved out of its tree still goes at the frame's end, on its own.
+  if (destroying_ && !removed_) scene_->pendingObjects_.emplace_back(this);
+  if (!activeInHierarchy_) return;
+  if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
+  else scene_->CreateTree(*this);
 }
 
 Object* Object::Find(std::string_view path) const {
@@ -128,10 +142,10 @@ void Object::SetPosition(const Vec3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
 }
 
-Quat Object::Rotation() const { return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_; }
+Quat Object::Rotation() const { return parent_ ? Canonical(parent_->Rotation() * localRotation_) : localRotation_; }
 
 void Object::SetRotation(const Quat& world) {
-  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
+  localRotation_ = Canonical(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
 }
 
 void Object::SetPositionAndRotation(const Vec3& p, const Quat& q) {
@@ -175,7 +189,14 @@ Component& Object::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
   components_.push_back(std::move(component));
-  if (activeInHierarchy_ && !scene_->IsBuilding()) scene_->CreateComponent(c);
+  if (destroying_) {
+    // Too late to take part; it goes with its object.
+    c.destroying_ = true;
+    if (removed_) c.gone_ = true;
+  } else if (activeInHierarchy_) {
+    if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
+    else scene_->CreateComponent(c);
+  }
   return c;
 }
 

@@ -16,6 +16,10 @@ namespace engine {
 using Vec3 = glm::vec3;
 using Quat = glm::quat;
 
+// Rotations are kept as unit quaternions with w >= 0. q and -q turn alike, but the heading value
+// (the y component) only reads as documented in this form: 0 facing +z, about 0.71 turned 90
+// degrees right (towards +x), about -0.71 turned 90 degrees left.
+Quat Canonical(const Quat& q);
 // Degrees about (x, y, z), applied z first, then x, then y.
 Quat FromEuler(const Vec3& degrees);
 Vec3 ToEuler(const Quat& q);  // the inverse of FromEuler, each angle in [0, 360)
@@ -61,7 +65,7 @@ class Object : public Identity {
   const Vec3& LocalPosition() const { return localPosition_; }
   void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
   const Quat& LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  void SetLocalRotation(const Quat& q) { localRotation_ = Canonical(q); }
   const Vec3& LocalScale() const { return localScale_; }
   void SetLocalScale(const Vec3& s) { localScale_ = s; }
   Vec3 LocalEulerAngles() const { return ToEuler(localRotation_); }
@@ -160,6 +164,7 @@ class Object : public Identity {
   bool activeInHierarchy_ = true;
   bool destroying_ = false;
   bool removed_ = false;  // destruction callbacks have run
+  std::uint32_t buildSerial_ = 0;  // the scene build that made it (0: made outside a build)
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   Vec3 localPosition_{0.0f};

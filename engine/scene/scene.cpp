@@ -12,8 +12,11 @@ Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
   discarding_ = true;
-  for (Object* root : std::vector<Object*>(roots_)) Destroy(*root);
-  RunDestruction();
+  // Destruction callbacks may make new objects; give those their callbacks too, within reason.
+  for (int pass = 0; pass < 8 && !objects_.empty(); ++pass) {
+    for (Object* root : std::vector<Object*>(roots_)) Destroy(*root);
+    RunDestruction();
+  }
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
   routines_.clear();
@@ -22,10 +25,15 @@ Scene::~Scene() {
 Object& Scene::CreateObject(std::string name, Object* parent) {
   objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
   Object& o = *objects_.back();
+  if (building_ > 0) o.buildSerial_ = buildSerial_;
   if (parent) {
     o.parent_ = parent;
     parent->children_.push_back(&o);
     o.activeInHierarchy_ = parent->activeInHierarchy_;
+    if (parent->destroying_) {  // a child of a dying object goes with it
+      o.destroying_ = true;
+      pendingObjects_.emplace_back(&o);
+    }
   } else {
     roots_.push_back(&o);
   }
@@ -33,7 +41,8 @@ Object& Scene::CreateObject(std::string name, Object* parent) {
 }
 
 void Scene::Build(const std::function<void()>& build) {
-  const std::size_t firstLive = objects_.size();
+  const std::size_t firstNew = objects_.size();
+  if (building_ == 0 && ++buildSerial_ == 0) buildSerial_ = 1;
   ++building_;
   try {
     build();
@@ -42,20 +51,23 @@ void Scene::Build(const std::function<void()>& build) {
     throw;
   }
   if (--building_ > 0) return;
-  // Create, in creation order, every not-yet-created component of active objects made or touched
-  // during the build. Objects are created parents first, so this is parents before children.
+  // Create, in creation order, every not-yet-created component of active objects made during the
+  // build. Objects are made parents first, so this is parents before children, in the order the
+  // build (or the file) gives them.
   std::vector<Ref<Object>> made;
-  for (std::size_t i = firstLive; i < objects_.size(); ++i) made.emplace_back(objects_[i].get());
+  for (std::size_t i = firstNew; i < objects_.size(); ++i) made.emplace_back(objects_[i].get());
+  std::vector<Ref<Object>> touched;
+  touched.swap(buildTouched_);
   for (auto& ref : made)
     if (Object* o = ref.Get(); o && o->ActiveInHierarchy())
       for (std::size_t k = 0; k < o->components_.size(); ++k) CreateComponent(*o->components_[k]);
-  // Components added to older objects during the build.
-  for (std::size_t i = 0; i < firstLive && i < objects_.size(); ++i) {
-    Object* o = objects_[i].get();
-    if (!o->ActiveInHierarchy()) continue;
-    for (std::size_t k = 0; k < o->components_.size(); ++k)
-      if (!o->components_[k]->created_) CreateComponent(*o->components_[k]);
-  }
+  // Older objects that were given components, activated or moved during the build.
+  for (auto& ref : touched)
+    if (Object* o = ref.Get()) CreateTree(*o);
+}
+
+void Scene::NoteTouchedDuringBuild(Object& o) {
+  if (o.buildSerial_ != buildSerial_) buildTouched_.emplace_back(&o);
 }
 
 Object& Scene::Instantiate(const Template& source, const Vec3& position, const Quat& rotation, Object* parent) {
@@ -80,11 +92,13 @@ void Scene::Destroy(Object& object, float delay) {
     delayedDestroys_.push_back({Ref<Object>(&object), Time::time + delay});
     return;
   }
+  // From now on the tree takes no further steps; it goes, with its callbacks, at the frame's end.
   std::vector<Object*> stack{&object};
   while (!stack.empty()) {
     Object* o = stack.back();
     stack.pop_back();
     o->destroying_ = true;
+    for (auto& c : o->components_) UpdateStepping(*c);
     for (Object* c : o->children_) stack.push_back(c);
   }
   pendingObjects_.emplace_back(&object);
@@ -93,6 +107,7 @@ void Scene::Destroy(Object& object, float delay) {
 void Scene::Destroy(Component& component) {
   if (component.destroying_) return;
   component.destroying_ = true;
+  UpdateStepping(component);
   pendingComponents_.emplace_back(&component);
 }
 
@@ -149,10 +164,17 @@ void Scene::CreateComponent(Component& c) {
 
 void Scene::UpdateTakingPart(Component& c) {
   const bool now = c.created_ && c.enabled_ && !c.destroying_ && c.object_->ActiveInHierarchy() && !c.object_->destroying_;
-  if (now == c.takingPart_) return;
-  c.takingPart_ = now;
-  if (now) Guard(c, "enable", [&] { c.OnEnable(); });
-  else Guard(c, "disable", [&] { c.OnDisable(); });
+  if (now != c.takingPart_) {
+    c.takingPart_ = now;
+    UpdateStepping(c);
+    if (now) Guard(c, "enable", [&] { c.OnEnable(); });
+    else Guard(c, "disable", [&] { c.OnDisable(); });
+  }
+  UpdateStepping(c);
+}
+
+void Scene::UpdateStepping(Component& c) {
+  c.stepping_ = c.started_ && c.takingPart_ && !c.destroying_ && !c.object_->destroying_;
 }
 
 // ---------------------------------------------------------------- faults
@@ -179,8 +201,15 @@ void Scene::Guard(Component& component, const char* moment, const std::function<
     fn();
   } catch (const std::exception& e) {
     ReportFault(&component, moment, e);
+  } catch (...) {
+    ReportFault(&component, moment, Fault("unknown fault"));
   }
 }
+
+namespace {
+// A component whose destruction is under way takes no further steps, routines or delayed calls.
+bool Halted(const Component* c) { return !c || c->IsDestroying() || c->GetObject().IsDestroying(); }
+}  // namespace
 
 // ---------------------------------------------------------------- frame steps
 
@@ -190,9 +219,10 @@ void Scene::RunStarts() {
   queue.swap(startQueue_);
   for (auto& ref : queue) {
     Component* c = ref.Get();
-    if (!c || c->started_) continue;
+    if (!c || c->started_ || Halted(c)) continue;
     if (c->takingPart_) {
       c->started_ = true;
+      UpdateStepping(*c);
       Guard(*c, "start", [&] { c->OnStart(); });
     } else {
       startQueue_.push_back(ref);  // starts when it first takes part
@@ -200,15 +230,19 @@ void Scene::RunStarts() {
   }
 }
 
+// The per-frame hot path: one flag test and one virtual call per component. Components made
+// during the pass wait for the next one.
 #define STAMPEDO_RUN_STEP(method, moment)                                   \
   const std::size_t count = live_.size();                                   \
   for (std::size_t i = 0; i < count; ++i) {                                 \
     Component* c = live_[i];                                                \
-    if (!c->started_ || !c->takingPart_) continue;                          \
+    if (!c->stepping_) continue;                                            \
     try {                                                                   \
       c->method();                                                          \
     } catch (const std::exception& e) {                                     \
       ReportFault(c, moment, e);                                            \
+    } catch (...) {                                                         \
+      ReportFault(c, moment, Fault("unknown fault"));                       \
     }                                                                       \
   }
 
@@ -222,7 +256,7 @@ void Scene::SendFocus(bool hasFocus) {
   const std::size_t count = live_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = live_[i];
-    if (!c->takingPart_) continue;
+    if (!c->takingPart_ || Halted(c)) continue;
     Guard(*c, "focus", [&] { c->OnFocus(hasFocus); });
   }
 }
@@ -241,18 +275,25 @@ RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
 void Scene::ResumeRoutine(std::size_t index) {
   Routine::Handle h = routines_[index].handle;
   const Ref<Component> owner = routines_[index].owner;
+  // While the body runs it may stop itself or start others (which run nested); a coroutine must
+  // not be freed while it executes, so stopping one that is running only marks it.
+  running_.push_back(h);
   h.resume();  // a throw inside is caught by the promise
-  // The routine may have started others, so look the entry up again.
+  running_.pop_back();
   auto it = std::find_if(routines_.begin(), routines_.end(), [h](const RoutineEntry& r) { return r.handle == h; });
-  if (it == routines_.end()) return;  // stopped from inside
+  if (it == routines_.end()) return;
   if (h.done()) {
     if (auto err = h.promise().error) {
       try {
         std::rethrow_exception(err);
       } catch (const std::exception& e) {
         ReportFault(owner.Get(), "routine", e);
+      } catch (...) {
+        ReportFault(owner.Get(), "routine", Fault("unknown fault"));
       }
     }
+  }
+  if (h.done() || it->stopped) {
     h.destroy();
     it->handle = {};
     return;
@@ -267,30 +308,36 @@ void Scene::ScheduleAfterResume(RoutineEntry& e) {
   else if (p.wait == WaitKind::RealSeconds) e.due = Time::realtimeSinceStartup + p.seconds;
 }
 
+std::size_t Scene::RoutineCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(routines_.begin(), routines_.end(), [](const RoutineEntry& r) { return r.handle && !r.stopped; }));
+}
+
+void Scene::StopEntry(RoutineEntry& e) {
+  if (!e.handle) return;
+  if (std::find(running_.begin(), running_.end(), e.handle) != running_.end()) {
+    e.stopped = true;
+    return;
+  }
+  e.handle.destroy();
+  e.handle = {};
+}
+
 void Scene::DropRoutinesOf(const Component& c) {
   for (auto& r : routines_)
-    if (r.handle && r.owner.Get() == &c) {
-      r.handle.destroy();
-      r.handle = {};
-    }
+    if (r.handle && r.owner.Get() == &c) StopEntry(r);
   for (auto& d : delayed_)
     if (d.owner.Get() == &c) d.fn = nullptr;
 }
 
 void Scene::StopRoutine(Component& owner, RoutineId id) {
   for (auto& r : routines_)
-    if (r.id == id && r.handle && r.owner.Get() == &owner) {
-      r.handle.destroy();
-      r.handle = {};
-    }
+    if (r.id == id && r.handle && r.owner.Get() == &owner) StopEntry(r);
 }
 
 void Scene::StopAllRoutines(Component& owner) {
   for (auto& r : routines_)
-    if (r.handle && r.owner.Get() == &owner) {
-      r.handle.destroy();
-      r.handle = {};
-    }
+    if (r.handle && r.owner.Get() == &owner) StopEntry(r);
 }
 
 void Scene::Invoke(Component& owner, const std::string& name, float seconds, std::function<void()> fn) {
@@ -310,29 +357,36 @@ bool Scene::IsInvoking(const Component& owner, const std::string& name) const {
 }
 
 void Scene::RunRoutinesAndDelayedCalls() {
+  // Only routines that were waiting when the step began; a wait that began in this frame
+  // resumes in a later one (so even zero seconds means "not before the next frame").
   const std::size_t count = routines_.size();
   for (std::size_t i = 0; i < count && i < routines_.size(); ++i) {
     RoutineEntry& r = routines_[i];
-    if (!r.handle) continue;
+    if (!r.handle || r.stopped) continue;
+    Component* owner = r.owner.Get();
+    if (!owner) {
+      StopEntry(r);
+      continue;
+    }
+    if (Halted(owner) || r.waitFrame >= Time::frameCount) continue;
     const auto& p = r.handle.promise();
     bool ready = false;
     switch (p.wait) {
-      case WaitKind::NextFrame: ready = r.waitFrame < Time::frameCount; break;
+      case WaitKind::NextFrame: ready = true; break;
       case WaitKind::ScaledSeconds: ready = Time::time >= r.due; break;
       case WaitKind::RealSeconds: ready = Time::realtimeSinceStartup >= r.due; break;
       case WaitKind::Until: {
-        bool met = false;
-        if (Component* owner = r.owner.Get()) {
-          try {
-            met = p.condition && p.condition();
-          } catch (const std::exception& e) {
-            ReportFault(owner, "routine", e);
-            r.handle.destroy();
-            r.handle = {};
-            continue;
-          }
+        try {
+          ready = p.condition && p.condition();
+        } catch (const std::exception& e) {
+          ReportFault(owner, "routine", e);
+          StopEntry(r);
+          continue;
+        } catch (...) {
+          ReportFault(owner, "routine", Fault("unknown fault"));
+          StopEntry(r);
+          continue;
         }
-        ready = met;
         break;
       }
       default: break;
@@ -344,9 +398,11 @@ void Scene::RunRoutinesAndDelayedCalls() {
   const std::size_t calls = delayed_.size();
   for (std::size_t i = 0; i < calls && i < delayed_.size(); ++i) {
     if (!delayed_[i].fn || Time::time < delayed_[i].due) continue;
+    Component* owner = delayed_[i].owner.Get();
+    if (owner && Halted(owner)) continue;  // dropped with its owner at the frame's end
     auto fn = std::move(delayed_[i].fn);
     delayed_[i].fn = nullptr;
-    if (Component* owner = delayed_[i].owner.Get()) Guard(*owner, "delayed call", fn);
+    if (owner) Guard(*owner, "delayed call", fn);
   }
   std::erase_if(delayed_, [](const DelayedCall& d) { return !d.fn; });
 }
@@ -355,7 +411,9 @@ void Scene::RunEndOfFrameRoutines() {
   const std::size_t count = routines_.size();
   for (std::size_t i = 0; i < count && i < routines_.size(); ++i) {
     RoutineEntry& r = routines_[i];
-    if (r.handle && r.handle.promise().wait == WaitKind::EndOfFrame) ResumeRoutine(i);
+    if (!r.handle || r.stopped || r.handle.promise().wait != WaitKind::EndOfFrame) continue;
+    if (Halted(r.owner.Get())) continue;
+    ResumeRoutine(i);
   }
   std::erase_if(routines_, [](const RoutineEntry& r) { return !r.handle; });
 }
@@ -371,12 +429,14 @@ void Scene::DestroyComponentNow(Component& c) {
 }
 
 void Scene::DestroyNow(Object& root) {
-  // Children before parents, each object's components in order.
+  // Children before parents, each object's components in order. Whatever hangs under the tree
+  // now goes with it, also children that arrived after Destroy was called.
   std::vector<Object*> order;
   std::vector<Object*> stack{&root};
   while (!stack.empty()) {
     Object* o = stack.back();
     stack.pop_back();
+    o->destroying_ = true;
     order.push_back(o);
     for (Object* c : o->children_) stack.push_back(c);
   }
@@ -404,7 +464,6 @@ void Scene::RunDestruction() {
   std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.object; });
 
   if (pendingObjects_.empty() && pendingComponents_.empty()) return;
-  bool any = false;
   // Destruction callbacks may destroy more; keep going until nothing is pending.
   while (!pendingObjects_.empty() || !pendingComponents_.empty()) {
     std::vector<Ref<Object>> objects;
@@ -415,10 +474,12 @@ void Scene::RunDestruction() {
       if (Component* c = ref.Get(); c && !c->object_->destroying_) DestroyComponentNow(*c);
     for (auto& ref : objects)
       if (Object* o = ref.Get(); o && !o->removed_) DestroyNow(*o);
-    any = true;
   }
-  if (!any) return;
-  // Free everything in one pass: first forget raw pointers, then release the owners.
+  FreeDestroyed();
+}
+
+void Scene::FreeDestroyed() {
+  // First forget raw pointers, then release the owners.
   std::erase_if(live_, [](Component* c) { return c->destroying_ || c->object_->destroying_; });
   for (auto& o : objects_)
     if (!o->destroying_)

@@ -80,7 +80,7 @@ class Scene {
   void Invoke(Component& owner, const std::string& name, float seconds, std::function<void()> fn);
   void CancelInvoke(Component& owner, const std::string& name);
   bool IsInvoking(const Component& owner, const std::string& name) const;
-  std::size_t RoutineCount() const { return routines_.size(); }
+  std::size_t RoutineCount() const;  // routines that have not ended
 
   // Hooks for engine services that mirror scene state (physics world, renderer lists).
   struct Listener {
@@ -98,6 +98,7 @@ class Scene {
     Ref<Component> owner;
     std::uint64_t waitFrame;  // frame in which the current wait began
     double due;               // for timed waits
+    bool stopped = false;     // stopped while its body runs: freed once it suspends
   };
   struct DelayedCall {
     Ref<Component> owner;
@@ -115,9 +116,13 @@ class Scene {
   void UpdateTakingPart(Component& c);
   void DestroyNow(Object& object);
   void DestroyComponentNow(Component& c);
+  void UpdateStepping(Component& c);
+  void NoteTouchedDuringBuild(Object& o);
   void ResumeRoutine(std::size_t index);
+  void StopEntry(RoutineEntry& e);
   void DropRoutinesOf(const Component& c);
   void ScheduleAfterResume(RoutineEntry& e);
+  void FreeDestroyed();
 
   std::string name_;
   std::vector<std::unique_ptr<Object>> objects_;
@@ -126,14 +131,15 @@ class Scene {
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Object>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
-  std::vector<Object*> buildRoots_;
+  std::vector<Ref<Object>> buildTouched_;    // older objects given components or activated in a build
+  std::vector<Routine::Handle> running_;     // routines whose body is executing (they nest)
   std::vector<RoutineEntry> routines_;
   std::vector<DelayedCall> delayed_;
   std::vector<DelayedDestroy> delayedDestroys_;
   RoutineId lastRoutineId_ = 0;
   int building_ = 0;
   bool discarding_ = false;
-  bool liveDirty_ = false;
+  std::uint32_t buildSerial_ = 0;  // counts outermost builds; objects remember the one that made them
 };
 
 template <class F>
@@ -145,6 +151,8 @@ void Object::SendToComponents(const char* moment, F&& fn) {
       fn(*c);
     } catch (const std::exception& e) {
       Scene::ReportFault(c, moment, e);
+    } catch (...) {
+      Scene::ReportFault(c, moment, Fault("unknown fault"));
     }
   }
 }

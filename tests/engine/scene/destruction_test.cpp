@@ -1,0 +1,129 @@
+// Destruction: at the end of the frame or after a delay; weak handles read empty afterwards.
+#include <gtest/gtest.h>
+
+#include "tests/engine/scene_test_support.h"
+
+using namespace engine;
+using test_support::Recorder;
+using test_support::Trace;
+
+namespace {
+class DestructionTest : public test_support::SceneTest {};
+}  // namespace
+
+TEST_F(DestructionTest, DestroyedTreeStopsAtOnceAndGoesAtTheFrameEnd) {
+  Object& parent = Make("P");
+  parent.AddComponent<Recorder>(trace, "p");
+  Make("C", &parent).AddComponent<Recorder>(trace, "c");
+  engine.Frame(0.02f);
+  Take();
+  const Ref<Object> ref(parent);
+  const Ref<Recorder> child(parent.Child(0)->GetComponent<Recorder>());
+
+  Destroy(parent);
+  EXPECT_TRUE(ref) << "the object stays readable until the frame's end";
+  EXPECT_TRUE(parent.IsDestroying());
+  EXPECT_TRUE(parent.Child(0)->IsDestroying());
+  engine.Frame(0.02f);
+  const Trace t = Take();
+  EXPECT_EQ(t.size(), 4u) << "no steps after Destroy, only the destruction callbacks";
+  for (const char* line : {"p.disable", "p.destroy", "c.disable", "c.destroy"})
+    EXPECT_NE(std::find(t.begin(), t.end(), line), t.end()) << line;
+  EXPECT_FALSE(ref);
+  EXPECT_FALSE(child);
+  EXPECT_EQ(scene().ObjectCount(), 0u);
+}
+
+TEST_F(DestructionTest, DelayedDestructionWaitsScaledSeconds) {
+  struct Case {
+    float delay;
+    float timeScale;
+    int framesAlive;  // frames of 0.125 s that the object still sees out
+  };
+  for (const Case c : {Case{0.5f, 1, 3}, Case{0.5f, 0.5f, 7}, Case{0.01f, 1, 0}}) {
+    SCOPED_TRACE(testing::Message() << c.delay << " s at time scale " << c.timeScale);
+    engine.LoadSceneNow("Test");
+    Time::timeScale = c.timeScale;
+    Object& o = Make("O");
+    const Ref<Object> ref(o);
+    Destroy(o, c.delay);
+    for (int i = 0; i < c.framesAlive; ++i) engine.Frame(0.125f);
+    EXPECT_TRUE(ref);
+    EXPECT_FALSE(ref->IsDestroying()) << "it keeps taking part until its time is up";
+    engine.Frame(0.125f);
+    EXPECT_FALSE(ref);
+  }
+  Time::timeScale = 1;
+}
+
+TEST_F(DestructionTest, DestroyingAComponentLeavesItsObjectAndTheOthers) {
+  Object& o = Make("O");
+  auto& doomed = o.AddComponent<Recorder>(trace, "doomed");
+  o.AddComponent<Recorder>(trace, "kept");
+  Take();
+  Destroy(doomed);
+  engine.Frame(0.02f);
+  EXPECT_EQ(Take(), (Trace{"kept.start", "kept.fixed", "kept.frame", "kept.late", "doomed.disable",
+                           "doomed.destroy"}));
+  ASSERT_NE(scene().Find("O"), nullptr);
+  ASSERT_EQ(o.Components().size(), 1u);
+  EXPECT_EQ(o.GetComponent<Recorder>()->id, "kept");
+}
+
+TEST_F(DestructionTest, ComponentsNeverCreatedGetNoDestructionCallback) {
+  Object& o = Make("O");
+  o.SetActive(false);
+  o.AddComponent<Recorder>(trace, "sleeping");
+  Destroy(o);
+  engine.Frame(0.02f);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(scene().ObjectCount(), 0u);
+}
+
+TEST_F(DestructionTest, ObjectsMovedOrMadeAroundADyingTreeAreNotLeftDangling) {
+  // A child moved out of a dying tree still goes; one moved or made under it goes with it.
+  Object& dying = Make("Dying");
+  Object& movedOut = Make("MovedOut", &dying);
+  Object& survivor = Make("Survivor");
+  Object& movedIn = Make("MovedIn");
+  movedOut.AddComponent<Recorder>(trace, "out");
+  movedIn.AddComponent<Recorder>(trace, "in");
+  const Ref<Object> out(movedOut), in(movedIn), d(dying);
+  Destroy(dying);
+  movedOut.SetParent(&survivor);
+  movedIn.SetParent(&dying);
+  const Ref<Object> madeIn(Make("MadeIn", &dying));
+  Take();
+  engine.Frame(0.02f);
+  EXPECT_FALSE(d);
+  EXPECT_FALSE(out);
+  EXPECT_FALSE(in);
+  EXPECT_FALSE(madeIn);
+  EXPECT_EQ(survivor.ChildCount(), 0u);
+  EXPECT_EQ(scene().Roots().size(), 1u);
+  const Trace t = Take();
+  EXPECT_NE(std::find(t.begin(), t.end(), "out.destroy"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "in.destroy"), t.end());
+}
+
+TEST_F(DestructionTest, WeakHandlesReadEmptyOnceTheTargetIsGone) {
+  Object& o = Make("O");
+  auto& r = o.AddComponent<Recorder>(trace, "r");
+  const Ref<Object> obj(o);
+  const Ref<Recorder> comp(r);
+  const Ref<Component> base(comp);
+  EXPECT_EQ(obj.Get(), &o);
+  EXPECT_EQ(base.Get(), &r);
+  Destroy(o);
+  engine.Frame(0.02f);
+  EXPECT_EQ(obj.Get(), nullptr);
+  EXPECT_EQ(comp.Get(), nullptr);
+  EXPECT_THROW(obj->Name(), MissingReference);
+  EXPECT_THROW((void)comp->id, MissingReference);
+
+  // A new object may reuse the freed slot; the old handle must not see it.
+  for (int i = 0; i < 4; ++i) Make("New" + std::to_string(i)).AddComponent<Recorder>(trace, "n");
+  EXPECT_EQ(obj.Get(), nullptr);
+  EXPECT_EQ(comp.Get(), nullptr);
+  EXPECT_FALSE(Ref<Object>());
+}

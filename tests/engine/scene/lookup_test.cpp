@@ -1,0 +1,83 @@
+// Component lookup on an object, in its children (depth first) and in its parents.
+#include <gtest/gtest.h>
+
+#include "tests/engine/scene_test_support.h"
+
+using namespace engine;
+
+namespace {
+
+class LookupTest : public test_support::SceneTest {};
+
+struct Marker : Component {
+  std::string id;
+  explicit Marker(std::string name) : id(std::move(name)) {}
+};
+struct Other : Component {};
+
+std::vector<std::string> Ids(const std::vector<Marker*>& found) {
+  std::vector<std::string> out;
+  for (const Marker* m : found) out.push_back(m->id);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(LookupTest, ChildrenAreSearchedDepthFirstActiveOnlyUnlessAsked) {
+  // Root
+  //   A          (no Marker)
+  //     A1       "a1" (inactive)
+  //       A1x    "a1x"
+  //     A2       "a2"
+  //   B          "b"
+  Object& root = Make("Root");
+  Object& a = Make("A", &root);
+  Object& a1 = Make("A1", &a);
+  a1.AddComponent<Marker>("a1");
+  Make("A1x", &a1).AddComponent<Marker>("a1x");
+  Make("A2", &a).AddComponent<Marker>("a2");
+  Make("B", &root).AddComponent<Marker>("b");
+  a1.SetActive(false);
+
+  // Depth first: A's subtree comes before its sibling B, whatever the depth.
+  EXPECT_EQ(root.GetComponentInChildren<Marker>()->id, "a2");
+  EXPECT_EQ(root.GetComponentInChildren<Marker>(true)->id, "a1");
+  EXPECT_EQ(Ids(root.GetComponentsInChildren<Marker>()), (std::vector<std::string>{"a2", "b"}));
+  EXPECT_EQ(Ids(root.GetComponentsInChildren<Marker>(true)), (std::vector<std::string>{"a1", "a1x", "a2", "b"}));
+  EXPECT_EQ(root.GetComponentInChildren<Other>(true), nullptr);
+
+  // The object itself comes first.
+  root.AddComponent<Marker>("root");
+  EXPECT_EQ(root.GetComponentInChildren<Marker>()->id, "root");
+  // An inactive object finds nothing unless asked for inactive ones.
+  EXPECT_EQ(a1.GetComponentInChildren<Marker>(), nullptr);
+  EXPECT_EQ(a1.GetComponentInChildren<Marker>(true)->id, "a1");
+}
+
+TEST_F(LookupTest, ParentsAreSearchedFromTheObjectUpwards) {
+  Object& top = Make("Top");
+  top.AddComponent<Marker>("top");
+  Object& middle = Make("Middle", &top);
+  Object& bottom = Make("Bottom", &middle);
+  EXPECT_EQ(bottom.GetComponentInParent<Marker>()->id, "top");
+  middle.AddComponent<Marker>("middle");
+  EXPECT_EQ(bottom.GetComponentInParent<Marker>()->id, "middle");
+  bottom.AddComponent<Marker>("bottom");
+  EXPECT_EQ(bottom.GetComponentInParent<Marker>()->id, "bottom");
+  EXPECT_EQ(top.GetComponentInParent<Other>(), nullptr);
+}
+
+TEST_F(LookupTest, ComponentsOnTheObjectInAddOrder) {
+  Object& o = Make("O");
+  auto& first = o.AddComponent<Marker>("first");
+  o.AddComponent<Other>();
+  o.AddComponent<Marker>("second");
+  EXPECT_EQ(o.GetComponent<Marker>(), &first);
+  EXPECT_EQ(first.GetComponent<Other>(), o.GetComponent<Other>());
+  std::vector<Marker*> all;
+  o.GetComponents(all);
+  EXPECT_EQ(Ids(all), (std::vector<std::string>{"first", "second"}));
+  // A component on its way out is no longer found.
+  Destroy(first);
+  EXPECT_EQ(o.GetComponent<Marker>()->id, "second");
+}
