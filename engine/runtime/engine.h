@@ -19,6 +19,7 @@ class System {
   virtual void FrameBegin() {}                // before anything else in a frame (input polling)
   virtual void PhysicsStep(Scene&, float) {}  // after the fixed-step components of each fixed step
   virtual void FrameBoundary(Scene&) {}       // after the start step: asset callbacks arrive here
+  virtual void BeforeLateFrame(Scene&) {}     // after step 5, before the after-frame steps (animation)
   virtual void Draw(Scene&) {}                // step 7
   virtual void SceneDiscarding(Scene&) {}     // before the scene's objects go
   virtual void SceneLoaded(Scene&) {}         // after a new scene is built and created
@@ -96,6 +97,11 @@ class Engine {
 
  private:
   void DoLoad(const std::string& name);
+  // By index: a callback may add a service while the list is walked.
+  template <class F>
+  void ForEachSystem(F&& fn) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+  }
 
   EngineSettings settings_;
   std::map<std::string, SceneBuilder> builders_;
