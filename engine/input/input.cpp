@@ -71,6 +71,7 @@ struct State {
   Input::WidgetLocator locator;
   std::set<std::string, std::less<>> unknownNames;
   std::uint64_t serial = 0;
+  bool wantsPump = false;  // scripted or pushed input arrived before there was an engine
 };
 
 State& S() {
@@ -238,9 +239,16 @@ void PlayScriptFrame() {
   if (sc.nextFrameLine == sc.byFrame.size() && sc.nextTimeLine == sc.byTime.size()) sc.active = false;
 }
 
+void NeedPump() { S().wantsPump = !InputPump::Ensure(); }
+
+// Scripted input given before the engine started gets its pump at the first read.
+void Sync() {
+  if (S().wantsPump) NeedPump();
+}
+
 void Push(InputAction a) {
   S().pushed.push_back(std::move(a));
-  InputPump::Ensure();
+  NeedPump();
 }
 
 // ---- SDL events ----
@@ -315,7 +323,10 @@ std::optional<Key> KeyFromName(std::string_view name) {
 
 // ---- reading ----
 
-int Input::TouchCount() { return static_cast<int>(S().slots.size()); }
+int Input::TouchCount() {
+  Sync();
+  return static_cast<int>(S().slots.size());
+}
 
 Touch Input::GetTouch(int index) {
   if (index < 0 || index >= TouchCount())
@@ -325,9 +336,17 @@ Touch Input::GetTouch(int index) {
   return {s.fingerId, s.position, s.position - s.previous, s.phase};
 }
 
-bool Input::GetKeyDown(Key key) { return KeyIndex(key) < kKeyCount && S().down[KeyIndex(key)]; }
-bool Input::GetKey(Key key) { return KeyIndex(key) < kKeyCount && S().held[KeyIndex(key)]; }
-bool Input::GetKeyUp(Key key) { return KeyIndex(key) < kKeyCount && S().up[KeyIndex(key)]; }
+namespace {
+bool KeyFlag(const std::array<bool, kKeyCount>& flags, Key key) {
+  Sync();
+  const int i = KeyIndex(key);
+  return i >= 0 && i < kKeyCount && flags[static_cast<std::size_t>(i)];
+}
+}  // namespace
+
+bool Input::GetKeyDown(Key key) { return KeyFlag(S().down, key); }
+bool Input::GetKey(Key key) { return KeyFlag(S().held, key); }
+bool Input::GetKeyUp(Key key) { return KeyFlag(S().up, key); }
 
 float Input::GetAxis(std::string_view name) {
   auto value = [](Key plus1, Key plus2, Key minus1, Key minus2) {
@@ -378,6 +397,10 @@ void Input::BeginFrame() {
 void Input::FeedSdlEvent(const void* sdlEvent) {
   if (!sdlEvent) return;
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+  // With SDL's mouse-to-touch hint on, the mouse also sends fingers; it is a finger already.
+  if ((e.type == SDL_FINGERDOWN || e.type == SDL_FINGERMOTION || e.type == SDL_FINGERUP) &&
+      e.tfinger.touchId == SDL_MOUSE_TOUCHID)
+    return;
   switch (e.type) {
     case SDL_FINGERDOWN:
       FingerDown({SourceId::Kind::Sdl, e.tfinger.touchId, e.tfinger.fingerId}, FromNormalised(e.tfinger.x, e.tfinger.y));
@@ -450,7 +473,7 @@ bool Input::LoadScript(std::string_view text, std::string_view sourceName) {
   std::stable_sort(sc.byFrame.begin(), sc.byFrame.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
   std::stable_sort(sc.byTime.begin(), sc.byTime.end(), [](auto& a, auto& b) { return a.time < b.time; });
   sc.active = true;
-  InputPump::Ensure();
+  NeedPump();
   return true;
 }
 

@@ -249,6 +249,9 @@ TEST_F(InputFixture, MouseDragActsAsOneFingerAndTouchMadeMouseIsIgnored) {
   EXPECT_EQ(Input::TouchCount(), 0);
   Feed(Mouse(SDL_MOUSEBUTTONDOWN, 100, 100));
   Feed(Mouse(SDL_MOUSEBUTTONDOWN, 300, 300, SDL_TOUCH_MOUSEID));
+  SDL_Event mouseFinger = Finger(SDL_FINGERDOWN, 0, 0.5f, 0.5f);
+  mouseFinger.tfinger.touchId = SDL_MOUSE_TOUCHID;
+  Feed(mouseFinger);
   ASSERT_EQ(Input::TouchCount(), 1);
   EXPECT_EQ(Input::GetTouch(0).position, (glm::vec2{100.0f, 500.0f}));
   Input::BeginFrame();
@@ -335,4 +338,17 @@ TEST_F(InputFixture, WindowDrivenFramesAreNotStartedTwice) {
   engine.Frame();
   ASSERT_EQ(Input::TouchCount(), 2);
   EXPECT_EQ(Input::GetTouch(1).phase, B);
+}
+
+TEST(InputWithoutEngine, ScriptLoadedBeforeTheEngineStartsWithItsFirstRead) {
+  Input::Reset();
+  ASSERT_TRUE(Input::LoadScript(R"({"frame": 1, "down": [1, 1]})"));
+  Engine engine;
+  engine.RegisterScene("Test", [](Scene&) {});
+  engine.LoadSceneNow("Test");
+  EXPECT_EQ(Input::TouchCount(), 0);  // the first read brings in the pump
+  engine.Frame();
+  EXPECT_EQ(Input::TouchCount(), 0);
+  engine.Frame();
+  EXPECT_EQ(Input::TouchCount(), 1);
 }
