@@ -1,10 +1,13 @@
 // stampedo: the game's executable.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/options.h"
+#include "engine/device/notifications.h"
 #include "engine/runtime/content.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
@@ -24,6 +27,14 @@ int main(int argc, char** argv) {
   }
   engine::Random::SetSeed(options.seed);
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
+  if (options.listNotifications) {
+    const std::string db = engine::DesktopNotificationScheduler::DefaultPath();
+    const auto reminders = std::filesystem::exists(db) ? engine::DesktopNotificationScheduler(db).Scheduled()
+                                                       : std::vector<engine::ScheduledNotification>{};
+    if (reminders.empty()) std::puts("No reminders are scheduled");
+    for (const auto& r : reminders) std::puts(engine::DescribeNotification(r).c_str());
+    return 0;
+  }
   engine::EngineSettings settings;
   settings.headless = options.headless;
   engine::Engine engine(settings);

@@ -21,6 +21,7 @@ std::string HelpText() {
          "  --frames N        stop after N frames (headless default: 600)\n"
          "  --seed S          seed of the random source, for a reproducible run (default 1)\n"
          "  --data-dir DIR    where the save lives (default $XDG_DATA_HOME/stampedo)\n"
+         "  --notifications   list the reminders scheduled on this machine, then exit\n"
          "  --help            this text\n";
 }
 
@@ -38,6 +39,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     std::string_view v;
     if (arg == "--help" || arg == "-h") {
       out.help = true;
+    } else if (arg == "--notifications") {
+      out.listNotifications = true;
     } else if (arg == "--headless") {
       out.headless = true;
     } else if (arg == "--frames") {

@@ -11,6 +11,7 @@ struct Options {
   int frames = 0;             // 0: run until quit (window) or a default length (headless)
   std::uint32_t seed = 1;
   std::string dataDir;        // "" means $XDG_DATA_HOME/stampedo
+  bool listNotifications = false;  // print the scheduled reminders and exit
 };
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);

@@ -174,6 +174,7 @@ void Engine::Frame(float unscaledSeconds) {
   // 4.-6.
   scene.RunFrames();
   scene.RunRoutinesAndDelayedCalls();
+  ForEachSystem([&](System& s) { s.BeforeLateFrame(scene); });
   scene.RunLateFrames();
   // 7. drawing
   if (authoringView_) scene.SendDrawGuides();

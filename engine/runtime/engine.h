@@ -19,6 +19,7 @@ class System {
   virtual void FrameBegin() {}                // before anything else in a frame (input polling)
   virtual void PhysicsStep(Scene&, float) {}  // after the fixed-step components of each fixed step
   virtual void FrameBoundary(Scene&) {}       // after the start step: asset callbacks arrive here
+  virtual void BeforeLateFrame(Scene&) {}     // after step 5, before the after-frame steps (animation)
   virtual void Draw(Scene&) {}                // step 7
   virtual void SceneDiscarding(Scene&) {}     // before the scene's objects go
   virtual void SceneLoaded(Scene&) {}         // after a new scene is built and created

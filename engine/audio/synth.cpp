@@ -1,0 +1,315 @@
+#include "engine/audio/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/audio/audio_clip.h"
+
+namespace engine {
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr float kRate = static_cast<float>(AudioClip::kRate);
+
+// xorshift32: a noise source of our own, so sounds never disturb the gameplay random draws.
+struct Noise {
+  std::uint32_t state;
+  float Next() {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return static_cast<float>(state) / 2147483648.0f - 1.0f;
+  }
+  float Range(float lo, float hi) { return lo + (hi - lo) * (Next() * 0.5f + 0.5f); }
+};
+
+// RBJ biquads.
+struct Biquad {
+  float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+  float Run(float x) {
+    const float y = b0 * x + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    return y;
+  }
+  void Set(float c0, float c1, float c2, float d0, float d1, float d2) {
+    b0 = c0 / d0, b1 = c1 / d0, b2 = c2 / d0, a1 = d1 / d0, a2 = d2 / d0;
+  }
+  void BandPass(float f, float q) {
+    const float w = 2 * kPi * f / kRate, alpha = std::sin(w) / (2 * q);
+    Set(alpha, 0, -alpha, 1 + alpha, -2 * std::cos(w), 1 - alpha);
+  }
+  void HighPass(float f, float q) {
+    const float w = 2 * kPi * f / kRate, alpha = std::sin(w) / (2 * q), c = std::cos(w);
+    Set((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+  }
+};
+
+// A stereo buffer; a looping one wraps what is written past its end to its start.
+struct Buffer {
+  std::vector<float> left, right;
+  bool wrap = false;
+  explicit Buffer(std::size_t frames, bool loop = false) : left(frames), right(frames), wrap(loop) {}
+  std::size_t Size() const { return left.size(); }
+  void Add(std::size_t i, float v, float pan = 0.0f) {
+    if (wrap) i %= Size();
+    else if (i >= Size()) return;
+    left[i] += v * (pan > 0 ? 1 - pan : 1);
+    right[i] += v * (pan < 0 ? 1 + pan : 1);
+  }
+  std::vector<float> Finish(float peak) const {
+    float most = 1e-9f;
+    for (std::size_t i = 0; i < Size(); ++i) most = std::max({most, std::fabs(left[i]), std::fabs(right[i])});
+    const float gain = peak / most;
+    std::vector<float> out(Size() * 2);
+    for (std::size_t i = 0; i < Size(); ++i) {
+      out[2 * i] = left[i] * gain;
+      out[2 * i + 1] = right[i] * gain;
+    }
+    return out;
+  }
+};
+
+std::size_t Frames(float seconds) { return static_cast<std::size_t>(seconds * kRate); }
+
+// ---- music: four bars of a driving rock-ish loop at 132 beats a minute ----
+
+void Kick(Buffer& b, std::size_t at) {
+  float phase = 0;
+  for (std::size_t i = 0; i < Frames(0.35f); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    phase += 2 * kPi * (45 + 75 * std::exp(-t * 30)) / kRate;
+    b.Add(at + i, std::sin(phase) * std::exp(-t * 9) * 0.9f);
+  }
+}
+
+void Snare(Buffer& b, std::size_t at, Noise& n) {
+  Biquad bp;
+  bp.BandPass(1800, 0.7f);
+  for (std::size_t i = 0; i < Frames(0.25f); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    b.Add(at + i, bp.Run(n.Next()) * std::exp(-t * 18) * 0.9f + std::sin(2 * kPi * 185 * t) * std::exp(-t * 25) * 0.3f);
+  }
+}
+
+void Hat(Buffer& b, std::size_t at, float volume, float pan, Noise& n) {
+  Biquad hp;
+  hp.HighPass(7000, 0.8f);
+  for (std::size_t i = 0; i < Frames(0.05f); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    b.Add(at + i, hp.Run(n.Next()) * std::exp(-t * 70) * volume, pan);
+  }
+}
+
+void BassNote(Buffer& b, std::size_t at, std::size_t length, float freq) {
+  float phase = 0, lp1 = 0, lp2 = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    phase += freq / kRate;
+    phase -= std::floor(phase);
+    const float saw = 2 * phase - 1;
+    const float cutoff = 300 + 1400 * std::exp(-t * 14);
+    const float a = 1 - std::exp(-2 * kPi * cutoff / kRate);
+    lp1 += a * (saw - lp1);
+    lp2 += a * (lp1 - lp2);
+    const float attack = std::min(1.0f, t / 0.005f);
+    const float release = std::min(1.0f, static_cast<float>(length - i) / static_cast<float>(Frames(0.015f)));
+    b.Add(at + i, lp2 * attack * release * (0.7f + 0.3f * std::exp(-t * 8)) * 0.5f);
+  }
+}
+
+void Stab(Buffer& b, std::size_t at, const float (&chord)[3]) {
+  for (int v = 0; v < 3; ++v) {
+    float lp = 0;
+    for (std::size_t i = 0; i < Frames(0.14f); ++i) {
+      const float t = static_cast<float>(i) / kRate;
+      const float square = std::fmod(t * chord[v], 1.0f) < 0.5f ? 1.0f : -1.0f;
+      lp += 0.3f * (square - lp);
+      b.Add(at + i, lp * std::exp(-t * 16) * 0.09f, (static_cast<float>(v) - 1) * 0.5f);
+    }
+  }
+}
+
+std::vector<float> Music() {
+  constexpr int kBeats = 16;
+  const std::size_t beat = static_cast<std::size_t>(kRate * 60 / 132);
+  const std::size_t eighth = beat / 2;
+  Buffer b(beat * kBeats, true);
+  Noise n{0x5eed1234u};
+  const float roots[4] = {55.0f, 43.65f, 65.41f, 49.0f};  // A, F, C, G
+  const float chords[4][3] = {{220.0f, 261.63f, 329.63f}, {174.61f, 220.0f, 261.63f},
+                              {261.63f, 329.63f, 392.0f}, {196.0f, 246.94f, 293.66f}};
+  const float octave[8] = {1, 1, 2, 1, 1, 2, 1, 2};
+  for (int i = 0; i < kBeats; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i) * beat;
+    Kick(b, at);
+    if (i % 2 == 1) Snare(b, at, n);
+  }
+  for (int e = 0; e < kBeats * 2; ++e) {
+    const std::size_t at = static_cast<std::size_t>(e) * eighth;
+    Hat(b, at, e % 2 ? 0.22f : 0.12f, e % 2 ? 0.3f : -0.3f, n);
+    const int bar = e / 8;
+    BassNote(b, at, eighth * 9 / 10, roots[bar] * octave[e % 8]);
+    if (e % 8 == 3 || e % 8 == 7) Stab(b, at, chords[bar]);
+  }
+  // A noise riser over the last two beats pulls the loop back to its start.
+  Biquad sweep;
+  const std::size_t riseStart = beat * (kBeats - 2), riseLength = beat * 2;
+  for (std::size_t i = 0; i < riseLength; ++i) {
+    const float f = static_cast<float>(i) / static_cast<float>(riseLength);
+    if (i % 32 == 0) sweep.BandPass(500 + 4500 * f * f, 2.0f);
+    b.Add(riseStart + i, sweep.Run(n.Next()) * f * 0.35f);
+  }
+  return b.Finish(0.8f);
+}
+
+// ---- a shout: "hey!" from a sawtooth voice through moving formants ----
+
+std::vector<float> Shout() {
+  Buffer b(Frames(0.75f));
+  Noise n{0xa11ce5u};
+  Biquad f1, f2, f3;
+  float phase = 0;
+  const float breath = 0.06f;  // the "h" before the voice
+  for (std::size_t i = 0; i < b.Size(); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    const float voiced = std::clamp((t - breath) / 0.03f, 0.0f, 1.0f);
+    const float glide = std::min(1.0f, t / 0.14f);
+    const float pitch = (175 + 115 * glide - 50 * std::max(0.0f, t - 0.3f)) * (1 + 0.03f * std::sin(2 * kPi * 6 * t));
+    phase += pitch / kRate;
+    phase -= std::floor(phase);
+    const float source = (2 * phase - 1) * voiced + n.Next() * (0.15f + 0.5f * (1 - voiced));
+    if (i % 64 == 0) {  // "eh" sliding towards "ee"
+      const float k = std::clamp((t - 0.25f) / 0.35f, 0.0f, 1.0f);
+      f1.BandPass(560 - 250 * k, 9);
+      f2.BandPass(1800 + 450 * k, 12);
+      f3.BandPass(2500 + 450 * k, 18);
+    }
+    const float vowel = f1.Run(source) + 0.6f * f2.Run(source) + 0.3f * f3.Run(source);
+    const float envelope = std::min(1.0f, t / 0.02f) * std::clamp((0.75f - t) / 0.22f, 0.0f, 1.0f);
+    b.Add(i, vowel * envelope);
+  }
+  return b.Finish(0.9f);
+}
+
+// ---- smashes ----
+
+void Partials(Buffer& b, std::size_t at, float seconds, const float* freqs, const float* amps, const float* decays,
+              int count, Noise& n, float scale = 1.0f) {
+  for (int p = 0; p < count; ++p) {
+    const float f = freqs[p] * scale * n.Range(0.98f, 1.02f);
+    const float pan = n.Range(-0.4f, 0.4f);
+    for (std::size_t i = 0; i < Frames(seconds); ++i) {
+      const float t = static_cast<float>(i) / kRate;
+      b.Add(at + i, std::sin(2 * kPi * f * t) * amps[p] * std::exp(-t * decays[p]), pan);
+    }
+  }
+}
+
+void NoiseBurst(Buffer& b, std::size_t at, float seconds, Biquad filter, float decay, float volume, Noise& n) {
+  for (std::size_t i = 0; i < Frames(seconds); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    b.Add(at + i, filter.Run(n.Next()) * std::exp(-t * decay) * volume);
+  }
+}
+
+void Pings(Buffer& b, int count, float spread, float volume, Noise& n) {
+  for (int p = 0; p < count; ++p) {
+    const float u = n.Range(0, 1);
+    const std::size_t at = Frames(spread * u * u);
+    const float f = n.Range(2500, 7500), decay = n.Range(25, 60), amp = n.Range(0.4f, 1.0f) * volume, pan = n.Range(-0.8f, 0.8f);
+    for (std::size_t i = 0; i < Frames(0.2f); ++i) {
+      const float t = static_cast<float>(i) / kRate;
+      b.Add(at + i, std::sin(2 * kPi * f * t) * amp * std::exp(-t * decay), pan);
+    }
+  }
+}
+
+constexpr float kMetalFreqs[] = {431, 1017, 1603, 2311, 3197, 4409};
+constexpr float kMetalAmps[] = {0.5f, 0.4f, 0.35f, 0.25f, 0.2f, 0.15f};
+constexpr float kMetalDecays[] = {4, 5, 6, 8, 10, 12};
+
+std::vector<float> SmashMetal() {
+  Buffer b(Frames(0.9f));
+  Noise n{0x3e7a1u};
+  Biquad hp;
+  hp.HighPass(2000, 0.7f);
+  NoiseBurst(b, 0, 0.03f, hp, 60, 0.8f, n);
+  Partials(b, 0, 0.9f, kMetalFreqs, kMetalAmps, kMetalDecays, 6, n);
+  Biquad bp;
+  bp.BandPass(3500, 1.5f);
+  for (std::size_t i = 0; i < b.Size(); ++i) {  // a rattle of loose parts
+    const float t = static_cast<float>(i) / kRate;
+    b.Add(i, bp.Run(n.Next()) * std::exp(-t * 6) * 0.4f * std::fabs(std::sin(2 * kPi * 23 * t)));
+  }
+  return b.Finish(0.9f);
+}
+
+std::vector<float> SmashGlass() {
+  Buffer b(Frames(0.7f));
+  Noise n{0x91a55u};
+  Biquad hp;
+  hp.HighPass(3000, 0.7f);
+  NoiseBurst(b, 0, 0.15f, hp, 30, 0.8f, n);
+  Pings(b, 40, 0.35f, 0.25f, n);
+  return b.Finish(0.9f);
+}
+
+std::vector<float> SmashWood() {
+  Buffer b(Frames(0.4f));
+  Noise n{0x300du};
+  float phase = 0;
+  for (std::size_t i = 0; i < b.Size(); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    phase += 2 * kPi * (60 + 35 * std::exp(-t * 25)) / kRate;
+    b.Add(i, std::sin(phase) * std::exp(-t * 20) * 0.7f);
+  }
+  Biquad crack, knock, splinter;
+  crack.BandPass(700, 1.5f);
+  knock.BandPass(400, 2.0f);
+  splinter.BandPass(2000, 1.0f);
+  NoiseBurst(b, 0, 0.3f, crack, 25, 1.2f, n);
+  NoiseBurst(b, Frames(0.04f), 0.25f, knock, 30, 0.8f, n);
+  NoiseBurst(b, 0, 0.4f, splinter, 12, 0.25f, n);
+  return b.Finish(0.9f);
+}
+
+std::vector<float> SmashCar() {
+  Buffer b(Frames(1.2f));
+  Noise n{0xca7u};
+  float phase = 0;
+  for (std::size_t i = 0; i < b.Size(); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    phase += 2 * kPi * (35 + 25 * std::exp(-t * 8)) / kRate;
+    b.Add(i, std::sin(phase) * std::exp(-t * 5) * 0.9f);
+  }
+  Biquad hp;
+  hp.HighPass(1200, 0.7f);
+  NoiseBurst(b, 0, 0.08f, hp, 35, 0.9f, n);
+  Partials(b, 0, 1.2f, kMetalFreqs, kMetalAmps, kMetalDecays, 6, n, 0.7f);
+  Buffer glass(b.Size());
+  Pings(glass, 30, 0.4f, 0.18f, n);
+  for (std::size_t i = 0; i < b.Size(); ++i) b.Add(i + Frames(0.05f), glass.left[i]);
+  return b.Finish(0.9f);
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& SynthesizedSoundNames() {
+  static const std::vector<std::string_view> names = {"music_drive", "shout",      "smash_metal",
+                                                      "smash_glass", "smash_wood", "smash_car"};
+  return names;
+}
+
+std::vector<float> SynthesizeSound(std::string_view name) {
+  if (name == "music_drive") return Music();
+  if (name == "shout") return Shout();
+  if (name == "smash_metal") return SmashMetal();
+  if (name == "smash_glass") return SmashGlass();
+  if (name == "smash_wood") return SmashWood();
+  if (name == "smash_car") return SmashCar();
+  return {};
+}
+
+}  // namespace engine

@@ -1,0 +1,591 @@
+// Input state for one frame, built from three feeds: SDL events from the window, a replayed
+// script, and touches pushed by tests. All three become the same few actions on "sources" (an
+// SDL finger, the mouse, or a numbered virtual finger), so the phase rules live in one place.
+#include "engine/input/input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "engine/input/input_pump.h"
+#include "engine/input/input_script.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
+#include "engine/scene/handle.h"
+
+namespace engine {
+namespace {
+
+constexpr int kKeyCount = static_cast<int>(Key::S) + 1;
+
+struct SourceId {
+  enum class Kind { Sdl, Mouse, Virtual } kind = Kind::Virtual;
+  std::int64_t device = 0;
+  std::int64_t finger = 0;
+  bool operator==(const SourceId&) const = default;
+};
+
+struct Slot {
+  SourceId source;
+  int fingerId = 0;
+  glm::vec2 position{0.0f};
+  glm::vec2 previous{0.0f};  // position at the start of this frame
+  TouchPhase phase = TouchPhase::Began;
+  std::optional<TouchPhase> endNextFrame;  // lifted in the frame it went down
+  bool gone() const { return phase == TouchPhase::Ended || phase == TouchPhase::Canceled; }
+};
+
+// A gesture spreads one scripted or pushed action over later frames.
+struct Gesture {
+  enum class Kind { Drag, TapUp, KeyUp } kind;
+  bool fromScript = false;
+  int finger = 0;
+  glm::vec2 from{0.0f}, by{0.0f};
+  int frames = 0;
+  int step = 0;
+  Key key = Key::Space;
+};
+
+struct ScriptState {
+  std::vector<InputScriptLine> byFrame, byTime;  // each sorted by due, stable in file order
+  std::size_t nextFrameLine = 0, nextTimeLine = 0;
+  std::int64_t frame = -1;  // the script's frame index of the current input frame
+  double startTime = 0.0;   // unscaled time at the script's frame 0
+  std::string source;
+  bool active = false;
+};
+
+struct State {
+  glm::vec2 screen{720.0f, 1280.0f};
+  std::vector<Slot> slots;  // in the order their fingers went down
+  std::array<bool, kKeyCount> held{}, down{}, up{};
+  std::vector<InputAction> pushed;
+  std::vector<Gesture> gestures;
+  ScriptState script;
+  Input::WidgetLocator locator;
+  std::set<std::string, std::less<>> unknownNames;
+  std::uint64_t serial = 0;
+  bool wantsPump = false;  // scripted or pushed input arrived before there was an engine
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+int KeyIndex(Key k) { return static_cast<int>(k); }
+
+// ---- the phase rules ----
+
+Slot* FindSlot(const SourceId& source) {
+  for (auto& s : S().slots)
+    if (s.source == source && !s.gone() && !s.endNextFrame) return &s;
+  return nullptr;
+}
+
+int LowestFreeFingerId() {
+  for (int id = 0;; ++id) {
+    const bool used = std::any_of(S().slots.begin(), S().slots.end(), [id](const Slot& s) { return s.fingerId == id; });
+    if (!used) return id;
+  }
+}
+
+void FingerDown(const SourceId& source, glm::vec2 at) {
+  if (Slot* s = FindSlot(source)) {  // a repeated down: treat it as a move
+    s->position = at;
+    if (s->phase == TouchPhase::Began) s->previous = at;
+    else if (s->position != s->previous) s->phase = TouchPhase::Moved;
+    return;
+  }
+  Slot slot;
+  slot.source = source;
+  slot.fingerId = LowestFreeFingerId();
+  slot.position = slot.previous = at;
+  S().slots.push_back(slot);
+}
+
+void FingerMove(const SourceId& source, glm::vec2 at) {
+  Slot* s = FindSlot(source);
+  if (!s) return;
+  s->position = at;
+  // A touch shows Began for its whole first frame, with no movement of its own.
+  if (s->phase == TouchPhase::Began) s->previous = at;
+  else s->phase = s->position != s->previous ? TouchPhase::Moved : TouchPhase::Stationary;
+}
+
+void FingerGone(const SourceId& source, std::optional<glm::vec2> at, TouchPhase how) {
+  Slot* s = FindSlot(source);
+  if (!s) return;
+  if (at) FingerMove(source, *at);
+  if (s->phase == TouchPhase::Began) s->endNextFrame = how;
+  else s->phase = how;
+}
+
+void CancelAllTouches() {
+  for (auto& s : S().slots) {
+    if (s.gone()) continue;
+    if (s.phase == TouchPhase::Began) s.endNextFrame = TouchPhase::Canceled;
+    else s.phase = TouchPhase::Canceled;
+  }
+}
+
+void KeyChange(Key k, bool pressed) {
+  const int i = KeyIndex(k);
+  if (pressed) {
+    if (!S().held[i]) S().down[i] = true;
+    S().held[i] = true;
+  } else {
+    if (S().held[i]) S().up[i] = true;
+    S().held[i] = false;
+  }
+}
+
+void ReleaseAllKeys() {
+  for (int i = 0; i < kKeyCount; ++i) KeyChange(static_cast<Key>(i), false);
+}
+
+// ---- scripted and pushed actions ----
+
+SourceId Virtual(int finger) { return {SourceId::Kind::Virtual, 0, finger}; }
+
+void Perform(const InputAction& a, bool fromScript) {
+  using K = InputAction::Kind;
+  switch (a.kind) {
+    case K::Down: FingerDown(Virtual(a.finger), a.position); break;
+    case K::Move: FingerMove(Virtual(a.finger), a.position); break;
+    case K::Up:
+      FingerGone(Virtual(a.finger), a.hasPosition ? std::optional<glm::vec2>(a.position) : std::nullopt, TouchPhase::Ended);
+      break;
+    case K::Cancel: FingerGone(Virtual(a.finger), std::nullopt, TouchPhase::Canceled); break;
+    case K::Drag:
+      FingerDown(Virtual(a.finger), a.position);
+      S().gestures.push_back({Gesture::Kind::Drag, fromScript, a.finger, a.position, a.offset, a.frames, 0, a.key});
+      break;
+    case K::Tap:
+    case K::TapAt: {
+      std::optional<glm::vec2> at = a.position;
+      if (a.kind == K::Tap) {
+        at = Input::LocateWidget(a.widget);
+        if (!at) {
+          Log::Error(std::string(S().locator ? "Input: no shown widget is named '" : "Input: no widget locator to find '") +
+                     a.widget + "' for a tap");
+          break;
+        }
+      }
+      FingerDown(Virtual(a.finger), *at);
+      S().gestures.push_back({Gesture::Kind::TapUp, fromScript, a.finger, *at, {}, 0, 0, a.key});
+      break;
+    }
+    case K::Press:
+      KeyChange(a.key, true);
+      S().gestures.push_back({Gesture::Kind::KeyUp, fromScript, 0, {}, {}, 0, 0, a.key});
+      break;
+    case K::KeyDown: KeyChange(a.key, true); break;
+    case K::KeyUp: KeyChange(a.key, false); break;
+  }
+}
+
+void AdvanceGestures() {
+  auto& list = S().gestures;
+  std::vector<Gesture> keep;
+  keep.reserve(list.size());
+  for (Gesture g : std::exchange(list, {})) {
+    ++g.step;
+    bool done = false;
+    switch (g.kind) {
+      case Gesture::Kind::Drag:
+        if (g.step <= g.frames) {
+          FingerMove(Virtual(g.finger), g.from + g.by * (static_cast<float>(g.step) / static_cast<float>(g.frames)));
+        } else {
+          FingerGone(Virtual(g.finger), std::nullopt, TouchPhase::Ended);
+          done = true;
+        }
+        break;
+      case Gesture::Kind::TapUp:
+        FingerGone(Virtual(g.finger), std::nullopt, TouchPhase::Ended);
+        done = true;
+        break;
+      case Gesture::Kind::KeyUp:
+        KeyChange(g.key, false);
+        done = true;
+        break;
+    }
+    if (!done) keep.push_back(g);
+  }
+  // Gestures started while advancing (none today) would have landed in `list`.
+  keep.insert(keep.end(), list.begin(), list.end());
+  list = std::move(keep);
+}
+
+void PlayScriptFrame() {
+  ScriptState& sc = S().script;
+  if (!sc.active) return;
+  ++sc.frame;
+  if (sc.frame == 0) sc.startTime = Time::unscaledTime;
+  const double elapsed = Time::unscaledTime - sc.startTime;
+  std::vector<const InputScriptLine*> due;
+  while (sc.nextFrameLine < sc.byFrame.size() && sc.byFrame[sc.nextFrameLine].frame <= sc.frame)
+    due.push_back(&sc.byFrame[sc.nextFrameLine++]);
+  while (sc.nextTimeLine < sc.byTime.size() && sc.byTime[sc.nextTimeLine].time <= elapsed + 1e-9)
+    due.push_back(&sc.byTime[sc.nextTimeLine++]);
+  std::sort(due.begin(), due.end(), [](auto* a, auto* b) { return a->line < b->line; });
+  for (const InputScriptLine* line : due) Perform(line->action, true);
+  if (sc.nextFrameLine == sc.byFrame.size() && sc.nextTimeLine == sc.byTime.size()) sc.active = false;
+}
+
+void NeedPump() { S().wantsPump = !InputPump::Ensure(); }
+
+// Scripted input given before the engine started gets its pump at the first read.
+void Sync() {
+  if (S().wantsPump) NeedPump();
+}
+
+void Push(InputAction a) {
+  S().pushed.push_back(std::move(a));
+  NeedPump();
+}
+
+// ---- SDL events ----
+
+glm::vec2 FromNormalised(float x, float y) {
+  const glm::vec2 size = S().screen;
+  return {x * size.x, (1.0f - y) * size.y};
+}
+
+glm::vec2 FromWindow(std::uint32_t windowId, int x, int y) {
+  glm::vec2 scale{1.0f};
+  if (SDL_WasInit(SDL_INIT_VIDEO))
+    if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
+      int ww = 0, wh = 0;
+      SDL_GetWindowSize(w, &ww, &wh);
+      if (ww > 0 && wh > 0) scale = S().screen / glm::vec2(static_cast<float>(ww), static_cast<float>(wh));
+    }
+  return {static_cast<float>(x) * scale.x, S().screen.y - static_cast<float>(y) * scale.y};
+}
+
+std::optional<Key> FromScancode(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_SPACE: return Key::Space;
+    case SDL_SCANCODE_ESCAPE: return Key::Escape;
+    case SDL_SCANCODE_F1: return Key::F1;
+    case SDL_SCANCODE_LEFT: return Key::Left;
+    case SDL_SCANCODE_RIGHT: return Key::Right;
+    case SDL_SCANCODE_UP: return Key::Up;
+    case SDL_SCANCODE_DOWN: return Key::Down;
+    case SDL_SCANCODE_A: return Key::A;
+    case SDL_SCANCODE_D: return Key::D;
+    case SDL_SCANCODE_W: return Key::W;
+    case SDL_SCANCODE_S: return Key::S;
+    default: return std::nullopt;
+  }
+}
+
+bool UnknownName(std::string_view kind, std::string_view name) {
+  if (S().unknownNames.insert(std::string(kind) + ":" + std::string(name)).second)
+    Log::Error("Input " + std::string(kind) + " '" + std::string(name) + "' is not set up");
+  return false;
+}
+
+}  // namespace
+
+const char* TouchPhaseName(TouchPhase phase) {
+  switch (phase) {
+    case TouchPhase::Began: return "Began";
+    case TouchPhase::Moved: return "Moved";
+    case TouchPhase::Stationary: return "Stationary";
+    case TouchPhase::Ended: return "Ended";
+    case TouchPhase::Canceled: return "Canceled";
+  }
+  return "?";
+}
+
+namespace {
+constexpr std::array<const char*, kKeyCount> kKeyNames = {"Space", "Escape", "F1", "Left", "Right", "Up",
+                                                          "Down",  "A",      "D",  "W",    "S"};
+}
+
+const char* KeyName(Key key) {
+  const int i = KeyIndex(key);
+  return i >= 0 && i < kKeyCount ? kKeyNames[static_cast<std::size_t>(i)] : "?";
+}
+
+std::optional<Key> KeyFromName(std::string_view name) {
+  for (int i = 0; i < kKeyCount; ++i)
+    if (name == kKeyNames[static_cast<std::size_t>(i)]) return static_cast<Key>(i);
+  return std::nullopt;
+}
+
+// ---- reading ----
+
+int Input::TouchCount() {
+  Sync();
+  return static_cast<int>(S().slots.size());
+}
+
+Touch Input::GetTouch(int index) {
+  if (index < 0 || index >= TouchCount())
+    throw Fault("touch index " + std::to_string(index) + " is out of range (" + std::to_string(TouchCount()) +
+                " touches)");
+  const Slot& s = S().slots[static_cast<std::size_t>(index)];
+  return {s.fingerId, s.position, s.position - s.previous, s.phase};
+}
+
+namespace {
+bool KeyFlag(const std::array<bool, kKeyCount>& flags, Key key) {
+  Sync();
+  const int i = KeyIndex(key);
+  return i >= 0 && i < kKeyCount && flags[static_cast<std::size_t>(i)];
+}
+}  // namespace
+
+bool Input::GetKeyDown(Key key) { return KeyFlag(S().down, key); }
+bool Input::GetKey(Key key) { return KeyFlag(S().held, key); }
+bool Input::GetKeyUp(Key key) { return KeyFlag(S().up, key); }
+
+float Input::GetAxis(std::string_view name) {
+  auto value = [](Key plus1, Key plus2, Key minus1, Key minus2) {
+    const bool plus = GetKey(plus1) || GetKey(plus2), minus = GetKey(minus1) || GetKey(minus2);
+    return (plus ? 1.0f : 0.0f) - (minus ? 1.0f : 0.0f);
+  };
+  if (name == "Horizontal") return value(Key::Right, Key::D, Key::Left, Key::A);
+  if (name == "Vertical") return value(Key::Up, Key::W, Key::Down, Key::S);
+  UnknownName("axis", name);
+  return 0.0f;
+}
+
+bool Input::GetButtonDown(std::string_view name) {
+  if (name == "Jump") return GetKeyDown(Key::Space);
+  return UnknownName("button", name);
+}
+
+bool Input::GetButton(std::string_view name) {
+  if (name == "Jump") return GetKey(Key::Space);
+  return UnknownName("button", name);
+}
+
+glm::vec2 Input::ScreenSize() { return S().screen; }
+
+void Input::SetScreenSize(glm::vec2 size) {
+  auto sane = [](float v) { return std::isfinite(v) && v >= 1.0f ? v : 1.0f; };
+  S().screen = {sane(size.x), sane(size.y)};
+}
+
+// ---- feeding ----
+
+void Input::BeginFrame() {
+  State& st = S();
+  ++st.serial;
+  std::erase_if(st.slots, [](const Slot& s) { return s.gone(); });
+  for (auto& s : st.slots) {
+    s.previous = s.position;
+    s.phase = s.endNextFrame.value_or(TouchPhase::Stationary);
+    s.endNextFrame.reset();
+  }
+  st.down.fill(false);
+  st.up.fill(false);
+  AdvanceGestures();
+  PlayScriptFrame();
+  for (const InputAction& a : std::exchange(st.pushed, {})) Perform(a, false);
+}
+
+void Input::FeedSdlEvent(const void* sdlEvent) {
+  if (!sdlEvent) return;
+  const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
+  // With SDL's mouse-to-touch hint on, the mouse also sends fingers; it is a finger already.
+  if ((e.type == SDL_FINGERDOWN || e.type == SDL_FINGERMOTION || e.type == SDL_FINGERUP) &&
+      e.tfinger.touchId == SDL_MOUSE_TOUCHID)
+    return;
+  switch (e.type) {
+    case SDL_FINGERDOWN:
+      FingerDown({SourceId::Kind::Sdl, e.tfinger.touchId, e.tfinger.fingerId}, FromNormalised(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERMOTION:
+      FingerMove({SourceId::Kind::Sdl, e.tfinger.touchId, e.tfinger.fingerId}, FromNormalised(e.tfinger.x, e.tfinger.y));
+      break;
+    case SDL_FINGERUP:
+      FingerGone({SourceId::Kind::Sdl, e.tfinger.touchId, e.tfinger.fingerId}, FromNormalised(e.tfinger.x, e.tfinger.y),
+                 TouchPhase::Ended);
+      break;
+    // Touch screens also send mouse events made from their fingers; those are already touches.
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        FingerDown({SourceId::Kind::Mouse}, FromWindow(e.button.windowID, e.button.x, e.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which != SDL_TOUCH_MOUSEID)
+        FingerMove({SourceId::Kind::Mouse}, FromWindow(e.motion.windowID, e.motion.x, e.motion.y));
+      break;
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+        FingerGone({SourceId::Kind::Mouse}, FromWindow(e.button.windowID, e.button.x, e.button.y), TouchPhase::Ended);
+      break;
+    case SDL_KEYDOWN:
+      if (!e.key.repeat)
+        if (auto k = FromScancode(e.key.keysym.scancode)) KeyChange(*k, true);
+      break;
+    case SDL_KEYUP:
+      if (auto k = FromScancode(e.key.keysym.scancode)) KeyChange(*k, false);
+      break;
+    case SDL_WINDOWEVENT:
+      // Whatever was held when the window lost focus will never report its release.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        CancelAllTouches();
+        ReleaseAllKeys();
+      }
+      break;
+    default: break;
+  }
+}
+
+void Input::SetWidgetLocator(WidgetLocator locator) { S().locator = std::move(locator); }
+
+std::optional<glm::vec2> Input::LocateWidget(std::string_view objectName) {
+  if (!S().locator) return std::nullopt;
+  try {
+    return S().locator(objectName);
+  } catch (const std::exception& e) {
+    Log::Error("Input: the widget locator failed for '" + std::string(objectName) + "': " + e.what());
+    return std::nullopt;
+  }
+}
+
+std::uint64_t Input::FrameSerial() { return S().serial; }
+
+// ---- scripts ----
+
+bool Input::LoadScript(std::string_view text, std::string_view sourceName) {
+  std::string error;
+  auto lines = ParseInputScript(text, sourceName, error);
+  if (!lines) {
+    Log::Error(error);
+    return false;
+  }
+  StopScript();
+  ScriptState& sc = S().script;
+  sc.source = std::string(sourceName);
+  for (auto& l : *lines) (l.byTime ? sc.byTime : sc.byFrame).push_back(std::move(l));
+  std::stable_sort(sc.byFrame.begin(), sc.byFrame.end(), [](auto& a, auto& b) { return a.frame < b.frame; });
+  std::stable_sort(sc.byTime.begin(), sc.byTime.end(), [](auto& a, auto& b) { return a.time < b.time; });
+  sc.active = true;
+  NeedPump();
+  return true;
+}
+
+bool Input::LoadScriptFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Log::Error("Input script " + path + ": cannot be read");
+    return false;
+  }
+  std::string text;
+  char buffer[65536];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxScriptBytes) break;  // the parser refuses it with a clear line
+  }
+  return LoadScript(text, path);
+}
+
+bool Input::ScriptPlaying() {
+  return S().script.active ||
+         std::any_of(S().gestures.begin(), S().gestures.end(), [](const Gesture& g) { return g.fromScript; });
+}
+
+void Input::StopScript() {
+  S().script = ScriptState{};
+  std::erase_if(S().gestures, [](const Gesture& g) { return g.fromScript; });
+}
+
+// ---- pushed ----
+
+void Input::PushTouchDown(int finger, glm::vec2 position) {
+  InputAction a;
+  a.kind = InputAction::Kind::Down;
+  a.finger = finger;
+  a.position = position;
+  Push(a);
+}
+
+void Input::PushTouchMove(int finger, glm::vec2 position) {
+  InputAction a;
+  a.kind = InputAction::Kind::Move;
+  a.finger = finger;
+  a.position = position;
+  Push(a);
+}
+
+void Input::PushTouchUp(int finger) {
+  InputAction a;
+  a.kind = InputAction::Kind::Up;
+  a.finger = finger;
+  Push(a);
+}
+
+void Input::PushTouchCancel(int finger) {
+  InputAction a;
+  a.kind = InputAction::Kind::Cancel;
+  a.finger = finger;
+  Push(a);
+}
+
+void Input::PushTap(std::string_view widgetName) {
+  InputAction a;
+  a.kind = InputAction::Kind::Tap;
+  a.widget = std::string(widgetName);
+  Push(a);
+}
+
+void Input::PushKeyDown(Key key) {
+  InputAction a;
+  a.kind = InputAction::Kind::KeyDown;
+  a.key = key;
+  Push(a);
+}
+
+void Input::PushKeyUp(Key key) {
+  InputAction a;
+  a.kind = InputAction::Kind::KeyUp;
+  a.key = key;
+  Push(a);
+}
+
+void Input::PushKeyPress(Key key) {
+  InputAction a;
+  a.kind = InputAction::Kind::Press;
+  a.key = key;
+  Push(a);
+}
+
+void Input::Reset() {
+  const glm::vec2 screen = S().screen;
+  const std::uint64_t serial = S().serial;
+  S() = State{};
+  S().screen = screen;
+  S().serial = serial;  // the serial only grows, so a pump never mistakes a reset for a frame
+}
+
+// ---- the pump ----
+
+InputPump::InputPump() : lastSerial_(Input::FrameSerial()) {}
+
+InputPump::~InputPump() { Input::Reset(); }
+
+void InputPump::FrameBegin() {
+  if (Input::FrameSerial() == lastSerial_) Input::BeginFrame();
+  lastSerial_ = Input::FrameSerial();
+}
+
+InputPump* InputPump::Ensure() {
+  Engine* engine = Engine::TryGet();
+  if (!engine) return nullptr;
+  if (auto* pump = engine->GetSystem<InputPump>()) return pump;
+  return &engine->AddSystem<InputPump>();
+}
+
+}  // namespace engine

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/anim/animator.h"
+#include "engine/runtime/engine.h"
+#include "engine/runtime/log.h"
+#include "engine/serialize/registry.h"
+
+using namespace engine;
+
+namespace {
+
+// A stand-in for a UI image: one real field and one colour field, registered like any component.
+struct TestGauge : Component {
+  float fillAmount = 0.0f;
+  Color tint = Color::White();
+  int notAnimatable = 0;
+};
+const auto gaugeReg = Register<TestGauge>("TestGauge")
+                          .Field("fillAmount", &TestGauge::fillAmount)
+                          .Field("tint", &TestGauge::tint)
+                          .Field("notAnimatable", &TestGauge::notAnimatable);
+
+// Writes the gauge every frame, as a gameplay routine might, and reads it after the animation.
+struct GaugeWriter : Component {
+  Ref<TestGauge> gauge;
+  std::vector<float> seenLate;
+  void OnFrame() override { gauge->fillAmount = 0.7f; }
+  void OnLateFrame() override { seenLate.push_back(gauge->fillAmount); }
+};
+
+constexpr const char* kBar = R"({
+  "initial": "Idle",
+  "states": [
+    {"name": "Idle"},
+    {"name": "Grow", "clip": {"tracks": [
+      {"property": "localPosition", "keys": [[0, [0, 0, 0]], [1, [0, 2, 0]]]},
+      {"property": "localEulerAngles.y", "keys": [[0, 0], [1, 90]]},
+      {"target": "Bar/Fill", "property": "TestGauge.fillAmount", "keys": [[0, 0], [1, 1]]},
+      {"target": "Bar/Fill", "property": "TestGauge.tint.g", "keys": [[0, 1], [1, 0]]}
+    ]}},
+    {"name": "Pulse", "clip": {"loop": true, "length": 1, "tracks": [
+      {"property": "localScale.x", "keys": [[0, 1], [0.5, 2], [1, 1]]}
+    ]}},
+    {"name": "Flash", "clip": {"tracks": [{"property": "localScale", "keys": [[0, [3, 3, 3]], [0.5, [1, 1, 1]]]}]}}
+  ],
+  "transitions": [
+    {"from": "Idle", "to": "Grow", "trigger": "Grow"},
+    {"from": "Idle", "to": "Pulse", "trigger": "Pulse"},
+    {"from": "*", "to": "Flash", "trigger": "Flash"},
+    {"from": "Flash", "to": "Idle", "exitTime": 1}
+  ]
+})";
+
+struct AnimFixture : ::testing::Test {
+  Engine engine;
+  Object* root = nullptr;
+  TestGauge* gauge = nullptr;
+  Animator* anim = nullptr;
+  void SetUp() override {
+    Log::ClearCapture();
+    Log::ResetCounts();
+    engine.RegisterScene("Test", [](Scene&) {});
+    engine.LoadSceneNow("Test");
+    root = &engine.ActiveScene().CreateObject("Rig");
+    Object& bar = engine.ActiveScene().CreateObject("Bar", root);
+    gauge = &engine.ActiveScene().CreateObject("Fill", &bar).AddComponent<TestGauge>();
+    anim = &root->AddComponent<Animator>();
+    auto controller = AnimLibrary::ParseController(kBar, "bar");
+    ASSERT_TRUE(controller);
+    anim->SetController(controller);
+  }
+  void TearDown() override { AnimLibrary::Clear(); }
+};
+
+}  // namespace
+
+TEST_F(AnimFixture, TriggerPlaysClipOnTransformAndFillAmount) {
+  engine.Frame(0.25f);
+  EXPECT_EQ(anim->CurrentState(), "Idle");
+  EXPECT_EQ(gauge->fillAmount, 0.0f);
+
+  anim->SetTrigger("Grow");
+  EXPECT_EQ(anim->CurrentState(), "Grow");
+  struct Step {
+    float y, yaw, fill, green;
+  } expected[] = {{0, 0, 0, 1}, {0.5f, 22.5f, 0.25f, 0.75f}, {1, 45, 0.5f, 0.5f}, {1.5f, 67.5f, 0.75f, 0.25f},
+                  {2, 90, 1, 0}, {2, 90, 1, 0}};  // the first frame shows the first keys; the end holds
+  for (const auto& e : expected) {
+    engine.Frame(0.25f);
+    EXPECT_NEAR(root->LocalPosition().y, e.y, 1e-4f);
+    EXPECT_NEAR(root->LocalEulerAngles().y, e.yaw, 1e-2f);
+    EXPECT_NEAR(gauge->fillAmount, e.fill, 1e-5f);
+    EXPECT_NEAR(gauge->tint.g, e.green, 1e-5f);
+    EXPECT_EQ(gauge->tint.r, 1.0f);  // one channel animated, the others kept
+  }
+}
+
+TEST_F(AnimFixture, TriggersEachStateAcceptsAndTheRestAreIgnored) {
+  struct Case {
+    const char* start;
+    const char* trigger;
+    const char* after;
+    bool accepted;
+  } cases[] = {
+      {"Idle", "Grow", "Grow", true},   {"Idle", "Pulse", "Pulse", true}, {"Idle", "Dance", "Idle", false},
+      {"Grow", "Pulse", "Grow", false}, {"Grow", "Flash", "Flash", true}, {"Flash", "Flash", "Flash", true},
+      {"Pulse", "Grow", "Pulse", false}, {"Idle", "", "Idle", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " + " + c.trigger);
+    ASSERT_TRUE(anim->Play(c.start));
+    anim->ClearRecord();
+    anim->SetTrigger(c.trigger);
+    EXPECT_EQ(anim->CurrentState(), c.after);
+    ASSERT_EQ(anim->SentTriggers().size(), 1u);
+    EXPECT_EQ(anim->SentTriggers()[0].name, c.trigger);
+    EXPECT_EQ(anim->SentTriggers()[0].state, c.start);
+    EXPECT_EQ(anim->SentTriggers()[0].accepted, c.accepted);
+    EXPECT_EQ(anim->TriggerCount(c.trigger), 1u);
+  }
+  EXPECT_FALSE(anim->Play("NoSuchState"));
+  EXPECT_EQ(Log::ErrorCount(), 0u);  // ignoring a trigger is normal, not an error
+}
+
+TEST_F(AnimFixture, ExitTimeReturnsAndLoopingClipsWrap) {
+  anim->SetTrigger("Flash");
+  engine.Frame(0.25f);
+  EXPECT_EQ(root->LocalScale(), Vec3(3.0f));
+  engine.Frame(0.25f);
+  EXPECT_NEAR(root->LocalScale().x, 2.0f, 1e-5f);
+  engine.Frame(0.25f);  // past the end: back to Idle, which writes nothing
+  EXPECT_EQ(anim->CurrentState(), "Idle");
+  EXPECT_EQ(root->LocalScale(), Vec3(1.0f));
+
+  anim->SetTrigger("Pulse");
+  std::vector<float> xs;
+  for (int i = 0; i < 7; ++i) {
+    engine.Frame(0.25f);
+    xs.push_back(root->LocalScale().x);
+  }
+  const std::vector<float> expected{1, 1.5f, 2, 1.5f, 1, 1.5f, 2};
+  for (std::size_t i = 0; i < xs.size(); ++i) EXPECT_NEAR(xs[i], expected[i], 1e-5f) << i;
+  EXPECT_EQ(anim->CurrentState(), "Pulse");
+}
+
+TEST_F(AnimFixture, DisabledAnimatorRecordsTriggersButNeitherMovesNorWrites) {
+  anim->SetEnabled(false);
+  anim->SetTrigger("Grow");
+  EXPECT_EQ(anim->CurrentState(), "Idle");
+  ASSERT_EQ(anim->SentTriggers().size(), 1u);
+  EXPECT_FALSE(anim->SentTriggers()[0].accepted);
+
+  anim->SetEnabled(true);
+  anim->SetTrigger("Grow");
+  engine.Frame(0.25f);
+  engine.Frame(0.25f);
+  anim->SetEnabled(false);
+  engine.Frame(0.25f);
+  EXPECT_NEAR(gauge->fillAmount, 0.25f, 1e-5f);  // frozen where it was
+  EXPECT_EQ(anim->TriggerCount("Grow"), 2u);
+}
+
+TEST_F(AnimFixture, AnimatedValueWinsOverPerFrameWritesAndIsSeenAfterFrame) {
+  auto& writer = root->AddComponent<GaugeWriter>();
+  writer.gauge = Ref<TestGauge>(gauge);
+  engine.Frame(0.25f);
+  anim->SetTrigger("Grow");
+  engine.Frame(0.25f);
+  engine.Frame(0.25f);
+  EXPECT_EQ(writer.seenLate, (std::vector<float>{0.7f, 0.0f, 0.25f}));
+}
+
+TEST_F(AnimFixture, MissingTargetsAreReportedOnceAndOtherTracksStillPlay) {
+  auto c = AnimLibrary::ParseController(R"({"states": [{"name": "A", "clip": {"tracks": [
+      {"target": "Nowhere", "property": "localPosition.x", "keys": [[0, 5]]},
+      {"target": "Bar/Fill", "property": "Slider.value", "keys": [[0, 5]]},
+      {"target": "Bar/Fill", "property": "TestGauge.missing", "keys": [[0, 5]]},
+      {"target": "Bar/Fill", "property": "TestGauge.notAnimatable", "keys": [[0, 5]]},
+      {"target": "Bar/Fill", "property": "TestGauge.fillAmount", "keys": [[0, [1, 2, 3]]]},
+      {"target": "Bar/Fill", "property": "TestGauge.tint", "keys": [[0, [0, 0, 1]]]}]}}]})",
+                                        "broken");
+  ASSERT_TRUE(c);
+  anim->SetController(c);
+  for (int i = 0; i < 3; ++i) engine.Frame(0.1f);
+  EXPECT_EQ(gauge->tint, (Color{0, 0, 1, 1}));
+  EXPECT_EQ(Log::CountContaining("no child object 'Nowhere'"), 1u);
+  EXPECT_EQ(Log::CountContaining("no Slider on Fill"), 1u);
+  EXPECT_EQ(Log::CountContaining("TestGauge has no field 'missing'"), 1u);
+  EXPECT_EQ(Log::CountContaining("field 'notAnimatable' is not a real, a colour or a 3-vector"), 1u);
+  EXPECT_EQ(Log::CountContaining("its keys do not fit field 'fillAmount'"), 1u);
+}
+
+TEST(AnimData, BadControllersAndClipsNameThePathAndAreRefused) {
+  struct Case {
+    const char* json;
+    const char* message;
+  } cases[] = {
+      {"{\"states\": []}", "at states: expected a list of one or more states"},
+      {"{\"states\": [{\"name\": \"A\"}, {\"name\": \"A\"}]}", "at states[1].name: expected a state name not used before"},
+      {"{\"states\": [{\"name\": \"A\"}], \"initial\": \"B\"}", "at initial: expected the name of one of the states"},
+      {"{\"states\": [{\"name\": \"A\"}], \"transitions\": [{\"from\": \"A\", \"to\": \"B\", \"trigger\": \"T\"}]}",
+       "at transitions[0].to: expected the name of one of the states"},
+      {"{\"states\": [{\"name\": \"A\"}], \"transitions\": [{\"from\": \"A\", \"to\": \"A\"}]}",
+       "expected exactly one of \"trigger\" and \"exitTime\""},
+      {"{\"states\": [{\"name\": \"A\"}], \"transitions\": [{\"from\": \"*\", \"to\": \"A\", \"exitTime\": 1}]}",
+       "not \"*\", for an exit-time transition"},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": {\"tracks\": [{\"property\": \"localPosition\", \"keys\": [[0, 1]]}]}}]}",
+       "at states[0].clip.tracks[0].keys: expected [x, y, z] values for localPosition"},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": {\"tracks\": [{\"property\": \"localScale.w\", \"keys\": [[0, 1]]}]}}]}",
+       "at states[0].clip.tracks[0].property: expected a channel x, y or z"},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": {\"tracks\": [{\"property\": \"speed\", \"keys\": [[0, 1]]}]}}]}",
+       "expected a transform property or \"Type.field\""},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": {\"tracks\": [{\"property\": \"T.f\", \"keys\": [[1, 1], [1, 2]]}]}}]}",
+       "at states[0].clip.tracks[0].keys[1]: expected a time after the previous key's"},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": {\"tracks\": [{\"property\": \"T.f\", \"keys\": [[0, 1], [1, [1, 2, 3]]]}]}}]}",
+       "expected a value of the same shape as the track's first key"},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": \"../../secrets\"}]}", "at states[0].clip: expected a clip key"},
+      {"{\"states\": [{\"name\": \"A\", \"clip\": \"no_such_clip\"}]}", "expected a clip key naming a readable clip"},
+      {"{\"states\": [{\"name\": \"A\", \"colour\": 1}]}", "at states[0]: expected no field \"colour\""},
+      {"{\"states\": [{\"name\": \"A\"}]", "bad: not valid JSON"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    Log::ClearCapture();
+    EXPECT_FALSE(AnimLibrary::ParseController(c.json, "bad"));
+    EXPECT_TRUE(Log::Contains(c.message));
+    EXPECT_TRUE(Log::Contains("Error: Animation bad"));
+  }
+  AnimLibrary::Clear();
+}
+
+namespace {
+struct FailingContext : ReadContext {
+  std::string failure;
+  [[noreturn]] void Fail(const std::string& expected) override { throw std::runtime_error(expected); }
+  void Push(const std::string&) override {}
+  void Pop() override {}
+  void ResolveObject(const std::string&, std::function<void(Object&)>) override {}
+  void ResolveComponent(const std::string&, std::function<bool(Object&)>, const char*) override {}
+};
+}  // namespace
+
+TEST(AnimData, ControllerKeysComeFromContentAndStayInsideIt) {
+  Log::ClearCapture();
+  FailingContext ctx;
+  AnimControllerKey key;
+  Codec<AnimControllerKey>::Read(key, Json("door"), ctx);
+  EXPECT_EQ(key.key, "door");
+  Codec<AnimControllerKey>::Read(key, Json(nullptr), ctx);
+  EXPECT_EQ(key.key, "");
+  for (const char* bad : {"../door", "/etc/passwd", "a//b", "door.json", "no_such_controller"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(Codec<AnimControllerKey>::Read(key, Json(bad), ctx), std::runtime_error);
+  }
+  EXPECT_THROW(Codec<AnimControllerKey>::Read(key, Json(3), ctx), std::runtime_error);
+  EXPECT_TRUE(Log::Contains("Animation content/anim/no_such_controller.json: cannot be read"));
+
+  // A scene's animator with that key opens the door when told.
+  Engine engine;
+  engine.RegisterScene("Test", [](Scene&) {});
+  engine.LoadSceneNow("Test");
+  Object& door = engine.ActiveScene().CreateObject("Door");
+  engine.ActiveScene().Build([&] { door.AddComponent<Animator>().controller.key = "door"; });
+  Animator& a = *door.GetComponent<Animator>();
+  EXPECT_EQ(a.CurrentState(), "Closed");
+  a.SetTrigger("OpenDoor");
+  for (int i = 0; i < 60; ++i) engine.Frame();
+  EXPECT_NEAR(door.LocalEulerAngles().y, 265.0f, 0.01f);  // -95 degrees
+  AnimLibrary::Clear();
+}
