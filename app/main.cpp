@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "engine/device/notifications.h"
+#include "engine/store/store.h"
 #include "engine/runtime/content.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
@@ -28,7 +29,8 @@ int main(int argc, char** argv) {
   engine::Random::SetSeed(options.seed);
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
   if (options.listNotifications) {
-    const std::string db = engine::DesktopNotificationScheduler::DefaultPath();
+    // Read the save without creating one.
+    const std::string db = engine::DataDir() + "/" + engine::Store::kFileName;
     const auto reminders = std::filesystem::exists(db) ? engine::DesktopNotificationScheduler(db).Scheduled()
                                                        : std::vector<engine::ScheduledNotification>{};
     if (reminders.empty()) std::puts("No reminders are scheduled");

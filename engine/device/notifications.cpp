@@ -1,4 +1,5 @@
 #include "engine/device/notifications.h"
+#include "engine/store/store.h"
 
 #include <sqlite3.h>
 
@@ -117,7 +118,12 @@ std::optional<NotificationIcon> NotificationIconFromName(std::string_view name) 
 
 // ---------------------------------------------------------------- desktop
 
-std::string DesktopNotificationScheduler::DefaultPath() { return DataDir() + "/notifications.sqlite"; }
+// Reminders live in the store's database file, in a table of their own, so they travel with the
+// save. When the store runs in memory they get a file of their own.
+std::string DesktopNotificationScheduler::DefaultPath() {
+  const std::string store = Store::DatabasePath();
+  return store.empty() ? DataDir() + "/notifications.sqlite" : store;
+}
 
 DesktopNotificationScheduler::DesktopNotificationScheduler(std::string databasePath, Clock clock)
     : path_(std::move(databasePath)), clock_(clock ? std::move(clock) : Clock(Now)) {}

@@ -54,7 +54,7 @@ class NotificationScheduler {
 class DesktopNotificationScheduler final : public NotificationScheduler {
  public:
   using Clock = std::function<std::int64_t()>;  // seconds since 1970
-  static std::string DefaultPath();             // <data folder>/notifications.sqlite
+  static std::string DefaultPath();             // the store's database file
   explicit DesktopNotificationScheduler(std::string databasePath = DefaultPath(), Clock clock = {});
   ~DesktopNotificationScheduler() override;
 
