@@ -28,7 +28,7 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
 
 Engine::~Engine() {
   if (scene_) {
-    for (auto& s : systems_) s->SceneDiscarding(*scene_);
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->SceneDiscarding(*scene_);
     scene_.reset();
   }
   systems_.clear();
@@ -43,18 +43,33 @@ Engine& Engine::Get() {
 Engine* Engine::TryGet() { return g_engine; }
 
 void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
-  if (!builders_.count(name)) buildList_.push_back(name);
+  if (!HasScene(name)) buildList_.push_back(name);
+  preparers_.erase(name);
   builders_[name] = std::move(builder);
+}
+
+void Engine::RegisterSceneSource(const std::string& name, ScenePreparer prepare) {
+  if (!HasScene(name)) buildList_.push_back(name);
+  builders_.erase(name);
+  preparers_[name] = std::move(prepare);
 }
 
 void Engine::SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
 
 bool Engine::LoadScene(const std::string& name) {
-  if (!builders_.count(name)) {
+  if (!HasScene(name)) {
     Log::Error("Scene '" + name + "' is not in the build's scene list");
     return false;
   }
   pendingLoad_ = name;
+  pendingBuilder_ = nullptr;
+  return true;
+}
+
+bool Engine::LoadPreparedScene(const std::string& name, SceneBuilder builder) {
+  if (!builder) return LoadScene(name);
+  pendingLoad_ = name;
+  pendingBuilder_ = std::move(builder);
   return true;
 }
 
@@ -67,29 +82,49 @@ bool Engine::LoadScene(int buildIndex) {
 }
 
 bool Engine::LoadSceneNow(const std::string& name) {
-  if (!builders_.count(name)) {
+  if (!HasScene(name)) {
     Log::Error("Scene '" + name + "' is not in the build's scene list");
     return false;
   }
-  DoLoad(name);
-  return true;
+  return DoLoad(name);
 }
 
-void Engine::DoLoad(const std::string& name) {
+bool Engine::DoLoad(const std::string& name, SceneBuilder prepared) {
+  SceneBuilder build = std::move(prepared);
+  if (!build) {
+    if (auto source = preparers_.find(name); source != preparers_.end()) {
+      // Prepared before the old scene goes, so a scene that cannot be read is never entered.
+      try {
+        build = source->second();
+      } catch (const std::exception& e) {
+        Log::Error("Scene '" + name + "' could not be prepared: " + e.what());
+      }
+      if (!build) {  // the preparer has logged why
+        Log::Warning("Scene '" + name + "' was not loaded; " +
+                   (scene_ ? "the scene '" + scene_->Name() + "' stays" : std::string("no scene is active")));
+        return false;
+      }
+    } else if (auto code = builders_.find(name); code != builders_.end()) {
+      build = code->second;
+    } else {
+      Log::Error("Scene '" + name + "' is not in the build's scene list");
+      return false;
+    }
+  }
   if (scene_) {
-    for (auto& s : systems_) s->SceneDiscarding(*scene_);
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->SceneDiscarding(*scene_);
     scene_.reset();  // every object and component of the old scene goes here
   }
   scene_ = std::make_unique<Scene>(name);
   ++sceneLoads_;
   fixedAccumulator_ = 0.0f;
-  const SceneBuilder& build = builders_.at(name);
   try {
     scene_->Build([&] { build(*scene_); });
   } catch (const std::exception& e) {
     Log::Error("Scene '" + name + "' could not be built: " + e.what());
   }
-  for (auto& s : systems_) s->SceneLoaded(*scene_);
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->SceneLoaded(*scene_);
+  return true;
 }
 
 Scene& Engine::ActiveScene() {
@@ -115,19 +150,20 @@ void Engine::Frame(float unscaledSeconds) {
   Time::unscaledTime += unscaledSeconds;
   Time::realtimeSinceStartup = wallClock_ ? WallSeconds() - wallStart_ : Time::unscaledTime;
 
-  for (auto& s : systems_) s->FrameBegin();
+  // Index loops: a service may add another (AddSystem) while the list is walked.
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FrameBegin();
 
   // 1. a requested scene load
   if (!pendingLoad_.empty()) {
     const std::string name = std::exchange(pendingLoad_, {});
-    DoLoad(name);
+    DoLoad(name, std::exchange(pendingBuilder_, nullptr));
   }
   if (!scene_) return;
   Scene& scene = *scene_;
 
   // 2. before-first-frame steps; asset completions arrive at this frame boundary too
   scene.RunStarts();
-  for (auto& s : systems_) s->FrameBoundary(scene);
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FrameBoundary(scene);
   scene.RunStarts();
 
   // 3. fixed steps
@@ -142,7 +178,7 @@ void Engine::Frame(float unscaledSeconds) {
     Time::deltaTime = Time::kFixedStep;
     Time::time = fixedTime;
     scene.RunFixedSteps();
-    for (auto& s : systems_) s->PhysicsStep(scene, Time::kFixedStep);
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->PhysicsStep(scene, Time::kFixedStep);
     Time::inFixedStep = false;
   }
   Time::deltaTime = frameDelta;
@@ -154,11 +190,11 @@ void Engine::Frame(float unscaledSeconds) {
   scene.RunLateFrames();
   // 7. drawing
   if (authoringView_) scene.SendDrawGuides();
-  for (auto& s : systems_) s->Draw(scene);
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->Draw(scene);
   // 8.-9.
   scene.RunEndOfFrameRoutines();
   scene.RunDestruction();
-  for (auto& s : systems_) s->FrameEnd(scene);
+  for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->FrameEnd(scene);
 }
 
 Object& Instantiate(const Template& source, const Vec3& position, const Quat& rotation, Object* parent) {
