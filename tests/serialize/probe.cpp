@@ -10,6 +10,11 @@ std::vector<std::string>& Created() {
   return names;
 }
 
+std::vector<std::string>& Destroyed() {
+  static std::vector<std::string> names;
+  return names;
+}
+
 namespace {
 const auto regMarker = engine::Register<Marker>("Marker").Field("id", &Marker::id);
 const auto regSpecial = engine::Register<SpecialMarker>("SpecialMarker").Field("id", &SpecialMarker::id);

@@ -40,8 +40,9 @@ struct Marker : engine::Component {
 };
 struct SpecialMarker : Marker {};
 
-// The names of objects whose Probe was created, in creation order.
+// The names of objects whose Probe was created (destroyed), in that order.
 std::vector<std::string>& Created();
+std::vector<std::string>& Destroyed();
 
 struct Probe : engine::Component {
   int i = 7;
@@ -76,6 +77,7 @@ struct Probe : engine::Component {
     targetSetAtCreate = static_cast<bool>(target);
     markerSetAtCreate = static_cast<bool>(marker);
   }
+  void OnDestroy() override { Destroyed().push_back(GetObject().Name()); }
 };
 
 // Points the content folder at the test data, with a fresh catalogue, and captures the log.
@@ -97,6 +99,7 @@ struct ContentFixture : ::testing::Test {
     engine::Log::ClearCapture();
     engine::Log::ResetCounts();
     Created().clear();
+    Destroyed().clear();
   }
 };
 
