@@ -21,6 +21,9 @@ constexpr int kMaxJsonDepth = 200;
 // A file with its nested copies expanded; guards against copies of copies multiplying.
 constexpr std::size_t kMaxObjects = 250000;
 constexpr std::size_t kMaxTemplateNesting = 16;
+// Objects inside objects, nested copies included; keeps every file that reads writable and
+// readable again within the JSON limit above.
+constexpr int kMaxObjectDepth = 64;
 
 struct ReadError {
   std::string line;
@@ -54,6 +57,24 @@ int NestingDepth(std::string_view text) {
     else if (c == ']' || c == '}') --depth;
   }
   return deepest;
+}
+
+// Error lines stay one line whatever the file holds: control characters in keys or names are
+// shown escaped.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) {
+      out.push_back(c);
+      continue;
+    }
+    static const char* hex = "0123456789abcdef";
+    out += "\\u00";
+    out.push_back(hex[(static_cast<unsigned char>(c) >> 4) & 0xf]);
+    out.push_back(hex[static_cast<unsigned char>(c) & 0xf]);
+  }
+  return out;
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
@@ -216,9 +237,15 @@ class FileReader final : public ReadContext {
   std::int32_t NewObject(std::int32_t parent) {
     if (desc_->objects.size() >= kMaxObjects)
       Fail("at most " + std::to_string(kMaxObjects) + " objects, nested copies included");
+    CheckDepth(DepthUnder(parent) + 1);
     desc_->objects.emplace_back();
     desc_->objects.back().parent = parent;
+    depth_.push_back(DepthUnder(parent) + 1);
     return static_cast<std::int32_t>(desc_->objects.size() - 1);
+  }
+  int DepthUnder(std::int32_t parent) const { return parent < 0 ? 0 : depth_[static_cast<std::size_t>(parent)]; }
+  void CheckDepth(int depth) {
+    if (depth > kMaxObjectDepth) Fail("objects nested at most " + std::to_string(kMaxObjectDepth) + " deep, nested copies included");
   }
 
   // ---- structure
@@ -391,6 +418,8 @@ class FileReader final : public ReadContext {
       desc_->objects.push_back(source);
       ObjectDescription& copy = desc_->objects.back();
       copy.parent = source.parent < 0 ? parent : source.parent + static_cast<std::int32_t>(offset);
+      depth_.push_back(DepthUnder(copy.parent) + 1);
+      CheckDepth(depth_.back());
       for (auto& component : copy.components)
         for (auto& value : component.fields)
           for (auto& target : value.targets) target += static_cast<std::int32_t>(offset);
@@ -531,6 +560,7 @@ class FileReader final : public ReadContext {
   std::shared_ptr<SceneDescription> desc_;
   std::vector<std::string> path_;
   std::vector<Pending> pending_;
+  std::vector<int> depth_;  // of each object, 1 at the top of the file
   FieldSite site_;
   const Json* fieldRoot_ = nullptr;
   std::size_t fieldBase_ = 0;
@@ -541,7 +571,7 @@ ReadResult ReadWith(Session& session, std::string_view text, const std::string& 
   try {
     return {FileReader(session, fileName, true).Read(text, kind), {}};
   } catch (const ReadError& e) {
-    return {nullptr, e.line};
+    return {nullptr, OneLine(e.line)};
   } catch (const std::bad_alloc&) {
     return {nullptr, fileName + ": too large to read"};
   }
