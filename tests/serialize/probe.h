@@ -94,10 +94,10 @@ struct ContentFixture : ::testing::Test {
   }
   static void UseContent(const std::string& root) {
     engine::SetContentRoot(root);
-    engine::Catalogue::Reload();
     engine::Log::ToStdout(false);
     engine::Log::ClearCapture();
     engine::Log::ResetCounts();
+    engine::Catalogue::Reload();
     Created().clear();
     Destroyed().clear();
   }

@@ -268,6 +268,8 @@ std::string WithProbe(const std::string& fields) {
 
 TEST_F(SceneFixture, EachBrokenFileGivesOneClearErrorAndIsNeverEntered) {
   const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+  std::string tower = R"({"name": "top"})";
+  for (int i = 0; i < 64; ++i) tower = R"({"children": [)" + tower + "]}";
   const std::vector<BrokenCase> cases = {
       {"malformed", R"({"objects": [ {"name": "A" ])", "broken.json: not valid JSON: parse error at line 1, column 28: syntax error while parsing object - unexpected ']'; expected '}'"},
       {"empty", "", "broken.json: not valid JSON: "},
@@ -329,6 +331,9 @@ TEST_F(SceneFixture, EachBrokenFileGivesOneClearErrorAndIsNeverEntered) {
       {"rotation", R"({"objects": [{"rotation": [0, "90", 0]}]})",
        "$.objects[0].rotation[1]: expected a number, found \"90\""},
       {"too deep", deep, "broken.json: not valid here: arrays and objects nested deeper than 200 levels"},
+      {"objects too deep", R"({"objects": [)" + tower + "]}", "expected objects nested at most 64 deep"},
+      {"control characters stay escaped", R"({"objects": [{"na\nme": 1}]})",
+       "$.objects[0].na\\u000ame: expected one of the keys"},
   };
 
   for (const BrokenCase& c : cases) {
