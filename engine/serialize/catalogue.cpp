@@ -77,7 +77,7 @@ class CatalogueReader {
     Json doc;
     try {
       doc = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
       Log::Error(name + ": not valid JSON: " + Plain(e.what()) + "; the file is left out");
       return;
     }

@@ -32,7 +32,7 @@ bool ReadSceneList(const std::string& relativePath, std::vector<SceneListEntry>&
   Json doc;
   try {
     doc = Json::parse(text.str());
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
     Log::Error(relativePath + ": not valid JSON: " + e.what());
     return false;
   }

@@ -123,7 +123,7 @@ class FileReader final : public ReadContext {
     Json doc;
     try {
       doc = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a parse error, or a number too large for a double
       throw ReadError{file_ + ": not valid JSON: " + PlainParseMessage(e.what())};
     }
     Report(0.3f);
@@ -574,6 +574,9 @@ ReadResult ReadWith(Session& session, std::string_view text, const std::string& 
     return {nullptr, OneLine(e.line)};
   } catch (const std::bad_alloc&) {
     return {nullptr, fileName + ": too large to read"};
+  } catch (const std::exception& e) {
+    // Nothing above is meant to throw anything else; if it does, the file still fails cleanly.
+    return {nullptr, OneLine(fileName + ": could not be read: " + e.what())};
   }
 }
 

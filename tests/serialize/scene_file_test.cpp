@@ -273,6 +273,7 @@ TEST_F(SceneFixture, EachBrokenFileGivesOneClearErrorAndIsNeverEntered) {
   const std::vector<BrokenCase> cases = {
       {"malformed", R"({"objects": [ {"name": "A" ])", "broken.json: not valid JSON: parse error at line 1, column 28: syntax error while parsing object - unexpected ']'; expected '}'"},
       {"empty", "", "broken.json: not valid JSON: "},
+      {"number beyond a double", R"({"objects": [], "format": 1e999})", "broken.json: not valid JSON: number overflow parsing '1e999'"},
       {"not an object", "[]", "broken.json: $: expected an object {\"objects\": [...]}, found []"},
       {"no objects", R"({"format": 1})", "broken.json: $: expected the key \"objects\""},
       {"unknown top key", R"({"objects": [], "scene": 1})", "$.scene: expected one of the keys \"format\", \"objects\""},
