@@ -12,10 +12,11 @@
 namespace engine {
 namespace {
 
-std::map<std::string, std::string>& SceneFiles() {
-  static std::map<std::string, std::string> files;
-  return files;
-}
+// The files of the scenes registered from content, kept by the engine they were registered with.
+class ContentSceneFiles final : public System {
+ public:
+  std::map<std::string, std::string> files;
+};
 
 }  // namespace
 
@@ -62,9 +63,11 @@ bool ReadSceneList(const std::string& relativePath, std::vector<SceneListEntry>&
 bool RegisterContentScenes(Engine& engine, const std::string& listFile) {
   std::vector<SceneListEntry> list;
   if (!ReadSceneList(listFile, list)) return false;
+  auto* known = engine.GetSystem<ContentSceneFiles>();
+  if (!known) known = &engine.AddSystem<ContentSceneFiles>();
   std::vector<std::string> order;
   for (const SceneListEntry& entry : list) {
-    SceneFiles()[entry.name] = entry.file;
+    known->files[entry.name] = entry.file;
     order.push_back(entry.name);
     engine.RegisterSceneSource(entry.name, [file = entry.file]() -> Engine::SceneBuilder {
       ReadResult read = ReadSceneFile(file, FileKind::Scene);
@@ -80,8 +83,11 @@ bool RegisterContentScenes(Engine& engine, const std::string& listFile) {
 }
 
 std::string ContentSceneFile(const std::string& sceneName) {
-  auto it = SceneFiles().find(sceneName);
-  return it == SceneFiles().end() ? std::string() : it->second;
+  const Engine* engine = Engine::TryGet();
+  const auto* known = engine ? engine->GetSystem<ContentSceneFiles>() : nullptr;
+  if (!known) return {};
+  auto it = known->files.find(sceneName);
+  return it == known->files.end() ? std::string() : it->second;
 }
 
 }  // namespace engine

@@ -25,7 +25,8 @@ bool ReadSceneList(const std::string& relativePath, std::vector<SceneListEntry>&
 // logged error line, when the list cannot be read; nothing is registered then.
 bool RegisterContentScenes(Engine& engine, const std::string& listFile = "scene_list.json");
 
-// The file of a scene registered by RegisterContentScenes, or "" for a scene built in code.
+// The file of a scene the running engine registered by RegisterContentScenes, or "" for a scene
+// built in code.
 std::string ContentSceneFile(const std::string& sceneName);
 
 }  // namespace engine
