@@ -118,8 +118,8 @@ class FileReader final : public ReadContext {
 
   std::shared_ptr<SceneDescription> Read(std::string_view text, FileKind kind) {
     if (NestingDepth(text) > kMaxJsonDepth)
-      throw ReadError{file_ + ": not valid here: arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) +
-                      " levels"};
+      throw ReadError{file_ + ": $: expected arrays and objects nested at most " + std::to_string(kMaxJsonDepth) +
+                      " levels deep"};
     Json doc;
     try {
       doc = Json::parse(text);

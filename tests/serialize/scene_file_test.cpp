@@ -331,7 +331,7 @@ TEST_F(SceneFixture, EachBrokenFileGivesOneClearErrorAndIsNeverEntered) {
       {"layer out of range", R"({"objects": [{"layer": 40}]})", "$.objects[0].layer: expected a layer, an integer from 0 to 31, found 40"},
       {"rotation", R"({"objects": [{"rotation": [0, "90", 0]}]})",
        "$.objects[0].rotation[1]: expected a number, found \"90\""},
-      {"too deep", deep, "broken.json: not valid here: arrays and objects nested deeper than 200 levels"},
+      {"too deep", deep, "broken.json: $: expected arrays and objects nested at most 200 levels deep"},
       {"objects too deep", R"({"objects": [)" + tower + "]}", "expected objects nested at most 64 deep"},
       {"control characters stay escaped", R"({"objects": [{"na\nme": 1}]})",
        "$.objects[0].na\\u000ame: expected one of the keys"},
