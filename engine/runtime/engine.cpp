@@ -45,18 +45,33 @@ Engine& Engine::Get() {
 Engine* Engine::TryGet() { return g_engine; }
 
 void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
-  if (!builders_.count(name)) buildList_.push_back(name);
+  if (!HasScene(name)) buildList_.push_back(name);
+  preparers_.erase(name);
   builders_[name] = std::move(builder);
+}
+
+void Engine::RegisterSceneSource(const std::string& name, ScenePreparer prepare) {
+  if (!HasScene(name)) buildList_.push_back(name);
+  builders_.erase(name);
+  preparers_[name] = std::move(prepare);
 }
 
 void Engine::SetBuildList(std::vector<std::string> names) { buildList_ = std::move(names); }
 
 bool Engine::LoadScene(const std::string& name) {
-  if (!builders_.count(name)) {
+  if (!HasScene(name)) {
     Log::Error("Scene '" + name + "' is not in the build's scene list");
     return false;
   }
   pendingLoad_ = name;
+  pendingBuilder_ = nullptr;
+  return true;
+}
+
+bool Engine::LoadPreparedScene(const std::string& name, SceneBuilder builder) {
+  if (!builder) return LoadScene(name);
+  pendingLoad_ = name;
+  pendingBuilder_ = std::move(builder);
   return true;
 }
 
@@ -69,24 +84,45 @@ bool Engine::LoadScene(int buildIndex) {
 }
 
 bool Engine::LoadSceneNow(const std::string& name) {
-  if (!builders_.count(name)) {
+  if (!HasScene(name)) {
     Log::Error("Scene '" + name + "' is not in the build's scene list");
     return false;
   }
   if (inFrame_ || loading_) {
     pendingLoad_ = name;
+    pendingBuilder_ = nullptr;
     return true;
   }
-  DoLoad(name);
-  return true;
+  return DoLoad(name);
 }
 
-void Engine::DoLoad(const std::string& name) {
+bool Engine::DoLoad(const std::string& name, SceneBuilder prepared) {
   loading_ = true;
   struct Done {
     bool& flag;
     ~Done() { flag = false; }
   } done{loading_};
+  SceneBuilder build = std::move(prepared);
+  if (!build) {
+    if (auto source = preparers_.find(name); source != preparers_.end()) {
+      // Prepared before the old scene goes, so a scene that cannot be read is never entered.
+      try {
+        build = source->second();
+      } catch (const std::exception& e) {
+        Log::Error("Scene '" + name + "' could not be prepared: " + e.what());
+      }
+      if (!build) {  // the preparer has logged why
+        Log::Warning("Scene '" + name + "' was not loaded; " +
+                   (scene_ ? "the scene '" + scene_->Name() + "' stays" : std::string("no scene is active")));
+        return false;
+      }
+    } else if (auto code = builders_.find(name); code != builders_.end()) {
+      build = code->second;
+    } else {
+      Log::Error("Scene '" + name + "' is not in the build's scene list");
+      return false;
+    }
+  }
   if (scene_) {
     ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
     scene_.reset();  // every object and component of the old scene goes here
@@ -94,13 +130,13 @@ void Engine::DoLoad(const std::string& name) {
   scene_ = std::make_unique<Scene>(name);
   ++sceneLoads_;
   fixedAccumulator_ = 0.0;
-  const SceneBuilder& build = builders_.at(name);
   try {
     scene_->Build([&] { build(*scene_); });
   } catch (const std::exception& e) {
     Log::Error("Scene '" + name + "' could not be built: " + e.what());
   }
   ForEachSystem([&](System& s) { s.SceneLoaded(*scene_); });
+  return true;
 }
 
 Scene& Engine::ActiveScene() {
@@ -142,7 +178,7 @@ void Engine::Frame(float unscaledSeconds) {
   // 1. a requested scene load
   if (!pendingLoad_.empty()) {
     const std::string name = std::exchange(pendingLoad_, {});
-    DoLoad(name);
+    DoLoad(name, std::exchange(pendingBuilder_, nullptr));
   }
   if (!scene_) return;
   Scene& scene = *scene_;

@@ -49,13 +49,20 @@ class Engine {
   void RegisterScene(const std::string& name, SceneBuilder builder);
   void SetBuildList(std::vector<std::string> names);
   const std::vector<std::string>& BuildList() const { return buildList_; }
-  bool HasScene(const std::string& name) const { return builders_.count(name) > 0; }
+  // A scene whose builder is made each time it loads, for example by reading its file. An empty
+  // builder means the scene cannot be entered: the load is dropped and the current scene stays.
+  using ScenePreparer = std::function<SceneBuilder()>;
+  void RegisterSceneSource(const std::string& name, ScenePreparer prepare);
+  bool HasScene(const std::string& name) const { return builders_.count(name) > 0 || preparers_.count(name) > 0; }
   // Replaces the current scene at the start of the next frame (step 1). False if unknown.
   bool LoadScene(const std::string& name);
   bool LoadScene(int buildIndex);
-  // Replaces the current scene at once (start-up and tests). Called from inside a frame or a
-  // scene load it acts as LoadScene: the scene whose callback is running cannot be discarded
-  // under it.
+  // Replaces the current scene at the start of the next frame with one made by `builder`, which
+  // is already prepared (an asynchronous load that read the file off the main thread).
+  bool LoadPreparedScene(const std::string& name, SceneBuilder builder);
+  // Replaces the current scene at once (start-up and tests). False when the scene is unknown or
+  // cannot be prepared; the current scene then stays. Called from inside a frame or a scene load
+  // it acts as LoadScene: the scene whose callback is running cannot be discarded under it.
   bool LoadSceneNow(const std::string& name);
   Scene& ActiveScene();
   bool HasActiveScene() const { return static_cast<bool>(scene_); }
@@ -101,7 +108,7 @@ class Engine {
   void SetAuthoringView(bool on) { authoringView_ = on; }
 
  private:
-  void DoLoad(const std::string& name);
+  bool DoLoad(const std::string& name, SceneBuilder prepared = {});
   // By index: a service may add another one from inside its callback (first use of the store
   // from an asset completion, for example), which would invalidate a range-for.
   template <class F>
@@ -111,6 +118,8 @@ class Engine {
 
   EngineSettings settings_;
   std::map<std::string, SceneBuilder> builders_;
+  std::map<std::string, ScenePreparer> preparers_;
+  SceneBuilder pendingBuilder_;
   std::vector<std::string> buildList_;
   std::unique_ptr<Scene> scene_;
   std::string pendingLoad_;

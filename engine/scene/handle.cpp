@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <typeindex>
 #include <vector>
 
@@ -66,7 +67,11 @@ Identity* Handles::Resolve(HandleId id) {
 std::size_t Handles::LiveCount() { return TheTable().live; }
 
 const char* ShortTypeName(const std::type_info& type) {
+  // Loader threads name types in their messages too; map nodes never move, so the returned
+  // pointer stays good after the lock is released.
+  static std::mutex mutex;
   static std::map<std::type_index, std::string> cache;
+  std::lock_guard lock(mutex);
   auto it = cache.find(type);
   if (it != cache.end()) return it->second.c_str();
   int status = 0;

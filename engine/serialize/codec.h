@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,6 +19,24 @@
 namespace engine {
 
 using Json = nlohmann::json;
+
+class Template;
+
+// Tests whether a registered component type is a T without making one: the type's probe throws a
+// pointer to itself, which a `catch (T*)` accepts exactly when the type derives from T. This lets
+// a file be checked on a loader thread, where no component may be constructed.
+using TypeProbe = void (*)();
+template <class T>
+bool ProbeIs(TypeProbe probe) {
+  if (!probe) return false;
+  try {
+    probe();
+  } catch (T*) {
+    return true;
+  } catch (...) {
+  }
+  return false;
+}
 
 // What a codec may ask of the loader. The loader tracks the JSON path for error messages.
 class ReadContext {
@@ -33,6 +53,16 @@ class ReadContext {
   // Same for a component of a type: `accept` returns false when the object has no such component.
   virtual void ResolveComponent(const std::string& path, std::function<bool(Object&)> assign,
                                 const char* typeName) = 0;
+  // Same, with a test of the target's registered component types, so the reference can be checked
+  // before any object exists. Contexts that build objects may ignore `isA`.
+  virtual void ResolveComponentOf(const std::string& path, const char* typeName, bool (*isA)(TypeProbe),
+                                  std::function<bool(Object&)> assign) {
+    (void)isA;
+    ResolveComponent(path, std::move(assign), typeName);
+  }
+  // A template named by catalogue key in a field: a loader checking a file reads it now, so that a
+  // broken template fails the file that names it. The default does nothing.
+  virtual void PreloadTemplate(const std::string& key) { (void)key; }
 };
 
 class WriteContext {
@@ -48,6 +78,11 @@ struct FieldCodec {
   virtual ~FieldCodec() = default;
   virtual void Read(void* field, const Json& value, ReadContext& ctx) const = 0;
   virtual Json Write(const void* field, WriteContext& ctx) const = 0;
+  // Reads `value` into a scratch value of the field's type, to check a file before building it.
+  virtual void Check(const Json& value, ReadContext& ctx) const {
+    (void)value;
+    (void)ctx;
+  }
 };
 
 template <class T>
@@ -56,6 +91,12 @@ struct TypedCodec final : FieldCodec {
     Codec<T>::Read(*static_cast<T*>(field), value, ctx);
   }
   Json Write(const void* field, WriteContext& ctx) const override { return Codec<T>::Write(*static_cast<const T*>(field), ctx); }
+  void Check(const Json& value, ReadContext& ctx) const override {
+    if constexpr (std::is_default_constructible_v<T>) {
+      T scratch{};
+      Codec<T>::Read(scratch, value, ctx);
+    }
+  }
 };
 
 // RAII path segment.
@@ -79,6 +120,8 @@ struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, boo
   static void Read(T& v, const Json& j, ReadContext& ctx) {
     if (!j.is_number_integer()) ctx.Fail("an integer");
     if constexpr (std::is_signed_v<T>) {
+      if (j.is_number_unsigned() && j.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        ctx.Fail("an integer in range");
       const auto x = j.get<std::int64_t>();
       if (x < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
           x > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
@@ -100,6 +143,8 @@ struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     if (!j.is_number()) ctx.Fail("a number");
     const double x = j.get<double>();
     if (!std::isfinite(x)) ctx.Fail("a finite number");
+    if constexpr (sizeof(T) < sizeof(double))
+      if (std::abs(x) > static_cast<double>(std::numeric_limits<T>::max())) ctx.Fail("a number in the range of a float");
     v = static_cast<T>(x);
   }
   static Json Write(const T& v, WriteContext&) { return v; }
@@ -177,6 +222,26 @@ struct Codec<std::vector<T>> {
   }
 };
 
+// std::vector<bool> hands out proxies, not bool&.
+template <>
+struct Codec<std::vector<bool>> {
+  static void Read(std::vector<bool>& v, const Json& j, ReadContext& ctx) {
+    if (!j.is_array()) ctx.Fail("a list");
+    v.assign(j.size(), false);
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      PathScope scope(ctx, "[" + std::to_string(i) + "]");
+      bool b = false;
+      Codec<bool>::Read(b, j[i], ctx);
+      v[i] = b;
+    }
+  }
+  static Json Write(const std::vector<bool>& v, WriteContext&) {
+    Json out = Json::array();
+    for (bool b : v) out.push_back(b);
+    return out;
+  }
+};
+
 template <class T, std::size_t N>
 struct Codec<std::array<T, N>> {
   static void Read(std::array<T, N>& v, const Json& j, ReadContext& ctx) {
@@ -203,7 +268,9 @@ struct Codec<Ref<Object>> {
     ctx.ResolveObject(j.get<std::string>(), [&v](Object& o) { v = Ref<Object>(&o); });
   }
   static Json Write(const Ref<Object>& v, WriteContext& ctx) {
-    return v ? Json(ctx.PathOf(*v.Get())) : Json(nullptr);
+    if (!v) return nullptr;
+    std::string path = ctx.PathOf(*v.Get());
+    return path.empty() ? Json(nullptr) : Json(std::move(path));  // outside the written tree
   }
 };
 
@@ -215,18 +282,61 @@ struct Codec<Ref<T>> {
     v.Reset();
     if (j.is_null()) return;
     if (!j.is_string()) ctx.Fail("an object path (string) or null");
-    ctx.ResolveComponent(
-        j.get<std::string>(),
-        [&v](Object& o) {
-          T* t = o.GetComponent<T>();
-          if (!t) return false;
-          v = Ref<T>(t);
-          return true;
-        },
-        ShortTypeName(typeid(T)));
+    ctx.ResolveComponentOf(j.get<std::string>(), ShortTypeName(typeid(T)), &ProbeIs<T>, [&v](Object& o) {
+      T* t = o.GetComponent<T>();
+      if (!t) return false;
+      v = Ref<T>(t);
+      return true;
+    });
   }
   static Json Write(const Ref<T>& v, WriteContext& ctx) {
-    return v ? Json(ctx.PathOf(v->GetObject())) : Json(nullptr);
+    if (!v) return nullptr;
+    std::string path = ctx.PathOf(v->GetObject());
+    return path.empty() ? Json(nullptr) : Json(std::move(path));
+  }
+};
+
+// Enumerations read as their names (or their numbers). Specialise Codec for the enum and list
+// the names once:
+//
+//   template <> struct engine::Codec<EndOfPath> : engine::EnumCodec<EndOfPath> {
+//     static constexpr std::pair<EndOfPath, const char*> kNames[] = {
+//         {EndOfPath::Stop, "Stop"}, {EndOfPath::Loop, "Loop"}, {EndOfPath::Reverse, "Reverse"}};
+//   };
+template <class E>
+  requires std::is_enum_v<E>
+struct EnumCodec {
+  static void Read(E& v, const Json& j, ReadContext& ctx) {
+    const auto& names = Codec<E>::kNames;
+    if (j.is_string()) {
+      for (const auto& [value, name] : names)
+        if (j.get<std::string>() == name) {
+          v = value;
+          return;
+        }
+    } else if (j.is_number_integer()) {
+      const bool fits = !j.is_number_unsigned() ||
+                        j.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+      for (const auto& [value, name] : names)
+        if (fits && j.get<std::int64_t>() == static_cast<std::int64_t>(value)) {
+          v = value;
+          return;
+        }
+    }
+    std::string expected = "one of";
+    bool first = true;
+    for (const auto& [value, name] : names) {
+      expected += first ? " \"" : ", \"";
+      expected += name;
+      expected += '"';
+      first = false;
+    }
+    ctx.Fail(expected);
+  }
+  static Json Write(const E& v, WriteContext&) {
+    for (const auto& [value, name] : Codec<E>::kNames)
+      if (value == v) return name;
+    return static_cast<std::int64_t>(v);
   }
 };
 

@@ -17,7 +17,7 @@ ComponentRegistry& ComponentRegistry::Get() {
 
 ComponentType& ComponentRegistry::Add(std::string name, std::type_index type,
                                       std::function<std::unique_ptr<Component>()> create) {
-  types_.push_back(std::make_unique<ComponentType>(ComponentType{std::move(name), type, std::move(create), {}}));
+  types_.push_back(std::make_unique<ComponentType>(ComponentType{std::move(name), type, std::move(create), {}, nullptr}));
   return *types_.back();
 }
 

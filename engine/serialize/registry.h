@@ -6,7 +6,8 @@
 //       .Field("_rig", &PlayerMove::_rig);
 //
 // Scene files name components by that type name and set fields by those names. Every field not
-// set by a file keeps the value the class gives it at construction.
+// set by a file keeps the value the class gives it at construction. Register at static
+// initialisation: files are read on a loader thread, which reads the registry without a lock.
 #pragma once
 #include <functional>
 #include <memory>
@@ -32,7 +33,10 @@ struct ComponentType {
   std::type_index type;
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
+  TypeProbe probe = nullptr;  // throws a pointer of this type; see ProbeIs
   const FieldInfo* FindField(std::string_view fieldName) const;
+  template <class T>
+  bool IsA() const { return ProbeIs<T>(probe); }
 };
 
 class ComponentRegistry {
@@ -55,7 +59,9 @@ template <class C>
 class Register {
  public:
   explicit Register(const char* name)
-      : type_(&ComponentRegistry::Get().Add(name, typeid(C), [] { return std::unique_ptr<Component>(std::make_unique<C>()); })) {}
+      : type_(&ComponentRegistry::Get().Add(name, typeid(C), [] { return std::unique_ptr<Component>(std::make_unique<C>()); })) {
+    type_->probe = [] { throw static_cast<C*>(nullptr); };
+  }
 
   template <class T>
   Register& Field(const char* name, T C::*member) {

@@ -1,0 +1,39 @@
+// One background thread that runs jobs in the order they were posted: reading and checking files
+// off the main thread. Jobs must not touch scene objects, handles or the log.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace engine {
+
+class Worker {
+ public:
+  Worker() = default;
+  ~Worker();  // drops jobs not yet started and waits for the running one
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  template <class F>
+  auto Post(F job) -> std::shared_future<decltype(job())> {
+    auto task = std::make_shared<std::packaged_task<decltype(job())()>>(std::move(job));
+    auto future = task->get_future().share();
+    Enqueue([task] { (*task)(); });
+    return future;
+  }
+
+ private:
+  void Enqueue(std::function<void()> job);
+  void Run();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  std::thread thread_;  // started with the first job
+  bool stop_ = false;
+};
+
+}  // namespace engine

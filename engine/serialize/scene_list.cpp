@@ -1,0 +1,93 @@
+#include "engine/serialize/scene_list.h"
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "engine/runtime/content.h"
+#include "engine/runtime/log.h"
+#include "engine/serialize/scene_file.h"
+
+namespace engine {
+namespace {
+
+// The files of the scenes registered from content, kept by the engine they were registered with.
+class ContentSceneFiles final : public System {
+ public:
+  std::map<std::string, std::string> files;
+};
+
+}  // namespace
+
+bool ReadSceneList(const std::string& relativePath, std::vector<SceneListEntry>& out) {
+  out.clear();
+  const auto full = SafeContentPath(relativePath);
+  std::ifstream in(full ? *full : std::string());
+  if (!full || !in) {
+    Log::Error(relativePath + ": the scene list cannot be read");
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  Json doc;
+  try {
+    doc = Json::parse(text.str());
+  } catch (const Json::exception& e) {
+    Log::Error(relativePath + ": not valid JSON: " + e.what());
+    return false;
+  }
+  auto fail = [&](const std::string& where, const std::string& expected) {
+    Log::Error(relativePath + ": " + where + ": expected " + expected);
+    out.clear();
+    return false;
+  };
+  if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
+    return fail("$", "an object {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}");
+  std::set<std::string> names;
+  const Json& scenes = doc["scenes"];
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const std::string where = "$.scenes[" + std::to_string(i) + "]";
+    const Json& s = scenes[i];
+    if (!s.is_object() || !s.contains("name") || !s["name"].is_string() || s["name"].get<std::string>().empty())
+      return fail(where + ".name", "a scene name (a non-empty string)");
+    if (!s.contains("file") || !s["file"].is_string() || !SafeContentPath(s["file"].get<std::string>()))
+      return fail(where + ".file", "a file path inside the content folder");
+    if (!names.insert(s["name"].get<std::string>()).second) return fail(where + ".name", "a name not listed before");
+    out.push_back({s["name"].get<std::string>(), s["file"].get<std::string>()});
+  }
+  if (out.empty()) return fail("$.scenes", "at least one scene (index 0 is the boot scene)");
+  return true;
+}
+
+bool RegisterContentScenes(Engine& engine, const std::string& listFile) {
+  std::vector<SceneListEntry> list;
+  if (!ReadSceneList(listFile, list)) return false;
+  auto* known = engine.GetSystem<ContentSceneFiles>();
+  if (!known) known = &engine.AddSystem<ContentSceneFiles>();
+  std::vector<std::string> order;
+  for (const SceneListEntry& entry : list) {
+    known->files[entry.name] = entry.file;
+    order.push_back(entry.name);
+    engine.RegisterSceneSource(entry.name, [file = entry.file]() -> Engine::SceneBuilder {
+      ReadResult read = ReadSceneFile(file, FileKind::Scene);
+      if (!read.Ok()) {
+        Log::Error(read.error);
+        return {};
+      }
+      return [description = read.description](Scene& scene) { BuildObjects(*description, scene); };
+    });
+  }
+  engine.SetBuildList(std::move(order));
+  return true;
+}
+
+std::string ContentSceneFile(const std::string& sceneName) {
+  const Engine* engine = Engine::TryGet();
+  const auto* known = engine ? engine->GetSystem<ContentSceneFiles>() : nullptr;
+  if (!known) return {};
+  auto it = known->files.find(sceneName);
+  return it == known->files.end() ? std::string() : it->second;
+}
+
+}  // namespace engine

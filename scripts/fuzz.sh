@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Fuzzes the scene and template reader: scripts/fuzz.sh [seconds] (default 60).
+# Builds the libFuzzer target with clang in build-fuzz/, seeds a corpus from the content files
+# and the test data, and runs for the given time. Exits non-zero when the fuzzer finds a crash;
+# the crashing input is left in build-fuzz/ (crash-*).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+dir=build-fuzz
+export CC=clang CXX=clang++
+# Everything is instrumented, so the fuzzer sees coverage inside the reader, not just the target.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEDO_FUZZ=ON -DSTAMPEDO_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
+ninja -C "$dir" fuzz_scene_loader
+
+# The content the inputs may name: the shipped content and the test data side by side.
+content="$dir/content"
+rm -rf "$content"
+mkdir -p "$content"
+cp -r tests/serialize/data/. "$content/"
+cp -r content/. "$content/"
+
+corpus="$dir/corpus"
+mkdir -p "$corpus"
+find content tests/serialize/data -name '*.json' | while read -r file; do
+  cp "$file" "$corpus/seed_$(echo "$file" | tr '/' '_')"
+done
+
+cd "$dir"
+STAMPEDO_CONTENT="$PWD/content" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ./fuzz_scene_loader -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
+  -dict=../fuzz/scene_loader.dict -print_final_stats=1 corpus
