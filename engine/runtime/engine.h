@@ -18,6 +18,7 @@ class System {
   virtual ~System() = default;
   virtual void FrameBegin() {}                // before anything else in a frame (input polling)
   virtual void PhysicsStep(Scene&, float) {}  // after the fixed-step components of each fixed step
+  virtual void FixedStepsDone(Scene&) {}      // after the frame's fixed steps (none or more), before OnFrame
   virtual void FrameBoundary(Scene&) {}       // after the start step: asset callbacks arrive here
   virtual void Draw(Scene&) {}                // step 7
   virtual void SceneDiscarding(Scene&) {}     // before the scene's objects go
@@ -76,6 +77,8 @@ class Engine {
   void UseWallClock(bool on) { wallClock_ = on; }
 
   // ---- services ----
+  // Safe to call from inside a system hook or a callback that a hook runs: the new system joins
+  // the frame's loops from the next hook on.
   template <class T, class... Args>
   T& AddSystem(Args&&... args) {
     auto s = std::make_unique<T>(std::forward<Args>(args)...);
@@ -96,6 +99,12 @@ class Engine {
 
  private:
   void DoLoad(const std::string& name);
+  // By index: a hook may add a system (a service adds itself when first needed), which would
+  // invalidate an iterator.
+  template <class F>
+  void ForEachSystem(F&& fn) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+  }
 
   EngineSettings settings_;
   std::map<std::string, SceneBuilder> builders_;

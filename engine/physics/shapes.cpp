@@ -1,0 +1,111 @@
+// Bullet shapes from collider geometry, and pose helpers.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/internal/world_impl.h"
+
+namespace engine::physics_internal {
+namespace {
+
+constexpr float kMinExtent = 1e-4f;  // Bullet needs a little volume; a flat box still collides
+constexpr float kHullMargin = 0.01f;
+constexpr float kPi = 3.14159265358979f;
+
+float AbsMax(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
+
+}  // namespace
+
+Frame FrameOf(const Object& object) {
+  // Walk to the root once, then fold back down: the same arithmetic as Object::TransformPoint.
+  const Object* chain[64];
+  int depth = 0;
+  for (const Object* o = &object; o && depth < 64; o = o->Parent()) chain[depth++] = o;
+  Frame f;
+  for (int i = depth - 1; i >= 0; --i) {
+    const Object& o = *chain[i];
+    f.position = f.position + f.rotation * (f.scale * o.LocalPosition());
+    f.rotation = f.rotation * o.LocalRotation();
+    f.scale = f.scale * o.LocalScale();
+  }
+  if (depth == 64) {  // deeper than any real scene: fall back to the exact, slower walk
+    f.position = object.Position();
+    f.rotation = object.Rotation();
+    f.scale = object.LossyScale();
+  }
+  f.rotation = glm::normalize(f.rotation);
+  return f;
+}
+
+bool SamePose(const Pose& a, const Pose& b, float positionTolerance, float rotationTolerance) {
+  const Vec3 d = a.position - b.position;
+  if (glm::dot(d, d) > positionTolerance * positionTolerance) return false;
+  const float dot = std::abs(glm::dot(a.rotation, b.rotation));
+  return dot >= 1.0f - rotationTolerance;
+}
+
+BuiltShape BuildShape(const ColliderGeometry& g, const Vec3& scale, bool onBody) {
+  BuiltShape out;
+  out.scale = scale;
+  const Vec3 s = glm::abs(scale);
+  switch (g.kind) {
+    case ColliderKind::Box: {
+      const Vec3 half = glm::max(glm::abs(g.size) * s * 0.5f, Vec3(kMinExtent));
+      out.shape = std::make_unique<btBoxShape>(ToBt(half));
+      out.volume = 8.0f * half.x * half.y * half.z;
+      break;
+    }
+    case ColliderKind::Sphere: {
+      const float r = std::max(std::abs(g.radius) * std::max({s.x, s.y, s.z}), kMinExtent);
+      out.shape = std::make_unique<btSphereShape>(r);
+      out.volume = 4.0f / 3.0f * kPi * r * r * r;
+      break;
+    }
+    case ColliderKind::Capsule:
+    case ColliderKind::Controller: {
+      const int axis = (g.kind == ColliderKind::Controller || g.direction < 0 || g.direction > 2) ? 1 : g.direction;
+      const float along = s[axis];
+      const float across = axis == 0 ? AbsMax(s.y, s.z) : axis == 1 ? AbsMax(s.x, s.z) : AbsMax(s.x, s.y);
+      const float r = std::max(std::abs(g.radius) * across, kMinExtent);
+      const float cylinder = std::max(std::abs(g.height) * along - 2.0f * r, 0.0f);
+      if (axis == 0) out.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+      else if (axis == 2) out.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+      else out.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+      out.volume = kPi * r * r * cylinder + 4.0f / 3.0f * kPi * r * r * r;
+      break;
+    }
+    case ColliderKind::Mesh: {
+      if (!g.mesh) break;
+      const MeshData& m = *g.mesh;
+      if (onBody) {
+        auto hull = std::make_unique<btConvexHullShape>();
+        std::vector<bool> used(m.vertices.size(), false);
+        for (std::uint32_t i : m.indices) used[i] = true;
+        Vec3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        for (std::size_t i = 0; i < m.vertices.size(); ++i) {
+          if (!used[i]) continue;
+          const Vec3 v = m.vertices[i] * scale;
+          hull->addPoint(ToBt(v), false);
+          lo = glm::min(lo, v);
+          hi = glm::max(hi, v);
+        }
+        hull->recalcLocalAabb();
+        hull->optimizeConvexHull();
+        hull->setMargin(kHullMargin);
+        const Vec3 size = glm::max(hi - lo, Vec3(kMinExtent));
+        out.volume = size.x * size.y * size.z;
+        out.shape = std::move(hull);
+      } else {
+        out.triangles = std::make_unique<btTriangleMesh>();
+        for (std::size_t t = 0; t + 2 < m.indices.size(); t += 3)
+          out.triangles->addTriangle(ToBt(m.vertices[m.indices[t]] * scale), ToBt(m.vertices[m.indices[t + 1]] * scale),
+                                     ToBt(m.vertices[m.indices[t + 2]] * scale));
+        out.shape = std::make_unique<btBvhTriangleMeshShape>(out.triangles.get(), true);
+        out.volume = 0.0f;
+      }
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace engine::physics_internal

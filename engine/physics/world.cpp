@@ -1,0 +1,912 @@
+// The physics world: registration, the step script, and callbacks.
+//
+// Index:
+//   the pair filter
+//   PhysicsWorld (the System) and the world's lifetime
+//   registration: colliders and bodies joining and leaving
+//   building: ownership, shapes, bodies, own objects
+//   the step: read the scene, flush, sync poses, drag, simulate, write back, touches, callbacks
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/internal/world_impl.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
+
+namespace engine {
+namespace physics_internal {
+namespace {
+
+// A pair starts touching when its surfaces are this close, and stays touching until every
+// contact point is farther apart than kKeepTouch (Bullet drops points beyond 0.02 anyway). The
+// gap between the two keeps a resting or sliding contact from flickering into new touches.
+constexpr float kStartTouch = 0.005f;
+constexpr float kKeepTouch = 0.02f;
+// Combined friction of two surfaces is the product of theirs; this gives 0.6, a common default.
+constexpr float kFriction = 0.7745967f;
+constexpr float kSleepLinear = 0.1f;   // units per second
+constexpr float kSleepAngular = 0.1f;  // radians per second
+constexpr float kTeleportTolerance = 1e-4f;
+constexpr float kTeleportRotationTolerance = 1e-6f;
+
+PhysicsWorld* g_world = nullptr;
+
+struct FilterInfo {
+  bool moving = false;
+  const void* owner = nullptr;
+  int layer = 0;
+  bool empty = true;
+};
+
+FilterInfo InfoOf(const btCollisionObject* o) {
+  if (o->getUserIndex() == kColliderProxy) {
+    const auto* p = static_cast<const ColliderProxy*>(o->getUserPointer());
+    return {p->Moving(), p->body ? static_cast<const void*>(p->body) : static_cast<const void*>(p), p->layer, false};
+  }
+  if (o->getUserIndex() == kBodyProxy) {
+    const auto* b = static_cast<const BodyProxy*>(o->getUserPointer());
+    return {true, b, b->layer, b->children.empty()};
+  }
+  return {};
+}
+
+// Decides which broadphase pairs are examined at all. Bullet's default skips kinematic versus
+// static; ours keeps it, skips static versus static and the parts of one body, and applies the
+// layer matrix.
+struct PairFilter final : btOverlapFilterCallback {
+  explicit PairFilter(const LayerMatrix& l) : layers(l) {}
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    const FilterInfo a = InfoOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
+    const FilterInfo b = InfoOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
+    if (a.empty || b.empty) return false;
+    if (!a.moving && !b.moving) return false;
+    if (a.owner == b.owner) return false;
+    return layers.Meet(a.layer, b.layer);
+  }
+  const LayerMatrix& layers;
+};
+
+struct WakeCallback final : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+    if (auto* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+    return true;
+  }
+};
+
+float ClampedMass(float m) { return std::isfinite(m) ? std::max(m, 1e-4f) : 1.0f; }
+
+Pose ColliderWorldPose(const ColliderProxy& p, const Frame& f) {
+  Pose w;
+  w.position = f.position + f.rotation * (f.scale * p.geometry.center);
+  w.rotation = p.controller ? kIdentity : f.rotation;  // a controller's capsule stands upright
+  return w;
+}
+
+Pose Relative(const Pose& parent, const Pose& child) {
+  const Quat inv = glm::inverse(parent.rotation);
+  return {inv * (child.position - parent.position), glm::normalize(inv * child.rotation)};
+}
+
+bool ChainMatches(const std::vector<const Object*>& chain, const Object& object) {
+  std::size_t i = 0;
+  for (const Object* o = &object; o; o = o->Parent(), ++i)
+    if (i >= chain.size() || chain[i] != o) return false;
+  return i == chain.size();
+}
+
+void RecordChain(std::vector<const Object*>& chain, const Object& object) {
+  chain.clear();
+  for (const Object* o = &object; o; o = o->Parent()) chain.push_back(o);
+}
+
+int DepthOf(const Object& object) {
+  int d = 0;
+  for (const Object* o = object.Parent(); o; o = o->Parent()) ++d;
+  return d;
+}
+
+// The inertia of a box, sphere or capsule about its own axes (Bullet's own formulas), moved to
+// the body's frame with the parallel-axis rule. Products of inertia are dropped: Bullet keeps a
+// diagonal tensor.
+btVector3 CompoundInertia(const std::vector<ColliderProxy*>& children, const std::vector<btTransform>& locals,
+                          float mass) {
+  float total = 0.0f;
+  for (const ColliderProxy* c : children) total += c->built.volume;
+  btMatrix3x3 sum(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const float share = total > 0.0f ? children[i]->built.volume / total : 1.0f / static_cast<float>(children.size());
+    const float m = mass * share;
+    btVector3 local(0, 0, 0);
+    children[i]->built.shape->calculateLocalInertia(m, local);
+    const btMatrix3x3& r = locals[i].getBasis();
+    const btMatrix3x3 rotated = r.scaled(local) * r.transpose();
+    const btVector3 d = locals[i].getOrigin();
+    const btScalar dd = d.length2();
+    const btMatrix3x3 shift(m * (dd - d.x() * d.x()), -m * d.x() * d.y(), -m * d.x() * d.z(), -m * d.y() * d.x(),
+                            m * (dd - d.y() * d.y()), -m * d.y() * d.z(), -m * d.z() * d.x(), -m * d.z() * d.y(),
+                            m * (dd - d.z() * d.z()));
+    sum = sum + rotated + shift;
+  }
+  return {sum[0][0], sum[1][1], sum[2][2]};
+}
+
+}  // namespace
+
+Impl* FindImpl() { return g_world ? &g_world->GetImpl() : nullptr; }
+
+Impl* EnsureImpl() {
+  if (PhysicsWorld* w = PhysicsWorld::Ensure()) return &w->GetImpl();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- lifetime
+
+Impl::Impl() {
+  filter = std::make_unique<PairFilter>(layers);
+  broadphase.getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
+  world.setGravity(ToBt(gravity));
+  // Static objects only move when we move them, and then we update their boxes ourselves.
+  world.setForceUpdateAllAabbs(false);
+  layers.LoadFromContent();
+}
+
+Impl::~Impl() { Clear(); }
+
+void Impl::Clear() {
+  for (auto& p : colliders) RemoveOwnObject(*p);
+  for (auto& b : bodies) RemoveBodyFromWorld(*b);
+  for (auto& b : bodies)
+    if (b->body) b->body->setCollisionShape(&emptyShape);
+  colliders.clear();
+  bodies.clear();
+  colliderByKey.clear();
+  bodyByKey.clear();
+  writeOrder.clear();
+  touching.clear();
+  dirty = ownershipDirty = refilter = false;
+  ++generation;
+}
+
+}  // namespace physics_internal
+
+using namespace physics_internal;
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { g_world = this; }
+
+PhysicsWorld::~PhysicsWorld() {
+  if (g_world == this) g_world = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::Find() { return g_world; }
+
+PhysicsWorld* PhysicsWorld::Ensure() {
+  if (g_world) return g_world;
+  Engine* engine = Engine::TryGet();
+  if (!engine) return nullptr;
+  if (auto* existing = engine->GetSystem<PhysicsWorld>()) return existing;
+  return &engine->AddSystem<PhysicsWorld>();
+}
+
+void PhysicsWorld::PhysicsStep(Scene&, float dt) { impl_->Step(dt); }
+void PhysicsWorld::FixedStepsDone(Scene&) { impl_->Interpolate(); }
+void PhysicsWorld::SceneDiscarding(Scene&) { impl_->Clear(); }
+
+std::size_t PhysicsWorld::BodyCount() const {
+  std::size_t n = 0;
+  for (const auto& b : impl_->bodies) n += b->inWorld ? 1 : 0;
+  return n;
+}
+std::size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
+std::uint64_t PhysicsWorld::StepCount() const { return impl_->steps; }
+
+namespace physics_internal {
+
+// ---------------------------------------------------------------- registration
+
+ColliderProxy* Impl::FindCollider(const Collider& c) {
+  auto it = colliderByKey.find(KeyOf(c));
+  return it == colliderByKey.end() ? nullptr : it->second;
+}
+
+BodyProxy* Impl::FindBody(const Rigidbody& rb) {
+  auto it = bodyByKey.find(KeyOf(rb));
+  return it == bodyByKey.end() ? nullptr : it->second;
+}
+
+void Impl::AddCollider(Collider& c) {
+  if (FindCollider(c)) return;
+  auto p = std::make_unique<ColliderProxy>();
+  p->collider = Ref<Collider>(&c);
+  p->key = KeyOf(c);
+  p->order = nextOrder++;
+  p->controller = c.Kind() == ColliderKind::Controller;
+  p->layer = c.GetObject().Layer();
+  colliderByKey[p->key] = p.get();
+  colliders.push_back(std::move(p));
+  dirty = true;
+}
+
+void Impl::RemoveCollider(Collider& c) {
+  if (ColliderProxy* p = FindCollider(c)) DropCollider(p);
+}
+
+void Impl::AddBody(Rigidbody& rb) {
+  if (FindBody(rb)) return;
+  auto b = std::make_unique<BodyProxy>();
+  b->rigidbody = Ref<Rigidbody>(&rb);
+  b->key = KeyOf(rb);
+  b->order = nextOrder++;
+  b->layer = rb.GetObject().Layer();
+  b->depth = DepthOf(rb.GetObject());
+  bodyByKey[b->key] = b.get();
+  bodies.push_back(std::move(b));
+  dirty = ownershipDirty = writeOrderDirty = true;
+}
+
+void Impl::RemoveBody(Rigidbody& rb) {
+  if (BodyProxy* b = FindBody(rb)) DropBody(b);
+}
+
+void Impl::DropCollider(ColliderProxy* p) {
+  if (p->object && p->inWorld) WakeAround(*p->object);
+  if (p->body && p->body->body && p->body->inWorld) WakeAround(*p->body->body);
+  Detach(*p);
+  ForgetTouches(p->key);
+  colliderByKey.erase(p->key);
+  auto it = std::find_if(colliders.begin(), colliders.end(), [p](const auto& x) { return x.get() == p; });
+  if (it != colliders.end()) colliders.erase(it);  // stable: order is registration order
+}
+
+void Impl::DropBody(BodyProxy* b) {
+  if (b->body && b->inWorld) WakeAround(*b->body);
+  RemoveBodyFromWorld(*b);
+  if (b->body) b->body->setCollisionShape(&emptyShape);
+  b->compound.reset();
+  for (auto* list : {&b->solids, &b->triggers})
+    for (ColliderProxy* p : *list) {
+      RemoveOwnObject(*p);
+      p->body = nullptr;
+      p->ownerDirty = true;
+      // Its pairs end without an exit: the body that made them count is gone.
+      ForgetTouches(p->key);
+    }
+  bodyByKey.erase(b->key);
+  auto it = std::find_if(bodies.begin(), bodies.end(), [b](const auto& x) { return x.get() == b; });
+  if (it != bodies.end()) bodies.erase(it);
+  dirty = ownershipDirty = writeOrderDirty = true;
+}
+
+void Impl::ForgetTouches(std::uint64_t key) {
+  std::erase_if(touching, [key](const TouchRecord& r) { return r.a == key || r.b == key; });
+}
+
+void Impl::WakeAround(const btCollisionObject& o) {
+  if (!o.getCollisionShape()) return;
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  const btVector3 pad(0.05f, 0.05f, 0.05f);
+  WakeCallback wake;
+  broadphase.aabbTest(lo - pad, hi + pad, wake);
+}
+
+// ---------------------------------------------------------------- building
+
+BodyProxy* Impl::OwnerFor(const ColliderProxy& p) const {
+  const Collider* c = p.collider.Get();
+  if (!c || p.controller) return nullptr;
+  for (const Object* o = &c->GetObject(); o; o = o->Parent()) {
+    if (Rigidbody* rb = o->GetComponent<Rigidbody>(); rb && rb->IsActiveAndEnabled()) {
+      auto it = bodyByKey.find(KeyOf(*rb));
+      if (it != bodyByKey.end()) return it->second;
+    }
+  }
+  return nullptr;
+}
+
+void Impl::Detach(ColliderProxy& p) {
+  RemoveOwnObject(p);
+  if (BodyProxy* b = p.body) {
+    RemoveBodyFromWorld(*b);
+    if (b->body) b->body->setCollisionShape(&emptyShape);  // it may hold p's shape
+    b->compound.reset();
+    b->children.clear();
+    std::erase(b->solids, &p);
+    std::erase(b->triggers, &p);
+    b->dirty = true;
+    dirty = true;
+  }
+  p.body = nullptr;
+}
+
+void Impl::Attach(ColliderProxy& p, BodyProxy* owner) {
+  p.body = owner;
+  p.attached = true;
+  if (owner) {
+    auto& list = p.trigger ? owner->triggers : owner->solids;
+    list.insert(std::upper_bound(list.begin(), list.end(), &p,
+                                 [](const ColliderProxy* a, const ColliderProxy* b) { return a->order < b->order; }),
+                &p);
+    RemoveBodyFromWorld(*owner);
+    owner->dirty = true;
+  }
+  dirty = true;
+}
+
+void Impl::RemoveOwnObject(ColliderProxy& p) {
+  if (p.object && p.inWorld) world.removeCollisionObject(p.object.get());
+  p.inWorld = false;
+  p.object.reset();
+}
+
+void Impl::RebuildOwnObject(ColliderProxy& p) {
+  RemoveOwnObject(p);
+  const Collider* c = p.collider.Get();
+  if (!c || !p.built.shape) return;
+  auto o = std::make_unique<btCollisionObject>();
+  o->setCollisionShape(p.built.shape.get());
+  o->setUserIndex(kColliderProxy);
+  o->setUserPointer(&p);
+  int flags = p.Moving() ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o->setCollisionFlags(flags);
+  o->setFriction(kFriction);
+  o->setRestitution(0.0f);
+  Pose w;
+  if (p.body) {
+    const Rigidbody* rb = p.body->rigidbody.Get();
+    const Frame bf = FrameOf(rb ? rb->GetObject() : c->GetObject());
+    const Pose bodyPose{bf.position, bf.rotation};
+    w = {bodyPose.position + bodyPose.rotation * p.relative.position, bodyPose.rotation * p.relative.rotation};
+  } else {
+    w = ColliderWorldPose(p, FrameOf(c->GetObject()));
+  }
+  o->setWorldTransform(ToBt(w));
+  o->setInterpolationWorldTransform(ToBt(w));
+  p.world = w;
+  // Moving objects are checked every step; static ones sleep so resting bodies skip them.
+  o->forceActivationState(p.Moving() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  world.addCollisionObject(o.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  p.object = std::move(o);
+  p.inWorld = true;
+  WakeAround(*p.object);
+}
+
+void Impl::RemoveBodyFromWorld(BodyProxy& b) {
+  if (b.body && b.inWorld) world.removeRigidBody(b.body.get());
+  b.inWorld = false;
+}
+
+bool Impl::SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const {
+  return b.mass != ClampedMass(rb.mass) || b.kinematic != rb.isKinematic || b.gravity != rb.useGravity ||
+         b.constraints != rb.constraints;
+}
+
+void Impl::RebuildBody(BodyProxy& b) {
+  RemoveBodyFromWorld(b);
+  const Rigidbody* rb = b.rigidbody.Get();
+  if (!rb) return;
+  const Frame bf = FrameOf(rb->GetObject());
+  const Pose objectPose{bf.position, bf.rotation};
+
+  // Where each collider sits in the body's object frame.
+  for (auto* list : {&b.solids, &b.triggers})
+    for (ColliderProxy* p : *list)
+      if (const Collider* c = p->collider.Get()) p->relative = Relative(objectPose, ColliderWorldPose(*p, FrameOf(c->GetObject())));
+
+  if (b.body) b.body->setCollisionShape(&emptyShape);
+  b.compound.reset();
+  b.children.clear();
+  for (ColliderProxy* p : b.solids)
+    if (p->built.shape) b.children.push_back(p);
+
+  const float mass = ClampedMass(rb->mass);
+  btCollisionShape* shape = &emptyShape;
+  btVector3 inertia(mass / 6.0f, mass / 6.0f, mass / 6.0f);  // a unit cube, for a body without shapes
+  btTransform offset = btTransform::getIdentity();
+  if (b.children.size() == 1) {
+    ColliderProxy* p = b.children[0];
+    shape = p->built.shape.get();
+    offset = ToBt(p->relative);
+    shape->calculateLocalInertia(mass, inertia);
+  } else if (b.children.size() > 1) {
+    // The simulated frame sits at the volume-weighted centre of the children.
+    float total = 0.0f;
+    Vec3 centre(0.0f);
+    for (ColliderProxy* p : b.children) {
+      total += p->built.volume;
+      centre += p->relative.position * p->built.volume;
+    }
+    if (total > 0.0f) {
+      centre /= total;
+    } else {
+      centre = Vec3(0.0f);
+      for (ColliderProxy* p : b.children) centre += p->relative.position;
+      centre /= static_cast<float>(b.children.size());
+    }
+    b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+    std::vector<btTransform> locals;
+    for (ColliderProxy* p : b.children) {
+      locals.emplace_back(ToBt(p->relative.rotation), ToBt(p->relative.position - centre));
+      b.compound->addChildShape(locals.back(), p->built.shape.get());
+    }
+    shape = b.compound.get();
+    offset = btTransform(btQuaternion::getIdentity(), ToBt(centre));
+    inertia = CompoundInertia(b.children, locals, mass);
+  }
+  b.offset = offset;
+
+  if (!b.body) {
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setUserIndex(kBodyProxy);
+    b.body->setUserPointer(&b);
+  } else {
+    b.body->setCollisionShape(shape);
+  }
+  // Placed from the object's pose: it equals the simulated pose unless the object was moved.
+  const btTransform t = ToBt(objectPose) * offset;
+  b.body->setWorldTransform(t);
+  b.body->setInterpolationWorldTransform(t);
+  b.written = b.previous = b.current = objectPose;
+  b.placed = true;
+  b.inertia = inertia;
+  ApplySettings(b);
+  world.addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
+  // addRigidBody gives dynamic bodies the world's gravity; a body without gravity keeps none.
+  if (!b.kinematic) b.body->setGravity(b.gravity ? ToBt(gravity) : btVector3(0, 0, 0));
+  b.inWorld = true;
+  // Awake, so that its touches are computed this step: a pair skipped while both sides sleep
+  // would look like a pair that parted.
+  if (!b.kinematic) b.body->activate(true);
+
+  for (ColliderProxy* p : b.triggers) RebuildOwnObject(*p);
+}
+
+void Impl::ApplySettings(BodyProxy& b) {
+  const Rigidbody* rb = b.rigidbody.Get();
+  if (!rb || !b.body) return;
+  btRigidBody& body = *b.body;
+  const bool wasKinematic = b.kinematic;
+  const bool first = b.mass < 0.0f;
+  b.mass = ClampedMass(rb->mass);
+  b.kinematic = rb->isKinematic;
+  b.gravity = rb->useGravity;
+  b.constraints = rb->constraints;
+
+  int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+  if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+  body.setCollisionFlags(flags);
+  if (b.kinematic) {
+    body.setMassProps(0.0f, btVector3(0, 0, 0));
+    body.forceActivationState(DISABLE_DEACTIVATION);
+  } else {
+    body.setMassProps(b.mass, b.inertia);
+    if (body.getActivationState() == DISABLE_DEACTIVATION) body.forceActivationState(ACTIVE_TAG);
+  }
+  body.updateInertiaTensor();
+  // A body switched between kinematic and dynamic starts at rest, not with the speed its
+  // transform was moved at.
+  if (!first && wasKinematic != b.kinematic) {
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+  }
+  auto frozen = [&](RigidbodyConstraints c) { return HasAny(b.constraints, c) ? 0.0f : 1.0f; };
+  body.setLinearFactor(btVector3(frozen(RigidbodyConstraints::FreezePositionX), frozen(RigidbodyConstraints::FreezePositionY),
+                                 frozen(RigidbodyConstraints::FreezePositionZ)));
+  body.setAngularFactor(btVector3(frozen(RigidbodyConstraints::FreezeRotationX), frozen(RigidbodyConstraints::FreezeRotationY),
+                                  frozen(RigidbodyConstraints::FreezeRotationZ)));
+  body.setLinearVelocity(body.getLinearVelocity() * body.getLinearFactor());
+  body.setAngularVelocity(body.getAngularVelocity() * body.getAngularFactor());
+  if (b.gravity) body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+  else body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  body.setGravity(b.gravity && !b.kinematic ? ToBt(gravity) : btVector3(0, 0, 0));
+  body.setDamping(0.0f, 0.0f);  // drag is applied in ApplyDrag, in the engine's own form
+  body.setFriction(kFriction);
+  body.setRestitution(0.0f);
+  body.setSleepingThresholds(kSleepLinear, kSleepAngular);
+  // Continuous collision for fast, small pieces flying off: swept when they move more than half
+  // their smallest extent in one step.
+  btVector3 lo, hi;
+  body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+  const btVector3 size = hi - lo;
+  const float smallest = std::max(std::min({size.x(), size.y(), size.z()}), 1e-3f);
+  body.setCcdMotionThreshold(b.kinematic || b.children.empty() ? 0.0f : smallest * 0.5f);
+  body.setCcdSweptSphereRadius(smallest * 0.4f);
+}
+
+BodyProxy* Impl::ReadyBody(const Rigidbody& rb) {
+  BodyProxy* b = FindBody(rb);
+  if (!b) return nullptr;
+  if (SettingsChanged(*b, rb)) {
+    b->dirty = true;
+    dirty = true;
+  }
+  Flush();
+  b = FindBody(rb);
+  return b && b->inWorld ? b : nullptr;
+}
+
+ColliderProxy* Impl::ColliderAt(const btCollisionObject* o, int childIndex) const {
+  if (!o) return nullptr;
+  if (o->getUserIndex() == kColliderProxy) return static_cast<ColliderProxy*>(o->getUserPointer());
+  if (o->getUserIndex() == kBodyProxy) {
+    const auto* b = static_cast<const BodyProxy*>(o->getUserPointer());
+    if (b->children.empty()) return nullptr;
+    if (!b->compound) return b->children[0];
+    if (childIndex >= 0 && static_cast<std::size_t>(childIndex) < b->children.size())
+      return b->children[static_cast<std::size_t>(childIndex)];
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void Impl::Flush() {
+  if (!dirty) return;
+  dirty = false;
+  if (ownershipDirty) {
+    for (auto& p : colliders) p->ownerDirty = true;
+    ownershipDirty = false;
+  }
+  for (auto& up : colliders) {
+    ColliderProxy& p = *up;
+    if (!p.ownerDirty) continue;
+    p.ownerDirty = false;
+    if (const Collider* c = p.collider.Get()) RecordChain(p.chain, c->GetObject());
+    BodyProxy* owner = OwnerFor(p);
+    if (owner != p.body || !p.attached) {
+      Detach(p);
+      Attach(p, owner);
+    }
+  }
+  for (auto& up : colliders) {
+    ColliderProxy& p = *up;
+    const bool onBody = p.body != nullptr;
+    if (!p.shapeDirty && p.builtOnBody == onBody) continue;
+    p.shapeDirty = false;
+    const Collider* c = p.collider.Get();
+    if (!c) continue;
+    const ColliderGeometry g = c->Geometry();
+    if (p.body) {
+      // The body may hold the old shape: take it out until it is rebuilt below.
+      RemoveBodyFromWorld(*p.body);
+      if (p.body->body) p.body->body->setCollisionShape(&emptyShape);
+      p.body->compound.reset();
+      p.body->children.clear();
+      p.body->dirty = true;
+      if (g.trigger != p.trigger) {
+        std::erase(p.body->solids, &p);
+        std::erase(p.body->triggers, &p);
+        p.trigger = g.trigger;
+        auto& list = p.trigger ? p.body->triggers : p.body->solids;
+        list.insert(std::upper_bound(list.begin(), list.end(), &p,
+                                     [](const ColliderProxy* a, const ColliderProxy* b) { return a->order < b->order; }),
+                    &p);
+      }
+    }
+    RemoveOwnObject(p);
+    p.geometry = g;
+    p.trigger = g.trigger;
+    p.built = BuildShape(g, FrameOf(c->GetObject()).scale, onBody);
+    p.builtOnBody = onBody;
+  }
+  for (auto& up : colliders) {
+    ColliderProxy& p = *up;
+    const bool ownObject = !p.body || p.trigger;
+    if (ownObject && !p.inWorld && p.built.shape && !(p.body && p.body->dirty)) RebuildOwnObject(p);
+    if (!ownObject && p.object) RemoveOwnObject(p);
+  }
+  for (auto& b : bodies)
+    if (b->dirty) {
+      b->dirty = false;
+      RebuildBody(*b);
+    }
+  if (writeOrderDirty) {
+    writeOrderDirty = false;
+    writeOrder.clear();
+    for (auto& b : bodies) writeOrder.push_back(b.get());
+    std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                     [](const BodyProxy* a, const BodyProxy* b) { return a->depth < b->depth; });
+  }
+  if (refilter) {
+    refilter = false;
+    for (auto& p : colliders)
+      if (p->inWorld) world.refreshBroadphaseProxy(p->object.get());
+    for (auto& b : bodies)
+      if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
+  }
+  dirty = false;  // the rebuilds above flag it again on the way
+}
+
+// ---------------------------------------------------------------- the step
+
+void Impl::ReadScene() {
+  std::vector<ColliderProxy*> goneColliders;
+  std::vector<BodyProxy*> goneBodies;
+  for (auto& b : bodies) {
+    const Rigidbody* rb = b->rigidbody.Get();
+    if (!rb || !rb->IsActiveAndEnabled()) {
+      goneBodies.push_back(b.get());
+      continue;
+    }
+    if (SettingsChanged(*b, *rb)) b->dirty = dirty = true;
+    b->interpolate = rb->interpolation == RigidbodyInterpolation::Interpolate;
+    const Object& o = rb->GetObject();
+    if (o.Layer() != b->layer) {
+      b->layer = o.Layer();
+      if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
+    }
+    if (const int d = DepthOf(o); d != b->depth) {
+      b->depth = d;
+      writeOrderDirty = dirty = true;
+    }
+  }
+  for (BodyProxy* b : goneBodies) DropBody(b);
+
+  for (auto& up : colliders) {
+    ColliderProxy& p = *up;
+    const Collider* c = p.collider.Get();
+    if (!c || !c->IsActiveAndEnabled()) {
+      goneColliders.push_back(&p);
+      continue;
+    }
+    const Object& o = c->GetObject();
+    if (!ChainMatches(p.chain, o)) p.ownerDirty = dirty = true;  // re-parented, here or above
+    const Frame f = FrameOf(o);
+    if (c->Geometry() != p.geometry || f.scale != p.built.scale) p.shapeDirty = dirty = true;
+    if (o.Layer() != p.layer) {
+      p.layer = o.Layer();
+      if (p.inWorld) world.refreshBroadphaseProxy(p.object.get());
+    }
+    // A collider on a child object of its body, moved relative to the body (an animated part).
+    if (p.body && !p.body->dirty) {
+      if (const Rigidbody* rb = p.body->rigidbody.Get(); rb && &rb->GetObject() != &o) {
+        const Frame bf = FrameOf(rb->GetObject());
+        const Pose rel = Relative({bf.position, bf.rotation}, ColliderWorldPose(p, f));
+        if (!SamePose(rel, p.relative, 1e-5f, 1e-7f)) p.body->dirty = dirty = true;
+      }
+    }
+  }
+  for (ColliderProxy* p : goneColliders) DropCollider(p);
+}
+
+void Impl::SyncPoses() {
+  for (auto& up : bodies) {
+    BodyProxy& b = *up;
+    if (!b.inWorld) continue;
+    const Rigidbody* rb = b.rigidbody.Get();
+    if (!rb) continue;
+    const Frame f = FrameOf(rb->GetObject());
+    const Pose objectPose{f.position, f.rotation};
+    const btTransform target = ToBt(objectPose) * b.offset;
+    btRigidBody& body = *b.body;
+    if (b.kinematic) {
+      // Bullet gives a kinematic body the velocity of its move from the last step's pose.
+      const float jump = glm::length(objectPose.position - b.written.position);
+      if (jump > Rigidbody::kTeleportDistance) body.setInterpolationWorldTransform(target);
+      body.setWorldTransform(target);
+      b.written = b.previous = b.current = objectPose;
+    } else if (!SamePose(objectPose, b.written, kTeleportTolerance, kTeleportRotationTolerance)) {
+      // Moved by code: a teleport, velocity kept.
+      body.setWorldTransform(target);
+      body.setInterpolationWorldTransform(target);
+      body.activate(true);
+      b.written = b.previous = b.current = objectPose;
+    }
+    for (ColliderProxy* t : b.triggers) {
+      if (!t->inWorld) continue;
+      const Pose w{objectPose.position + objectPose.rotation * t->relative.position, objectPose.rotation * t->relative.rotation};
+      t->object->setWorldTransform(ToBt(w));
+      t->world = w;
+    }
+  }
+  for (auto& up : colliders) {
+    ColliderProxy& p = *up;
+    if (p.body || !p.inWorld) continue;
+    const Collider* c = p.collider.Get();
+    if (!c) continue;
+    const Pose w = ColliderWorldPose(p, FrameOf(c->GetObject()));
+    if (SamePose(w, p.world, 0.0f, 0.0f)) continue;
+    if (!p.controller) WakeAround(*p.object);  // bodies resting on it must notice it moved
+    p.object->setWorldTransform(ToBt(w));
+    p.world = w;
+    world.updateSingleAabb(p.object.get());
+    if (!p.controller) WakeAround(*p.object);
+  }
+}
+
+void Impl::ApplyDrag(float dt) {
+  for (auto& b : bodies) {
+    if (!b->inWorld || b->kinematic || !b->body->isActive()) continue;
+    const Rigidbody* rb = b->rigidbody.Get();
+    if (!rb) continue;
+    const float linear = 1.0f / (1.0f + dt * std::max(rb->drag, 0.0f));
+    const float angular = 1.0f / (1.0f + dt * std::max(rb->angularDrag, 0.0f));
+    if (linear != 1.0f) b->body->setLinearVelocity(b->body->getLinearVelocity() * linear);
+    if (angular != 1.0f) b->body->setAngularVelocity(b->body->getAngularVelocity() * angular);
+  }
+}
+
+void Impl::WriteBack() {
+  for (BodyProxy* b : writeOrder) {
+    if (!b->inWorld || b->kinematic) continue;
+    Rigidbody* rb = b->rigidbody.Get();
+    if (!rb) continue;
+    btRigidBody& body = *b->body;
+    if (!body.isActive()) {
+      b->previous = b->current;
+      continue;
+    }
+    const float maxSpin = std::max(rb->maxAngularVelocity, 0.0f);
+    const btVector3 w = body.getAngularVelocity();
+    if (w.length2() > maxSpin * maxSpin) body.setAngularVelocity(w * (maxSpin / w.length()));
+    const Pose sim = FromBt(body.getWorldTransform() * b->offset.inverse());
+    Object& o = rb->GetObject();
+    o.SetPosition(sim.position);
+    o.SetRotation(sim.rotation);
+    b->previous = b->current;
+    b->current = b->written = sim;
+  }
+}
+
+void Impl::Interpolate() {
+  const float alpha =
+      std::clamp(static_cast<float>((Time::time - lastStepTime) / static_cast<double>(Time::kFixedStep)), 0.0f, 1.0f);
+  for (BodyProxy* b : writeOrder) {
+    if (!b->inWorld || b->kinematic || !b->interpolate) continue;
+    Rigidbody* rb = b->rigidbody.Get();
+    if (!rb) continue;
+    const Pose p{glm::mix(b->previous.position, b->current.position, alpha),
+                 glm::normalize(glm::slerp(b->previous.rotation, b->current.rotation, alpha))};
+    Object& o = rb->GetObject();
+    o.SetPosition(p.position);
+    o.SetRotation(p.rotation);
+    b->written = p;
+  }
+}
+
+namespace {
+struct Candidate {
+  std::uint64_t a, b;
+  bool trigger;
+  ContactPoint point;  // as seen from a
+};
+}  // namespace
+
+void Impl::GatherTouches(std::vector<TouchRecord>& now, std::vector<std::vector<ContactPoint>>& points) {
+  std::vector<Candidate> found;
+  const int manifolds = dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const int n = m->getNumContacts();
+    for (int k = 0; k < n; ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      if (pt.getDistance() > kKeepTouch) continue;
+      const ColliderProxy* c0 = ColliderAt(m->getBody0(), pt.m_index0);
+      const ColliderProxy* c1 = ColliderAt(m->getBody1(), pt.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      ContactPoint cp;
+      cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
+      cp.separation = pt.getDistance();
+      // Bullet's normal points from body 1 towards body 0.
+      const Vec3 n01 = FromBt(pt.m_normalWorldOnB);
+      const bool zeroFirst = c0->key < c1->key;
+      cp.normal = zeroFirst ? n01 : -n01;
+      found.push_back({zeroFirst ? c0->key : c1->key, zeroFirst ? c1->key : c0->key, c0->trigger || c1->trigger, cp});
+    }
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+  for (std::size_t i = 0; i < found.size();) {
+    std::size_t j = i;
+    float nearest = found[i].point.separation;
+    while (j < found.size() && found[j].a == found[i].a && found[j].b == found[i].b) {
+      nearest = std::min(nearest, found[j].point.separation);
+      ++j;
+    }
+    TouchRecord r{found[i].a, found[i].b, found[i].trigger};
+    const bool was = std::binary_search(touching.begin(), touching.end(), r);
+    if (nearest <= (was ? kKeepTouch : kStartTouch)) {
+      now.push_back(r);
+      auto& list = points.emplace_back();
+      for (std::size_t k = i; k < j; ++k) list.push_back(found[k].point);
+    }
+    i = j;
+  }
+}
+
+namespace {
+enum class Moment { Enter, Stay, Exit, Contact };
+}  // namespace
+
+void Impl::Dispatch(std::vector<TouchRecord>& now, std::vector<std::vector<ContactPoint>>& points) {
+  std::vector<TouchRecord> previous;
+  previous.swap(touching);
+  touching = now;
+  const std::uint64_t gen = generation;
+
+  // Delivers one moment to both colliders of a pair, each with the other. A side switched off,
+  // destroyed or deactivated by an earlier callback gets nothing more, and neither does its partner.
+  auto deliver = [&](Moment moment, const TouchRecord& r, const std::vector<ContactPoint>* pts) {
+    for (int side = 0; side < 2; ++side) {
+      if (generation != gen) return;
+      const ColliderProxy* self = FindColliderByKey(side == 0 ? r.a : r.b);
+      const ColliderProxy* other = FindColliderByKey(side == 0 ? r.b : r.a);
+      if (!self || !other) return;
+      Collider* mine = self->collider.Get();
+      Collider* theirs = other->collider.Get();
+      if (!mine || !theirs || !mine->IsActiveAndEnabled() || !theirs->IsActiveAndEnabled()) return;
+      Object& target = mine->GetObject();
+      switch (moment) {
+        case Moment::Enter:
+          target.SendToComponents("trigger enter", [&](Component& c) { c.OnTriggerEnter(*theirs); });
+          break;
+        case Moment::Stay:
+          target.SendToComponents("trigger stay", [&](Component& c) { c.OnTriggerStay(*theirs); });
+          break;
+        case Moment::Exit:
+          target.SendToComponents("trigger exit", [&](Component& c) { c.OnTriggerExit(*theirs); });
+          break;
+        case Moment::Contact: {
+          Contact contact;
+          contact.collider = Ref<Collider>(theirs);
+          contact.object = Ref<Object>(&theirs->GetObject());
+          if (other->body) contact.rigidbody = other->body->rigidbody;
+          contact.points = *pts;
+          if (side == 1)
+            for (auto& p : contact.points) p.normal = -p.normal;
+          target.SendToComponents("contact", [&](Component& c) { c.OnContact(contact); });
+          break;
+        }
+      }
+    }
+  };
+
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const TouchRecord& r = now[i];
+    const bool was = std::binary_search(previous.begin(), previous.end(), r);
+    if (!was) deliver(r.trigger ? Moment::Enter : Moment::Contact, r, &points[i]);
+    else if (r.trigger) deliver(Moment::Stay, r, nullptr);
+  }
+  for (const TouchRecord& r : previous) {
+    if (generation != gen) return;
+    if (!r.trigger || std::binary_search(now.begin(), now.end(), r)) continue;
+    // Only a pair that truly parted: a collider that went away forgot its pairs already.
+    if (FindColliderByKey(r.a) && FindColliderByKey(r.b)) deliver(Moment::Exit, r, nullptr);
+  }
+}
+
+ColliderProxy* Impl::FindColliderByKey(std::uint64_t key) const {
+  auto it = colliderByKey.find(key);
+  return it == colliderByKey.end() ? nullptr : it->second;
+}
+
+void Impl::Step(float dt) {
+  if (stepping) return;  // a callback cannot step the world from inside a step
+  stepping = true;
+  ReadScene();
+  Flush();
+  SyncPoses();
+  ApplyDrag(dt);
+  world.stepSimulation(dt, 0, dt);
+  ++steps;
+  lastStepTime = Time::time;
+  WriteBack();
+  std::vector<TouchRecord> now;
+  std::vector<std::vector<ContactPoint>> points;
+  GatherTouches(now, points);
+  stepping = false;
+  Dispatch(now, points);
+}
+
+void Impl::MoveToTransforms() {
+  Flush();
+  SyncPoses();
+  for (auto& b : bodies)
+    if (b->inWorld) world.updateSingleAabb(b->body.get());
+  for (auto& p : colliders)
+    if (p->inWorld) world.updateSingleAabb(p->object.get());
+}
+
+}  // namespace physics_internal
+}  // namespace engine
