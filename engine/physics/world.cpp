@@ -777,8 +777,22 @@ void Impl::GatherTouches(std::vector<TouchRecord>& now, std::vector<std::vector<
   std::vector<Candidate> found;
   const int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
-    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     const int n = m->getNumContacts();
+    // Pairs the solver does not push apart (triggers, kinematic or static against kinematic) pass
+    // through each other along the contact normal, so Bullet's cached points are never dropped as
+    // stale and a pair would seem to touch long after parting. Their points are thrown away once
+    // read, so that each step judges them afresh. Pairs that both sleep are not re-examined, so
+    // they keep theirs.
+    const bool fresh = !dispatcher.needsResponse(m->getBody0(), m->getBody1()) &&
+                       (m->getBody0()->isActive() || m->getBody1()->isActive());
+    struct Clear {
+      btPersistentManifold* m;
+      bool on;
+      ~Clear() {
+        if (on) m->clearManifold();
+      }
+    } clear{m, fresh};
     for (int k = 0; k < n; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       if (pt.getDistance() > kKeepTouch) continue;

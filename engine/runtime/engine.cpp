@@ -145,9 +145,9 @@ void Engine::Frame(float unscaledSeconds) {
     ForEachSystem([&](System& s) { s.PhysicsStep(scene, Time::kFixedStep); });
     Time::inFixedStep = false;
   }
-  ForEachSystem([&](System& s) { s.FixedStepsDone(scene); });
   Time::deltaTime = frameDelta;
   Time::time = frameStart + frameDelta;
+  ForEachSystem([&](System& s) { s.FixedStepsDone(scene); });
 
   // 4.-6.
   scene.RunFrames();

@@ -87,3 +87,13 @@ struct PhysicsTest : ::testing::Test {
 };
 
 }  // namespace physics_test
+
+namespace physics_test {
+
+// Moves its object at a constant velocity in every fixed step, as a path follower does.
+struct Conveyor : engine::Component {
+  engine::Vec3 velocity{0.0f};
+  void OnFixedStep() override { GetObject().Translate(velocity * engine::Time::kFixedStep); }
+};
+
+}  // namespace physics_test
