@@ -16,6 +16,12 @@ constexpr float kLongRay = 10000.0f;
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool InMask(LayerMask mask, int layer) { return layer >= 0 && layer < kLayerCount && ((mask >> layer) & 1u); }
 
+// The object's layer now, not as of the last step: a layer set this frame already counts.
+int LayerOf(const ColliderProxy& p) {
+  const Collider* c = p.collider.Get();
+  return c ? c->GetObject().Layer() : p.layer;
+}
+
 struct RayCallback final : btCollisionWorld::RayResultCallback {
   struct Found {
     const ColliderProxy* proxy;
@@ -30,7 +36,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     if (o->getUserIndex() == kColliderProxy) {
       const auto* p = static_cast<const ColliderProxy*>(o->getUserPointer());
-      return (triggers || !p->trigger) && InMask(mask, p->layer);
+      return (triggers || !p->trigger) && InMask(mask, LayerOf(*p));
     }
     if (o->getUserIndex() == kBodyProxy) return !static_cast<const BodyProxy*>(o->getUserPointer())->children.empty();
     return false;
@@ -39,7 +45,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     const ColliderProxy* p = impl.ColliderAt(r.m_collisionObject, child);
-    if (!p || (p->trigger && !triggers) || !InMask(mask, p->layer)) return m_closestHitFraction;
+    if (!p || (p->trigger && !triggers) || !InMask(mask, LayerOf(*p))) return m_closestHitFraction;
     const Collider* c = p->collider.Get();
     if (!c) return m_closestHitFraction;
     // A ray that starts inside a convex shape does not hit it (a static mesh has no inside).
