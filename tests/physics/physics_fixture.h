@@ -41,6 +41,7 @@ struct PhysicsTest : ::testing::Test {
 
   void SetUp() override {
     Log::ClearCapture();
+    Log::ResetCounts();
     engine.RegisterScene("Physics", [](Scene&) {});
     engine.LoadSceneNow("Physics");
   }

@@ -126,11 +126,16 @@ struct BodyProxy {
 
 // ---------------------------------------------------------------- the world
 
+// A pair of colliders touching or overlapping. A pair that turns from solid to trigger or back is a
+// new pair: it starts with an enter or a contact.
 struct TouchRecord {
   std::uint64_t a = 0, b = 0;  // collider keys, a < b
   bool trigger = false;
-  bool operator<(const TouchRecord& o) const { return a != o.a ? a < o.a : b < o.b; }
-  bool SamePair(const TouchRecord& o) const { return a == o.a && b == o.b; }
+  bool operator<(const TouchRecord& o) const {
+    if (a != o.a) return a < o.a;
+    if (b != o.b) return b < o.b;
+    return trigger < o.trigger;
+  }
 };
 
 struct Impl {
