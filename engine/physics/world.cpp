@@ -24,8 +24,11 @@ constexpr float kStartTouch = 0.005f;
 constexpr float kKeepTouch = 0.02f;
 // Combined friction of two surfaces is the product of theirs; this gives 0.6, a common default.
 constexpr float kFriction = 0.7745967f;
+// A body slower than these for kSleepAfter seconds falls asleep and costs nothing until something
+// touches or pushes it.
 constexpr float kSleepLinear = 0.1f;   // units per second
 constexpr float kSleepAngular = 0.1f;  // radians per second
+constexpr float kSleepAfter = 0.4f;    // seconds; Bullet's own default of 2 s keeps settled props busy
 constexpr float kTeleportTolerance = 1e-4f;
 constexpr float kTeleportRotationTolerance = 1e-6f;
 
@@ -148,6 +151,7 @@ Impl::Impl() {
   world.setGravity(ToBt(gravity));
   // Static objects only move when we move them, and then we update their boxes ourselves.
   world.setForceUpdateAllAabbs(false);
+  gDeactivationTime = kSleepAfter;  // Bullet keeps this one setting process-wide
   layers.LoadFromContent();
 }
 
@@ -249,6 +253,7 @@ void Impl::RemoveBody(Rigidbody& rb) {
 }
 
 void Impl::DropCollider(ColliderProxy* p) {
+  ++drops;
   if (p->object && p->inWorld) WakeAround(*p->object);
   if (p->body && p->body->body && p->body->inWorld) WakeAround(*p->body->body);
   Detach(*p);
@@ -435,6 +440,8 @@ void Impl::RebuildBody(BodyProxy& b) {
     inertia = CompoundInertia(b.children, locals, mass);
   }
   b.offset = offset;
+  b.offsetInverse = offset.inverse();
+  b.offsetIsIdentity = offset.getOrigin().isZero() && offset.getRotation() == btQuaternion::getIdentity();
 
   if (!b.body) {
     btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
@@ -505,6 +512,8 @@ void Impl::ApplySettings(BodyProxy& b) {
   body.setFriction(kFriction);
   body.setRestitution(0.0f);
   body.setSleepingThresholds(kSleepLinear, kSleepAngular);
+  // No gyroscopic term: spinning pieces keep their axis, as players expect of game physics.
+  body.setFlags(body.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
   // Continuous collision for fast, small pieces flying off: swept when they move more than half
   // their smallest extent in one step.
   btVector3 lo, hi;
@@ -621,6 +630,7 @@ void Impl::Flush() {
 // ---------------------------------------------------------------- the step
 
 void Impl::ReadScene() {
+  ++frameStamp;
   std::vector<ColliderProxy*> goneColliders;
   std::vector<BodyProxy*> goneBodies;
   for (auto& b : bodies) {
@@ -640,6 +650,8 @@ void Impl::ReadScene() {
       b->depth = d;
       writeOrderDirty = dirty = true;
     }
+    b->frame = FrameOf(o);
+    b->frameStamp = frameStamp;
   }
   for (BodyProxy* b : goneBodies) DropBody(b);
 
@@ -652,16 +664,20 @@ void Impl::ReadScene() {
     }
     const Object& o = c->GetObject();
     if (!ChainMatches(p.chain, o)) p.ownerDirty = dirty = true;  // re-parented, here or above
-    const Frame f = FrameOf(o);
+    const Rigidbody* owner = p.body ? p.body->rigidbody.Get() : nullptr;
+    const bool onBodyObject = owner && &owner->GetObject() == &o && p.body->frameStamp == frameStamp;
+    p.frame = onBodyObject ? p.body->frame : FrameOf(o);
+    p.frameStamp = frameStamp;
+    const Frame& f = p.frame;
     if (c->Geometry() != p.geometry || f.scale != p.built.scale) p.shapeDirty = dirty = true;
     if (o.Layer() != p.layer) {
       p.layer = o.Layer();
       if (p.inWorld) world.refreshBroadphaseProxy(p.object.get());
     }
     // A collider on a child object of its body, moved relative to the body (an animated part).
-    if (p.body && !p.body->dirty) {
-      if (const Rigidbody* rb = p.body->rigidbody.Get(); rb && &rb->GetObject() != &o) {
-        const Frame bf = FrameOf(rb->GetObject());
+    if (p.body && !p.body->dirty && owner && !onBodyObject) {
+      {
+        const Frame& bf = p.body->frameStamp == frameStamp ? p.body->frame : FrameOf(owner->GetObject());
         const Pose rel = Relative({bf.position, bf.rotation}, ColliderWorldPose(p, f));
         if (!SamePose(rel, p.relative, 1e-5f, 1e-7f)) p.body->dirty = dirty = true;
       }
@@ -676,20 +692,20 @@ void Impl::SyncPoses() {
     if (!b.inWorld) continue;
     const Rigidbody* rb = b.rigidbody.Get();
     if (!rb) continue;
-    const Frame f = FrameOf(rb->GetObject());
+    const Frame f = b.frameStamp == frameStamp ? b.frame : FrameOf(rb->GetObject());
     const Pose objectPose{f.position, f.rotation};
-    const btTransform target = ToBt(objectPose) * b.offset;
+    auto target = [&] { return ToBt(objectPose) * b.offset; };
     btRigidBody& body = *b.body;
     if (b.kinematic) {
       // Bullet gives a kinematic body the velocity of its move from the last step's pose.
       const float jump = glm::length(objectPose.position - b.written.position);
-      if (jump > Rigidbody::kTeleportDistance) body.setInterpolationWorldTransform(target);
-      body.setWorldTransform(target);
+      if (jump > Rigidbody::kTeleportDistance) body.setInterpolationWorldTransform(target());
+      body.setWorldTransform(target());
       b.written = b.previous = b.current = objectPose;
     } else if (!SamePose(objectPose, b.written, kTeleportTolerance, kTeleportRotationTolerance)) {
       // Moved by code: a teleport, velocity kept.
-      body.setWorldTransform(target);
-      body.setInterpolationWorldTransform(target);
+      body.setWorldTransform(target());
+      body.setInterpolationWorldTransform(target());
       body.activate(true);
       b.written = b.previous = b.current = objectPose;
     }
@@ -705,7 +721,7 @@ void Impl::SyncPoses() {
     if (p.body || !p.inWorld) continue;
     const Collider* c = p.collider.Get();
     if (!c) continue;
-    const Pose w = ColliderWorldPose(p, FrameOf(c->GetObject()));
+    const Pose w = ColliderWorldPose(p, p.frameStamp == frameStamp ? p.frame : FrameOf(c->GetObject()));
     if (SamePose(w, p.world, 0.0f, 0.0f)) continue;
     if (!p.controller) WakeAround(*p.object);  // bodies resting on it must notice it moved
     p.object->setWorldTransform(ToBt(w));
@@ -740,7 +756,7 @@ void Impl::WriteBack() {
     const float maxSpin = std::max(rb->maxAngularVelocity, 0.0f);
     const btVector3 w = body.getAngularVelocity();
     if (w.length2() > maxSpin * maxSpin) body.setAngularVelocity(w * (maxSpin / w.length()));
-    const Pose sim = FromBt(body.getWorldTransform() * b->offset.inverse());
+    const Pose sim = FromBt(b->offsetIsIdentity ? body.getWorldTransform() : body.getWorldTransform() * b->offsetInverse);
     Object& o = rb->GetObject();
     o.SetPosition(sim.position);
     o.SetRotation(sim.rotation);
@@ -765,67 +781,93 @@ void Impl::Interpolate() {
   }
 }
 
-namespace {
-struct Candidate {
-  std::uint64_t a, b;
-  bool trigger;
-  ContactPoint point;  // as seen from a
-};
-}  // namespace
-
-void Impl::GatherTouches(std::vector<TouchRecord>& now, std::vector<std::vector<ContactPoint>>& points) {
-  std::vector<Candidate> found;
+void Impl::GatherTouches() {
+  samples.clear();
+  now.clear();
+  points.clear();
   const int manifolds = dispatcher.getNumManifolds();
+  auto sample = [&](const ColliderProxy* c0, const ColliderProxy* c1, float nearest, int manifold, int child0, int child1) {
+    if (!c0 || !c1 || c0 == c1 || nearest > kKeepTouch) return;
+    const bool zeroFirst = c0->key < c1->key;
+    samples.push_back({zeroFirst ? c0->key : c1->key, zeroFirst ? c1->key : c0->key, c0->trigger || c1->trigger, nearest,
+                       manifold, child0, child1});
+  };
   for (int i = 0; i < manifolds; ++i) {
-    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     const int n = m->getNumContacts();
-    // Pairs the solver does not push apart (triggers, kinematic or static against kinematic) pass
-    // through each other along the contact normal, so Bullet's cached points are never dropped as
-    // stale and a pair would seem to touch long after parting. Their points are thrown away once
-    // read, so that each step judges them afresh. Pairs that both sleep are not re-examined, so
-    // they keep theirs.
-    const bool fresh = !dispatcher.needsResponse(m->getBody0(), m->getBody1()) &&
-                       (m->getBody0()->isActive() || m->getBody1()->isActive());
-    struct Clear {
-      btPersistentManifold* m;
-      bool on;
-      ~Clear() {
-        if (on) m->clearManifold();
+    if (n == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    const bool compound = o0->getCollisionShape()->isCompound() || o1->getCollisionShape()->isCompound();
+    if (!compound) {
+      // One collider on each side: the manifold is one pair.
+      float nearest = m->getContactPoint(0).getDistance();
+      for (int k = 1; k < n; ++k) nearest = std::min(nearest, m->getContactPoint(k).getDistance());
+      sample(ColliderAt(o0, -1), ColliderAt(o1, -1), nearest, i, -1, -1);
+    } else {
+      for (int k = 0; k < n; ++k) {
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        sample(ColliderAt(o0, pt.m_index0), ColliderAt(o1, pt.m_index1), pt.getDistance(), i, pt.m_index0, pt.m_index1);
       }
-    } clear{m, fresh};
-    for (int k = 0; k < n; ++k) {
-      const btManifoldPoint& pt = m->getContactPoint(k);
-      if (pt.getDistance() > kKeepTouch) continue;
-      const ColliderProxy* c0 = ColliderAt(m->getBody0(), pt.m_index0);
-      const ColliderProxy* c1 = ColliderAt(m->getBody1(), pt.m_index1);
-      if (!c0 || !c1 || c0 == c1) continue;
-      ContactPoint cp;
-      cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
-      cp.separation = pt.getDistance();
-      // Bullet's normal points from body 1 towards body 0.
-      const Vec3 n01 = FromBt(pt.m_normalWorldOnB);
-      const bool zeroFirst = c0->key < c1->key;
-      cp.normal = zeroFirst ? n01 : -n01;
-      found.push_back({zeroFirst ? c0->key : c1->key, zeroFirst ? c1->key : c0->key, c0->trigger || c1->trigger, cp});
     }
   }
-  std::stable_sort(found.begin(), found.end(),
-                   [](const Candidate& x, const Candidate& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
-  for (std::size_t i = 0; i < found.size();) {
+  std::sort(samples.begin(), samples.end(), [](const Sample& x, const Sample& y) {
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    if (x.trigger != y.trigger) return x.trigger < y.trigger;
+    return x.manifold < y.manifold;  // keeps points in a fixed order
+  });
+  for (std::size_t i = 0; i < samples.size();) {
     std::size_t j = i;
-    float nearest = found[i].point.separation;
-    while (j < found.size() && found[j].a == found[i].a && found[j].b == found[i].b) {
-      nearest = std::min(nearest, found[j].point.separation);
+    float nearest = samples[i].nearest;
+    while (j < samples.size() && samples[j].a == samples[i].a && samples[j].b == samples[i].b &&
+           samples[j].trigger == samples[i].trigger) {
+      nearest = std::min(nearest, samples[j].nearest);
       ++j;
     }
-    TouchRecord r{found[i].a, found[i].b, found[i].trigger};
+    TouchRecord r{samples[i].a, samples[i].b, samples[i].trigger};
     const bool was = std::binary_search(touching.begin(), touching.end(), r);
     if (nearest <= (was ? kKeepTouch : kStartTouch)) {
+      if (!was && !r.trigger) {  // a new contact: its points, as seen from collider a
+        r.firstPoint = static_cast<std::uint32_t>(points.size());
+        int lastManifold = -1;
+        for (std::size_t k = i; k < j; ++k) {
+          const Sample& s = samples[k];
+          if (s.child0 < 0 && s.manifold == lastManifold) continue;
+          lastManifold = s.manifold;
+          const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(s.manifold);
+          const ColliderProxy* c0 = ColliderAt(m->getBody0(), s.child0);
+          const bool zeroIsA = c0 && c0->key == r.a;
+          for (int p = 0; p < m->getNumContacts(); ++p) {
+            const btManifoldPoint& pt = m->getContactPoint(p);
+            if (s.child0 >= 0 && (pt.m_index0 != s.child0 || pt.m_index1 != s.child1)) continue;
+            if (pt.getDistance() > kKeepTouch) continue;
+            ContactPoint cp;
+            cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
+            cp.separation = pt.getDistance();
+            // Bullet's normal points from body 1 towards body 0.
+            cp.normal = zeroIsA ? FromBt(pt.m_normalWorldOnB) : -FromBt(pt.m_normalWorldOnB);
+            points.push_back(cp);
+            if (s.child0 >= 0) break;  // one point per compound sample: the others have samples of their own
+          }
+        }
+        r.pointCount = static_cast<std::uint32_t>(points.size()) - r.firstPoint;
+      }
       now.push_back(r);
-      auto& list = points.emplace_back();
-      for (std::size_t k = i; k < j; ++k) list.push_back(found[k].point);
     }
     i = j;
+  }
+  // Pairs the solver does not push apart (triggers, kinematic or static against kinematic) pass
+  // through each other along the contact normal, so Bullet's cached points are never dropped as
+  // stale and a pair would seem to touch long after parting. Their points are thrown away once
+  // read, so that each step judges them afresh. Pairs that both sleep are not re-examined, so
+  // they keep theirs.
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    if (!dispatcher.needsResponse(m->getBody0(), m->getBody1()) &&
+        (m->getBody0()->isActive() || m->getBody1()->isActive()))
+      m->clearManifold();
   }
 }
 
@@ -833,19 +875,28 @@ namespace {
 enum class Moment { Enter, Stay, Exit, Contact };
 }  // namespace
 
-void Impl::Dispatch(std::vector<TouchRecord>& now, std::vector<std::vector<ContactPoint>>& points) {
+void Impl::Dispatch() {
   std::vector<TouchRecord> previous;
   previous.swap(touching);
   touching = now;
+  // Callbacks may drop colliders and with them entries of `touching`; `now` and `points` stay
+  // as they are until the next step.
   const std::uint64_t gen = generation;
 
   // Delivers one moment to both colliders of a pair, each with the other. A side switched off,
   // destroyed or deactivated by an earlier callback gets nothing more, and neither does its partner.
-  auto deliver = [&](Moment moment, const TouchRecord& r, const std::vector<ContactPoint>* pts) {
+  auto deliver = [&](Moment moment, const TouchRecord& r) {
+    const std::uint64_t dropsBefore = drops;
+    const ColliderProxy* pa = FindColliderByKey(r.a);
+    const ColliderProxy* pb = FindColliderByKey(r.b);
     for (int side = 0; side < 2; ++side) {
       if (generation != gen) return;
-      const ColliderProxy* self = FindColliderByKey(side == 0 ? r.a : r.b);
-      const ColliderProxy* other = FindColliderByKey(side == 0 ? r.b : r.a);
+      if (side == 1 && drops != dropsBefore) {  // the first callback dropped colliders: look again
+        pa = FindColliderByKey(r.a);
+        pb = FindColliderByKey(r.b);
+      }
+      const ColliderProxy* self = side == 0 ? pa : pb;
+      const ColliderProxy* other = side == 0 ? pb : pa;
       if (!self || !other) return;
       Collider* mine = self->collider.Get();
       Collider* theirs = other->collider.Get();
@@ -866,7 +917,7 @@ void Impl::Dispatch(std::vector<TouchRecord>& now, std::vector<std::vector<Conta
           contact.collider = Ref<Collider>(theirs);
           contact.object = Ref<Object>(&theirs->GetObject());
           if (other->body) contact.rigidbody = other->body->rigidbody;
-          contact.points = *pts;
+          contact.points.assign(points.begin() + r.firstPoint, points.begin() + r.firstPoint + r.pointCount);
           if (side == 1)
             for (auto& p : contact.points) p.normal = -p.normal;
           target.SendToComponents("contact", [&](Component& c) { c.OnContact(contact); });
@@ -877,16 +928,16 @@ void Impl::Dispatch(std::vector<TouchRecord>& now, std::vector<std::vector<Conta
   };
 
   for (std::size_t i = 0; i < now.size(); ++i) {
-    const TouchRecord& r = now[i];
+    const TouchRecord r = now[i];
     const bool was = std::binary_search(previous.begin(), previous.end(), r);
-    if (!was) deliver(r.trigger ? Moment::Enter : Moment::Contact, r, &points[i]);
-    else if (r.trigger) deliver(Moment::Stay, r, nullptr);
+    if (!was) deliver(r.trigger ? Moment::Enter : Moment::Contact, r);
+    else if (r.trigger) deliver(Moment::Stay, r);
   }
   for (const TouchRecord& r : previous) {
     if (generation != gen) return;
     if (!r.trigger || std::binary_search(now.begin(), now.end(), r)) continue;
     // Only a pair that truly parted: a collider that went away forgot its pairs already.
-    if (FindColliderByKey(r.a) && FindColliderByKey(r.b)) deliver(Moment::Exit, r, nullptr);
+    if (FindColliderByKey(r.a) && FindColliderByKey(r.b)) deliver(Moment::Exit, r);
   }
 }
 
@@ -906,14 +957,13 @@ void Impl::Step(float dt) {
   ++steps;
   lastStepTime = Time::time;
   WriteBack();
-  std::vector<TouchRecord> now;
-  std::vector<std::vector<ContactPoint>> points;
-  GatherTouches(now, points);
+  GatherTouches();
   stepping = false;
-  Dispatch(now, points);
+  Dispatch();
 }
 
 void Impl::MoveToTransforms() {
+  ++frameStamp;  // frames read at the last step are old now
   Flush();
   SyncPoses();
   for (auto& b : bodies)

@@ -90,6 +90,8 @@ struct ColliderProxy {
   Pose relative;  // in the owning body's object frame (solid and trigger colliders of a body)
   Pose world;     // last pose given to `object`
   std::vector<const Object*> chain;  // its object and ancestors when ownership was last decided
+  Frame frame;                  // its object's frame, read this step (when frameStamp is current)
+  std::uint64_t frameStamp = 0;
   bool ownerDirty = true;
   bool shapeDirty = true;
   bool attached = false;  // ownership decided at least once
@@ -108,6 +110,8 @@ struct BodyProxy {
   std::vector<ColliderProxy*> children;  // the solids that have a shape; compound child i is children[i]
   btVector3 inertia{0, 0, 0};
   btTransform offset = btTransform::getIdentity();  // the simulated frame (centre of mass) in the object's frame
+  btTransform offsetInverse = btTransform::getIdentity();
+  bool offsetIsIdentity = true;
   int layer = 0;
   int depth = 0;  // hierarchy depth: poses are written parents first
   bool inWorld = false;
@@ -122,6 +126,8 @@ struct BodyProxy {
   // two steps' (for interpolation).
   Pose written, previous, current;
   bool interpolate = false;
+  Frame frame;  // its object's frame, read this step (when frameStamp is current)
+  std::uint64_t frameStamp = 0;
 };
 
 // ---------------------------------------------------------------- the world
@@ -131,6 +137,7 @@ struct BodyProxy {
 struct TouchRecord {
   std::uint64_t a = 0, b = 0;  // collider keys, a < b
   bool trigger = false;
+  std::uint32_t firstPoint = 0, pointCount = 0;  // a new contact's points in Impl::points, as seen from a
   bool operator<(const TouchRecord& o) const {
     if (a != o.a) return a < o.a;
     if (b != o.b) return b < o.b;
@@ -156,8 +163,8 @@ struct Impl {
   void SyncPoses();        // 3. kinematic, static and moved objects take their transforms' poses
   void ApplyDrag(float dt);  // 4. damping in the engine's own form
   void WriteBack();        // 6. dynamic bodies' poses to their objects, parents first
-  void GatherTouches(std::vector<TouchRecord>& now, std::vector<std::vector<ContactPoint>>& points);
-  void Dispatch(std::vector<TouchRecord>& now, std::vector<std::vector<ContactPoint>>& points);
+  void GatherTouches();  // 7. the pairs touching now, into `now` (and new contacts' points)
+  void Dispatch();       // 8. callbacks, then `now` becomes `touching`
   void Interpolate();
 
   // ---- lookups ----
@@ -208,9 +215,22 @@ struct Impl {
   std::unordered_map<std::uint64_t, BodyProxy*> bodyByKey;
   std::vector<BodyProxy*> writeOrder;  // bodies by depth, rebuilt when bodies change
   std::vector<TouchRecord> touching;   // pairs touching after the last step, sorted
+  // Scratch space of one step, kept to save allocations.
+  struct Sample {
+    std::uint64_t a, b;
+    bool trigger;
+    float nearest;
+    int manifold;
+    int child0, child1;  // the compound children the sample is for, or -1 for the whole manifold
+  };
+  std::vector<Sample> samples;
+  std::vector<TouchRecord> now;
+  std::vector<ContactPoint> points;
   std::uint64_t nextOrder = 1;
   std::uint64_t steps = 0;
   std::uint64_t generation = 0;  // bumped when everything is dropped, to stop a dispatch
+  std::uint64_t drops = 0;       // bumped when a collider is dropped
+  std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
   double lastStepTime = 0.0;
   bool dirty = false;
   bool ownershipDirty = false;
