@@ -18,6 +18,7 @@ constexpr int kRecoverIterations = 4;
 constexpr float kTiny = 1e-6f;
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+float Sane(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 struct SweepHit {
   bool hit = false;
@@ -208,7 +209,7 @@ CollisionFlags CharacterController::Move(const Vec3& motion) {
     velocity_ = Vec3(0.0f);
     return CollisionFlags::None;
   }
-  if (glm::length(motion) < std::max(minMoveDistance, 0.0f)) {
+  if (glm::length(motion) < std::max(Sane(minMoveDistance, 0.0f), 0.0f)) {
     velocity_ = Vec3(0.0f);
     return flags_;
   }
@@ -223,11 +224,16 @@ CollisionFlags CharacterController::Move(const Vec3& motion) {
   w->Flush();
 
   const Frame f = FrameOf(object);
+  if (!FinitePose({f.position, f.rotation}) || !Finite(f.scale)) {
+    velocity_ = Vec3(0.0f);
+    return flags_ = CollisionFlags::None;
+  }
   const Vec3 s = glm::abs(f.scale);
-  const float r = std::max(std::abs(radius) * std::max(s.x, s.z), 1e-3f);
-  const float cylinder = std::max(std::abs(height) * s.y - 2.0f * r, 0.0f);
-  const float skin = std::max(skinWidth, 1e-4f);
-  const float cosSlope = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f)));
+  const float r = std::max(std::abs(Sane(radius, 0.5f)) * std::max(s.x, s.z), 1e-3f);
+  const float cylinder = std::max(std::abs(Sane(height, 2.0f)) * s.y - 2.0f * r, 0.0f);
+  const float skin = std::max(Sane(skinWidth, 0.08f), 1e-4f);
+  const float cosSlope = std::cos(glm::radians(std::clamp(Sane(slopeLimit, 45.0f), 0.0f, 90.0f)));
+  const float step = std::max(Sane(stepOffset, 0.0f), 0.0f);
   const Blocking blocking{*w, object, object.Layer()};
   const Mover mover(*w, blocking, r, cylinder, skin, cosSlope);
 
@@ -235,7 +241,7 @@ CollisionFlags CharacterController::Move(const Vec3& motion) {
   const bool wasGrounded = IsGrounded();
   const Vec3 horizontal(motion.x, 0.0f, motion.z);
   const float vertical = motion.y;
-  const float stepUp = wasGrounded && glm::length(horizontal) > kTiny ? std::max(stepOffset, 0.0f) : 0.0f;
+  const float stepUp = wasGrounded && glm::length(horizontal) > kTiny ? step : 0.0f;
 
   bool sides = false, above = false, below = false;
   Vec3 ground = groundNormal_;

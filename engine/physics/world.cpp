@@ -282,6 +282,16 @@ void Impl::DropBody(BodyProxy* b) {
   dirty = ownershipDirty = writeOrderDirty = true;
 }
 
+bool Impl::UsablePose(const Pose& p, const Object& o, bool& reported) {
+  if (FinitePose(p)) {
+    reported = false;
+    return true;
+  }
+  if (!reported) Log::Error("Physics: " + o.Name() + " has a position or rotation that is not a number; its moves are ignored");
+  reported = true;
+  return false;
+}
+
 void Impl::ForgetTouches(std::uint64_t key) {
   std::erase_if(touching, [key](const TouchRecord& r) { return r.a == key || r.b == key; });
 }
@@ -348,15 +358,6 @@ void Impl::RebuildOwnObject(ColliderProxy& p) {
   RemoveOwnObject(p);
   const Collider* c = p.collider.Get();
   if (!c || !p.built.shape) return;
-  auto o = std::make_unique<btCollisionObject>();
-  o->setCollisionShape(p.built.shape.get());
-  o->setUserIndex(kColliderProxy);
-  o->setUserPointer(&p);
-  int flags = p.Moving() ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-  if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-  o->setCollisionFlags(flags);
-  o->setFriction(kFriction);
-  o->setRestitution(0.0f);
   Pose w;
   if (p.body) {
     const Rigidbody* rb = p.body->rigidbody.Get();
@@ -366,6 +367,17 @@ void Impl::RebuildOwnObject(ColliderProxy& p) {
   } else {
     w = ColliderWorldPose(p, FrameOf(c->GetObject()));
   }
+  // Kept out of the world until it has a usable pose (tried again at every flush).
+  if (!UsablePose(w, c->GetObject(), p.reportedBadPose)) return;
+  auto o = std::make_unique<btCollisionObject>();
+  o->setCollisionShape(p.built.shape.get());
+  o->setUserIndex(kColliderProxy);
+  o->setUserPointer(&p);
+  int flags = p.Moving() ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+  if (p.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+  o->setCollisionFlags(flags);
+  o->setFriction(kFriction);
+  o->setRestitution(0.0f);
   o->setWorldTransform(ToBt(w));
   o->setInterpolationWorldTransform(ToBt(w));
   p.world = w;
@@ -392,7 +404,8 @@ void Impl::RebuildBody(BodyProxy& b) {
   const Rigidbody* rb = b.rigidbody.Get();
   if (!rb) return;
   const Frame bf = FrameOf(rb->GetObject());
-  const Pose objectPose{bf.position, bf.rotation};
+  Pose objectPose{bf.position, bf.rotation};
+  if (!UsablePose(objectPose, rb->GetObject(), b.reportedBadPose)) objectPose = b.placed ? b.written : Pose{};
 
   // Where each collider sits in the body's object frame.
   for (auto* list : {&b.solids, &b.triggers})
@@ -553,6 +566,7 @@ ColliderProxy* Impl::ColliderAt(const btCollisionObject* o, int childIndex) cons
 void Impl::Flush() {
   if (!dirty) return;
   dirty = false;
+  bool retry = false;
   if (ownershipDirty) {
     for (auto& p : colliders) p->ownerDirty = true;
     ownershipDirty = false;
@@ -602,7 +616,10 @@ void Impl::Flush() {
   for (auto& up : colliders) {
     ColliderProxy& p = *up;
     const bool ownObject = !p.body || p.trigger;
-    if (ownObject && !p.inWorld && p.built.shape && !(p.body && p.body->dirty)) RebuildOwnObject(p);
+    if (ownObject && !p.inWorld && p.built.shape && !(p.body && p.body->dirty)) {
+      RebuildOwnObject(p);
+      if (!p.inWorld) retry = true;  // no usable pose yet
+    }
     if (!ownObject && p.object) RemoveOwnObject(p);
   }
   for (auto& b : bodies)
@@ -624,7 +641,7 @@ void Impl::Flush() {
     for (auto& b : bodies)
       if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
   }
-  dirty = false;  // the rebuilds above flag it again on the way
+  dirty = retry;  // the rebuilds above flag it again on the way
 }
 
 // ---------------------------------------------------------------- the step
@@ -694,6 +711,7 @@ void Impl::SyncPoses() {
     if (!rb) continue;
     const Frame f = b.frameStamp == frameStamp ? b.frame : FrameOf(rb->GetObject());
     const Pose objectPose{f.position, f.rotation};
+    if (!UsablePose(objectPose, rb->GetObject(), b.reportedBadPose)) continue;
     auto target = [&] { return ToBt(objectPose) * b.offset; };
     btRigidBody& body = *b.body;
     if (b.kinematic) {
@@ -722,7 +740,7 @@ void Impl::SyncPoses() {
     const Collider* c = p.collider.Get();
     if (!c) continue;
     const Pose w = ColliderWorldPose(p, p.frameStamp == frameStamp ? p.frame : FrameOf(c->GetObject()));
-    if (SamePose(w, p.world, 0.0f, 0.0f)) continue;
+    if (SamePose(w, p.world, 0.0f, 0.0f) || !UsablePose(w, c->GetObject(), p.reportedBadPose)) continue;
     if (!p.controller) WakeAround(*p.object);  // bodies resting on it must notice it moved
     p.object->setWorldTransform(ToBt(w));
     p.world = w;
@@ -736,8 +754,10 @@ void Impl::ApplyDrag(float dt) {
     if (!b->inWorld || b->kinematic || !b->body->isActive()) continue;
     const Rigidbody* rb = b->rigidbody.Get();
     if (!rb) continue;
-    const float linear = 1.0f / (1.0f + dt * std::max(rb->drag, 0.0f));
-    const float angular = 1.0f / (1.0f + dt * std::max(rb->angularDrag, 0.0f));
+    const float drag = std::isfinite(rb->drag) ? std::max(rb->drag, 0.0f) : 0.0f;
+    const float angularDrag = std::isfinite(rb->angularDrag) ? std::max(rb->angularDrag, 0.0f) : 0.0f;
+    const float linear = 1.0f / (1.0f + dt * drag);
+    const float angular = 1.0f / (1.0f + dt * angularDrag);
     if (linear != 1.0f) b->body->setLinearVelocity(b->body->getLinearVelocity() * linear);
     if (angular != 1.0f) b->body->setAngularVelocity(b->body->getAngularVelocity() * angular);
   }
@@ -753,7 +773,7 @@ void Impl::WriteBack() {
       b->previous = b->current;
       continue;
     }
-    const float maxSpin = std::max(rb->maxAngularVelocity, 0.0f);
+    const float maxSpin = std::isfinite(rb->maxAngularVelocity) ? std::max(rb->maxAngularVelocity, 0.0f) : 7.0f;
     const btVector3 w = body.getAngularVelocity();
     if (w.length2() > maxSpin * maxSpin) body.setAngularVelocity(w * (maxSpin / w.length()));
     const Pose sim = FromBt(b->offsetIsIdentity ? body.getWorldTransform() : body.getWorldTransform() * b->offsetInverse);

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "tests/physics/physics_fixture.h"
 
 using namespace physics_test;
@@ -86,4 +88,47 @@ TEST(PhysicsWithoutEngine, ComponentsStillAnswer) {
   EXPECT_EQ(rb.Velocity(), Vec3(0.0f));
   EXPECT_FALSE(Physics::Raycast({1, 10, 3}, {0, -1, 0}));
   EXPECT_EQ(PhysicsWorld::Find(), nullptr);
+}
+
+TEST_F(PhysicsTest, BadNumbersAndDegenerateShapesDoNotBreakTheWorld) {
+  Floor();
+  const float nan = std::nanf("");
+  Object& lost = Make("Lost", {0, 2, 0});
+  AddBox(lost);
+  AddBody(lost);
+  Object& adrift = Make("Adrift", {nan, 0, 0});  // a static collider
+  AddBox(adrift);
+  Object& flat = Make("Flat", {3, 2, 0});
+  auto& hull = flat.AddComponent<MeshCollider>();
+  hull.mesh = "plane";  // a flat hull on a dynamic body
+  AddBody(flat);
+  Object& dot = Make("Dot", {6, 2, 0});
+  auto& point = dot.AddComponent<MeshCollider>();
+  point.vertices = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+  point.triangles = {0, 1, 2};
+  AddBody(dot);
+  Object& tiny = Make("Tiny", {9, 2, 0});
+  AddBox(tiny, {0, nan, -1});
+  auto& tinyBody = AddBody(tiny);
+  tinyBody.drag = nan;
+  tinyBody.maxAngularVelocity = nan;
+  Object& walker = Make("Walker", {12, 1.1f, 0});
+  auto& cc = walker.AddComponent<CharacterController>();
+  cc.radius = nan;
+  Object& runner = Make("Runner", {-3, 2, 0});
+  AddBox(runner);
+  AddBody(runner);
+
+  Step(10);
+  lost.SetPosition({nan, nan, nan});
+  cc.Move({0.1f, -0.1f, 0});
+  cc.Move({nan, 0, 0});
+  Step(100);
+  EXPECT_NEAR(runner.Position().y, 0.5f, 0.02f);  // the rest of the world goes on
+  EXPECT_TRUE(Log::Contains("Physics: Lost has a position or rotation that is not a number"));
+  EXPECT_TRUE(Log::Contains("Physics: Adrift has a position or rotation that is not a number"));
+  EXPECT_EQ(Log::CountContaining("Physics: Lost"), 1u);  // said once, not every step
+  lost.SetPosition({0, 3, 0});  // a usable pose again: it takes part again
+  Step(100);
+  EXPECT_NEAR(lost.Position().y, 0.5f, 0.02f);
 }

@@ -48,6 +48,7 @@ struct Frame {
 };
 Frame FrameOf(const Object& object);
 bool SamePose(const Pose& a, const Pose& b, float positionTolerance, float rotationTolerance);
+bool FinitePose(const Pose& p);
 
 // The key of a component in the world's maps: its handle.
 inline std::uint64_t KeyOf(const Identity& x) {
@@ -95,6 +96,7 @@ struct ColliderProxy {
   bool ownerDirty = true;
   bool shapeDirty = true;
   bool attached = false;  // ownership decided at least once
+  bool reportedBadPose = false;
 
   bool Moving() const { return body != nullptr || controller; }
 };
@@ -128,6 +130,7 @@ struct BodyProxy {
   bool interpolate = false;
   Frame frame;  // its object's frame, read this step (when frameStamp is current)
   std::uint64_t frameStamp = 0;
+  bool reportedBadPose = false;
 };
 
 // ---------------------------------------------------------------- the world
@@ -187,6 +190,8 @@ struct Impl {
   bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const;
   void WakeAround(const btCollisionObject& o);
   void ForgetTouches(std::uint64_t colliderKey);
+  // False, with one error line per object, when a pose is not finite: Bullet must never see one.
+  bool UsablePose(const Pose& p, const Object& o, bool& reported);
   void DropCollider(ColliderProxy* p);
   void DropBody(BodyProxy* b);
 
