@@ -119,3 +119,24 @@ TEST_F(PhysicsTest, TwoStaticSolidsNeverReportAContact) {
   Step(5);
   EXPECT_TRUE(log.empty());
 }
+
+TEST_F(PhysicsTest, AKinematicJumpIsATeleportAndLaunchesNothing) {
+  Floor();
+  Object& crate = Make("Crate", {0, 0.5f, 0});
+  AddBox(crate);
+  auto& rb = AddBody(crate);
+  Object& block = Make("Block", {-20, 0.5f, 0});
+  AddBox(block);
+  AddBody(block, true);
+  Step(30);
+  block.SetPosition({-0.9f, 0.5f, 0});  // 19 units in one step, overlapping the crate a little
+  Step(1);
+  EXPECT_LT(glm::length(rb.Velocity()), 10.0f);  // pushed out, not thrown at 950 units per second
+  // A move of a few units per step is motion, and pushes with its speed.
+  block.SetPosition({-3.0f, 0.5f, 3});
+  crate.SetPosition({0, 0.5f, 3});
+  Step(30);
+  block.SetPosition({-1.0f, 0.5f, 3});  // 2 units in one step: 100 units per second
+  Step(1);
+  EXPECT_GT(rb.Velocity().x, 20.0f);
+}
