@@ -5,6 +5,10 @@
 // transform, scale included. A trigger collider takes no part in pushes; it reports trigger
 // enter, stay and leave instead.
 //
+// Layers: the solid parts of one body are one shape in the world, so they meet other colliders by
+// the layer of the body's object; triggers and static colliders use their own object's layer. Ray
+// casts filter every collider by its own object's layer.
+//
 // Fields may be changed at any time; the physics world picks changes up at the next fixed step
 // or query. Enabling, disabling, deactivating or destroying a collider adds it to or takes it out
 // of the world at once.

@@ -277,6 +277,7 @@ void Impl::DropBody(BodyProxy* b) {
       ForgetTouches(p->key);
     }
   bodyByKey.erase(b->key);
+  std::erase(writeOrder, b);  // poses may be drawn before the next flush rebuilds the order
   auto it = std::find_if(bodies.begin(), bodies.end(), [b](const auto& x) { return x.get() == b; });
   if (it != bodies.end()) bodies.erase(it);
   dirty = ownershipDirty = writeOrderDirty = true;

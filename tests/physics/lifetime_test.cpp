@@ -132,3 +132,24 @@ TEST_F(PhysicsTest, BadNumbersAndDegenerateShapesDoNotBreakTheWorld) {
   Step(100);
   EXPECT_NEAR(lost.Position().y, 0.5f, 0.02f);
 }
+
+namespace {
+// Switches off the other side's body on the first touch, from inside the callback.
+struct StopOther : Component {
+  void OnContact(const Contact& c) override {
+    if (Rigidbody* rb = c.rigidbody.Get()) rb->SetEnabled(false);
+  }
+};
+}  // namespace
+
+TEST_F(PhysicsTest, BodySwitchedOffInACallbackIsForgottenBeforeDrawingPoses) {
+  Object& floor = Floor();
+  floor.AddComponent<StopOther>();
+  Object& ball = Make("Ball", {0, 1, 0});
+  ball.AddComponent<SphereCollider>();
+  auto& rb = AddBody(ball);
+  rb.interpolation = RigidbodyInterpolation::Interpolate;
+  for (int i = 0; i < 60; ++i) engine.Frame(0.021f);  // one step a frame, and an interpolated pose
+  EXPECT_FALSE(rb.Enabled());
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->BodyCount(), 0u);
+}
