@@ -54,6 +54,36 @@ bool FinitePose(const Pose& p) {
          std::isfinite(p.rotation.w);
 }
 
+Pose ColliderWorldPose(const ColliderProxy& p, const Frame& f) {
+  Pose w;
+  w.position = f.position + f.rotation * (f.scale * p.geometry.center);
+  w.rotation = p.controller ? kIdentity : f.rotation;  // a controller's capsule stands upright
+  return w;
+}
+
+Pose Relative(const Pose& parent, const Pose& child) {
+  const Quat inv = glm::inverse(parent.rotation);
+  return {inv * (child.position - parent.position), glm::normalize(inv * child.rotation)};
+}
+
+bool ChainMatches(const std::vector<const Object*>& chain, const Object& object) {
+  std::size_t i = 0;
+  for (const Object* o = &object; o; o = o->Parent(), ++i)
+    if (i >= chain.size() || chain[i] != o) return false;
+  return i == chain.size();
+}
+
+void RecordChain(std::vector<const Object*>& chain, const Object& object) {
+  chain.clear();
+  for (const Object* o = &object; o; o = o->Parent()) chain.push_back(o);
+}
+
+int DepthOf(const Object& object) {
+  int d = 0;
+  for (const Object* o = object.Parent(); o; o = o->Parent()) ++d;
+  return d;
+}
+
 BuiltShape BuildShape(const ColliderGeometry& g, const Vec3& scale, bool onBody) {
   BuiltShape out;
   out.scale = scale;

@@ -10,5 +10,5 @@ TEST_F(PhysicsTest, SmokeBoxFallsAndRests) {
   Step(200);
   EXPECT_NEAR(box.Position().y, 0.5f, 0.05f);
   EXPECT_NEAR(glm::length(rb.Velocity()), 0.0f, 0.05f);
-  std::printf("y=%f sleeping=%d\n", box.Position().y, rb.IsSleeping());
+  EXPECT_TRUE(rb.IsSleeping());
 }

@@ -50,6 +50,14 @@ Frame FrameOf(const Object& object);
 bool SamePose(const Pose& a, const Pose& b, float positionTolerance, float rotationTolerance);
 bool FinitePose(const Pose& p);
 
+struct ColliderProxy;
+Pose ColliderWorldPose(const ColliderProxy& p, const Frame& f);  // a controller's capsule stands upright
+Pose Relative(const Pose& parent, const Pose& child);            // child in parent's frame
+// Whether `chain` still lists `object` and its ancestors (re-parent detection).
+bool ChainMatches(const std::vector<const Object*>& chain, const Object& object);
+void RecordChain(std::vector<const Object*>& chain, const Object& object);
+int DepthOf(const Object& object);
+
 // The key of a component in the world's maps: its handle.
 inline std::uint64_t KeyOf(const Identity& x) {
   const HandleId h = x.Handle();
