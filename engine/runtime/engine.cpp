@@ -206,6 +206,7 @@ void Engine::Frame(float unscaledSeconds) {
   }
   Time::deltaTime = frameDelta;
   Time::time = frameEnd;
+  ForEachSystem([&](System& s) { s.FixedStepsDone(scene); });
 
   // 4.-6.
   scene.RunFrames();
