@@ -18,6 +18,7 @@ class System {
   virtual ~System() = default;
   virtual void FrameBegin() {}                // before anything else in a frame (input polling)
   virtual void PhysicsStep(Scene&, float) {}  // after the fixed-step components of each fixed step
+  virtual void FixedStepsDone(Scene&) {}      // after the frame's fixed steps (none or more), before OnFrame
   virtual void FrameBoundary(Scene&) {}       // after the start step: asset callbacks arrive here
   virtual void BeforeLateFrame(Scene&) {}     // after step 5, before the after-frame steps (animation)
   virtual void Draw(Scene&) {}                // step 7
@@ -89,6 +90,8 @@ class Engine {
   void UseWallClock(bool on) { wallClock_ = on; }
 
   // ---- services ----
+  // Safe to call from inside a system hook or a callback that a hook runs: the new system joins
+  // the frame's loops from the next hook on.
   template <class T, class... Args>
   T& AddSystem(Args&&... args) {
     auto s = std::make_unique<T>(std::forward<Args>(args)...);

@@ -109,11 +109,11 @@ class PopulationRoutine : public PopulationScene, public ::testing::WithParamInt
 TEST_P(PopulationRoutine, WaitsOneSecondThenFillsEveryTileButTheLastThree) {
   const RoutineCase& c = GetParam();
   difficulty->StartRoutine(c.start(*difficulty));
-  engine.Frame(0.6f);
+  for (int i = 0; i < 3; ++i) engine.Frame(0.3f);  // 0.9 s
   std::size_t placed = 0;
   for (const auto& name : c.templates) placed += Placed(name).size();
   EXPECT_EQ(placed, 0u);
-  engine.Frame(0.6f);
+  engine.Frame(0.3f);  // 1.2 s
   std::vector<int> perTile(kTiles, 0);
   for (const auto& name : c.templates)
     for (Object* copy : Placed(name)) {

@@ -1,0 +1,260 @@
+// The physics world's inside, on Bullet. Only engine/physics/*.cpp include this.
+//
+// Index:
+//   conversions and poses
+//   proxies: what the world keeps per collider and per body
+//   Impl: the world, its step script and its queries
+//
+// Ownership: the world owns every Bullet object. Proxies hold Ref<> handles to their components,
+// and Bullet objects point only at proxies, so a destroyed component never leaves a dangling
+// pointer behind: its proxy is dropped when it stops taking part (OnDisable), and each step also
+// drops proxies whose component is gone or no longer active and enabled.
+#pragma once
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/contact.h"
+#include "engine/physics/layers.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
+
+namespace engine::physics_internal {
+
+// ---------------------------------------------------------------- conversions and poses
+
+inline btVector3 ToBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+inline Vec3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline btQuaternion ToBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline Quat FromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+struct Pose {
+  Vec3 position{0.0f};
+  Quat rotation = kIdentity;
+};
+inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
+inline Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), glm::normalize(FromBt(t.getRotation()))}; }
+
+// An object's world position, rotation and lossy scale, computed in one walk up the hierarchy.
+struct Frame {
+  Vec3 position{0.0f};
+  Quat rotation = kIdentity;
+  Vec3 scale{1.0f};
+};
+Frame FrameOf(const Object& object);
+bool SamePose(const Pose& a, const Pose& b, float positionTolerance, float rotationTolerance);
+bool FinitePose(const Pose& p);
+
+struct ColliderProxy;
+Pose ColliderWorldPose(const ColliderProxy& p, const Frame& f);  // a controller's capsule stands upright
+Pose Relative(const Pose& parent, const Pose& child);            // child in parent's frame
+// Whether `chain` still lists `object` and its ancestors (re-parent detection).
+bool ChainMatches(const std::vector<const Object*>& chain, const Object& object);
+void RecordChain(std::vector<const Object*>& chain, const Object& object);
+int DepthOf(const Object& object);
+
+// The key of a component in the world's maps: its handle.
+inline std::uint64_t KeyOf(const Identity& x) {
+  const HandleId h = x.Handle();
+  return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
+}
+
+// Bullet shapes built from a collider's geometry at a scale; owns what the shape points at.
+struct BuiltShape {
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> triangles;
+  Vec3 scale{1.0f};
+  float volume = 0.0f;  // for sharing a body's mass between its colliders
+};
+// `onBody` selects a convex hull for meshes. Returns an empty shape when the geometry has none
+// (a mesh collider without a usable mesh).
+BuiltShape BuildShape(const ColliderGeometry& g, const Vec3& scale, bool onBody);
+
+// ---------------------------------------------------------------- proxies
+
+enum ProxyType : int { kColliderProxy = 1, kBodyProxy = 2 };
+
+struct BodyProxy;
+
+struct ColliderProxy {
+  Ref<Collider> collider;
+  std::uint64_t key = 0;
+  std::uint64_t order = 0;  // registration order: keeps children and callbacks deterministic
+  BodyProxy* body = nullptr;  // the owner; null when static or a controller
+  bool controller = false;
+  bool trigger = false;
+  int layer = 0;
+  ColliderGeometry geometry;  // what `built` was made from
+  BuiltShape built;
+  bool builtOnBody = false;
+  // Its own Bullet object: static colliders, triggers, controllers. A body's solid colliders are
+  // children of the body's shape instead.
+  std::unique_ptr<btCollisionObject> object;
+  bool inWorld = false;
+  Pose relative;  // in the owning body's object frame (solid and trigger colliders of a body)
+  Pose world;     // last pose given to `object`
+  std::vector<const Object*> chain;  // its object and ancestors when ownership was last decided
+  Frame frame;                  // its object's frame, read this step (when frameStamp is current)
+  std::uint64_t frameStamp = 0;
+  bool ownerDirty = true;
+  bool shapeDirty = true;
+  bool attached = false;  // ownership decided at least once
+  bool reportedBadPose = false;
+
+  bool Moving() const { return body != nullptr || controller; }
+};
+
+struct BodyProxy {
+  Ref<Rigidbody> rigidbody;
+  std::uint64_t key = 0;
+  std::uint64_t order = 0;
+  std::unique_ptr<btRigidBody> body;
+  std::unique_ptr<btCompoundShape> compound;  // when it has more than one solid collider
+  std::vector<ColliderProxy*> solids;    // in registration order
+  std::vector<ColliderProxy*> triggers;
+  std::vector<ColliderProxy*> children;  // the solids that have a shape; compound child i is children[i]
+  btVector3 inertia{0, 0, 0};
+  btTransform offset = btTransform::getIdentity();  // the simulated frame (centre of mass) in the object's frame
+  btTransform offsetInverse = btTransform::getIdentity();
+  bool offsetIsIdentity = true;
+  int layer = 0;
+  int depth = 0;  // hierarchy depth: poses are written parents first
+  bool inWorld = false;
+  bool dirty = true;
+  bool placed = false;  // has a simulated pose
+  // Settings given to Bullet, to notice field changes.
+  float mass = -1.0f;
+  bool kinematic = false;
+  bool gravity = true;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  // Poses written to the object: the last one (to tell our writes from teleports), and the last
+  // two steps' (for interpolation).
+  Pose written, previous, current;
+  bool interpolate = false;
+  Frame frame;  // its object's frame, read this step (when frameStamp is current)
+  std::uint64_t frameStamp = 0;
+  bool reportedBadPose = false;
+};
+
+// ---------------------------------------------------------------- the world
+
+// A pair of colliders touching or overlapping. A pair that turns from solid to trigger or back is a
+// new pair: it starts with an enter or a contact.
+struct TouchRecord {
+  std::uint64_t a = 0, b = 0;  // collider keys, a < b
+  bool trigger = false;
+  std::uint32_t firstPoint = 0, pointCount = 0;  // a new contact's points in Impl::points, as seen from a
+  bool operator<(const TouchRecord& o) const {
+    if (a != o.a) return a < o.a;
+    if (b != o.b) return b < o.b;
+    return trigger < o.trigger;
+  }
+};
+
+struct Impl {
+  Impl();
+  ~Impl();
+
+  // ---- registration, from the components' OnEnable / OnDisable ----
+  void AddCollider(Collider& c);
+  void RemoveCollider(Collider& c);
+  void AddBody(Rigidbody& rb);
+  void RemoveBody(Rigidbody& rb);
+  void Clear();  // everything goes, no callbacks
+
+  // ---- the step script ----
+  void Step(float dt);
+  void ReadScene();        // 1. notice components gone, re-parents, field, scale and layer changes
+  void Flush();            // 2. rebuild what changed: ownership, shapes, bodies, own objects
+  void SyncPoses();        // 3. kinematic, static and moved objects take their transforms' poses
+  void ApplyDrag(float dt);  // 4. damping in the engine's own form
+  void WriteBack();        // 6. dynamic bodies' poses to their objects, parents first
+  void GatherTouches();  // 7. the pairs touching now, into `now` (and new contacts' points)
+  void Dispatch();       // 8. callbacks, then `now` becomes `touching`
+  void Interpolate();
+
+  // ---- lookups ----
+  ColliderProxy* FindCollider(const Collider& c);
+  ColliderProxy* FindColliderByKey(std::uint64_t key) const;
+  BodyProxy* FindBody(const Rigidbody& rb);
+  // The body proxy for `rb`, settings synced and in the world, or null when it takes no part.
+  BodyProxy* ReadyBody(const Rigidbody& rb);
+  ColliderProxy* ColliderAt(const btCollisionObject* o, int childIndex) const;
+  BodyProxy* OwnerFor(const ColliderProxy& p) const;
+
+  // ---- building ----
+  void Detach(ColliderProxy& p);
+  void Attach(ColliderProxy& p, BodyProxy* owner);
+  void RebuildBody(BodyProxy& b);
+  void RemoveBodyFromWorld(BodyProxy& b);
+  void RebuildOwnObject(ColliderProxy& p);
+  void RemoveOwnObject(ColliderProxy& p);
+  void ApplySettings(BodyProxy& b);
+  bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const;
+  void WakeAround(const btCollisionObject& o);
+  void ForgetTouches(std::uint64_t colliderKey);
+  // False, with one error line per object, when a pose is not finite: Bullet must never see one.
+  bool UsablePose(const Pose& p, const Object& o, bool& reported);
+  void DropCollider(ColliderProxy* p);
+  void DropBody(BodyProxy* b);
+
+  // ---- queries ----
+  std::vector<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+                                  QueryTriggers triggers, bool all);
+  void MoveToTransforms();
+  RaycastHit HitRecord(const ColliderProxy& p, const Vec3& point, const Vec3& normal, float distance) const;
+
+  // Bullet, in construction order.
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  std::unique_ptr<btOverlapFilterCallback> filter;
+  btEmptyShape emptyShape;
+
+  LayerMatrix layers;
+  bool queriesHitTriggers = true;
+  Vec3 gravity{0.0f, -9.81f, 0.0f};
+
+  std::vector<std::unique_ptr<ColliderProxy>> colliders;
+  std::vector<std::unique_ptr<BodyProxy>> bodies;
+  std::unordered_map<std::uint64_t, ColliderProxy*> colliderByKey;
+  std::unordered_map<std::uint64_t, BodyProxy*> bodyByKey;
+  std::vector<BodyProxy*> writeOrder;  // bodies by depth, rebuilt when bodies change
+  std::vector<TouchRecord> touching;   // pairs touching after the last step, sorted
+  // Scratch space of one step, kept to save allocations.
+  struct Sample {
+    std::uint64_t a, b;
+    bool trigger;
+    float nearest;
+    int manifold;
+    int child0, child1;  // the compound children the sample is for, or -1 for the whole manifold
+  };
+  std::vector<Sample> samples;
+  std::vector<TouchRecord> now;
+  std::vector<ContactPoint> points;
+  std::uint64_t nextOrder = 1;
+  std::uint64_t steps = 0;
+  std::uint64_t generation = 0;  // bumped when everything is dropped, to stop a dispatch
+  std::uint64_t drops = 0;       // bumped when a collider is dropped
+  std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
+  double lastStepTime = 0.0;
+  bool dirty = false;
+  bool ownershipDirty = false;
+  bool writeOrderDirty = true;
+  bool refilter = false;
+  bool stepping = false;
+};
+
+// The world's Impl, or null when no world runs.
+Impl* FindImpl();
+// Adds the world when missing; null without an engine.
+Impl* EnsureImpl();
+
+}  // namespace engine::physics_internal

@@ -1,0 +1,101 @@
+// The physics world and its queries. Everything here is main-thread only.
+//
+// The world is an engine System: it adds itself to the running engine when the first collider or
+// body appears (or a setting below is first used), steps after the fixed-step components of each
+// 0.02 s fixed step, then delivers trigger and contact callbacks, and drops everything when the
+// scene is discarded. Each step reads, in this order: colliders and bodies switched on or off,
+// re-parented objects, changed fields and layers, kinematic and moved objects; then it simulates,
+// writes dynamic bodies' poses to their objects, and calls back.
+//
+// Callbacks go to the enabled components of the object that carries each collider:
+//   OnTriggerEnter / OnTriggerStay (every step) / OnTriggerExit(other collider) when either collider
+//     of a pair is a trigger and at least one belongs to a body (kinematic ones and character
+//     controllers included);
+//   OnContact(record) once when two solid colliders start touching and at least one belongs to a
+//     body, kinematic versus static included; not again until they have parted.
+// For one step, callbacks come in a fixed order (by collider), enters and contacts and stays first,
+// then exits. A collider switched off by an earlier callback gets no later one (see collider.h).
+#pragma once
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/layers.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/runtime/engine.h"
+
+namespace engine {
+
+namespace physics_internal {
+struct Impl;
+}
+
+struct RaycastHit {
+  Vec3 point{0.0f};
+  Vec3 normal{0.0f};   // unit, facing the ray's origin side
+  float distance = 0;  // from the origin along the ray
+  Ref<Collider> collider;
+  Ref<Object> object;        // the collider's object
+  Ref<Rigidbody> rigidbody;  // empty for a static collider
+};
+
+enum class QueryTriggers : std::uint8_t { UseGlobal, Ignore, Collide };
+
+class Physics {
+ public:
+  static constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+  // The nearest hit along the ray within maxDistance, on colliders whose object's layer is in
+  // `mask`. A zero or non-finite direction, or a negative length, hits nothing. A ray that starts
+  // inside a convex collider does not hit that collider.
+  static std::optional<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
+                                           LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
+  // Every hit along the ray, nearest first, one per collider.
+  static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
+                                            LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
+
+  // Whether queries hit trigger colliders when they say UseGlobal. On by default.
+  static bool QueriesHitTriggers();
+  static void SetQueriesHitTriggers(bool on);
+
+  static Vec3 Gravity();  // (0, -9.81, 0) by default
+  static void SetGravity(const Vec3& g);
+
+  // The running world's layer matrix, loaded from content/physics/layers.json when the world
+  // starts. Changes apply from the next step or query on.
+  static const LayerMatrix& Layers();
+  static void SetLayers(const LayerMatrix& layers);
+  static void SetLayerCollision(int a, int b, bool collide);
+  static bool LayersCollide(int a, int b);
+
+  // Queries use the poses of the last fixed step (and colliders added since, at their current
+  // pose). This moves every collider to its object's current pose at once.
+  static void SyncTransforms();
+};
+
+// The System behind the world. Gameplay code uses the components and Physics instead.
+class PhysicsWorld final : public System {
+ public:
+  PhysicsWorld();
+  ~PhysicsWorld() override;
+
+  static PhysicsWorld* Find();    // the running world, or nullptr
+  static PhysicsWorld* Ensure();  // adds one to the running engine when missing; nullptr without an engine
+
+  void PhysicsStep(Scene& scene, float dt) override;
+  void FixedStepsDone(Scene& scene) override;
+  void SceneDiscarding(Scene& scene) override;
+
+  std::size_t BodyCount() const;      // bodies in the simulation
+  std::size_t ColliderCount() const;  // colliders taking part
+  std::uint64_t StepCount() const;
+
+  physics_internal::Impl& GetImpl() { return *impl_; }
+
+ private:
+  std::unique_ptr<physics_internal::Impl> impl_;
+};
+
+}  // namespace engine

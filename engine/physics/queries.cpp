@@ -1,0 +1,189 @@
+// Ray casts and the world's settings.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/internal/world_impl.h"
+
+namespace engine {
+using namespace physics_internal;
+
+namespace {
+
+// An "infinite" ray stops here: Bullet casts rays as segments, and a float fraction of a longer
+// segment loses precision in the hit distance.
+constexpr float kLongRay = 10000.0f;
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool InMask(LayerMask mask, int layer) { return layer >= 0 && layer < kLayerCount && ((mask >> layer) & 1u); }
+
+// The object's layer now, not as of the last step: a layer set this frame already counts.
+int LayerOf(const ColliderProxy& p) {
+  const Collider* c = p.collider.Get();
+  return c ? c->GetObject().Layer() : p.layer;
+}
+
+struct RayCallback final : btCollisionWorld::RayResultCallback {
+  struct Found {
+    const ColliderProxy* proxy;
+    float fraction;
+    Vec3 normal;
+  };
+
+  RayCallback(const Impl& w, LayerMask m, bool t, bool a, const Vec3& o, const Vec3& d)
+      : impl(w), mask(m), triggers(t), all(a), origin(o), direction(d) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (o->getUserIndex() == kColliderProxy) {
+      const auto* p = static_cast<const ColliderProxy*>(o->getUserPointer());
+      return (triggers || !p->trigger) && InMask(mask, LayerOf(*p));
+    }
+    if (o->getUserIndex() == kBodyProxy) return !static_cast<const BodyProxy*>(o->getUserPointer())->children.empty();
+    return false;
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+    const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    const ColliderProxy* p = impl.ColliderAt(r.m_collisionObject, child);
+    if (!p || (p->trigger && !triggers) || !InMask(mask, LayerOf(*p))) return m_closestHitFraction;
+    const Collider* c = p->collider.Get();
+    if (!c) return m_closestHitFraction;
+    // A ray that starts inside a convex shape does not hit it (a static mesh has no inside).
+    const bool convex = p->geometry.kind != ColliderKind::Mesh || p->builtOnBody;
+    if (convex && c->ClosestPoint(origin) == origin) return m_closestHitFraction;
+    btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+    Vec3 normal = n.length2() > 0 ? FromBt(n.normalized()) : -direction;
+    if (glm::dot(normal, direction) > 0.0f) normal = -normal;  // a back face: report the side the ray came from
+    found.push_back({p, r.m_hitFraction, normal});
+    m_collisionObject = r.m_collisionObject;
+    if (all) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    return r.m_hitFraction;
+  }
+
+  const Impl& impl;
+  LayerMask mask;
+  bool triggers;
+  bool all;
+  Vec3 origin, direction;
+  std::vector<Found> found;
+};
+
+}  // namespace
+
+namespace physics_internal {
+
+RaycastHit Impl::HitRecord(const ColliderProxy& p, const Vec3& point, const Vec3& normal, float distance) const {
+  RaycastHit h;
+  h.point = point;
+  h.normal = normal;
+  h.distance = distance;
+  h.collider = p.collider;
+  if (const Collider* c = p.collider.Get()) h.object = Ref<Object>(&c->GetObject());
+  if (p.body) h.rigidbody = p.body->rigidbody;
+  return h;
+}
+
+std::vector<RaycastHit> Impl::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+                                      QueryTriggers triggers, bool all) {
+  if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || maxDistance <= 0.0f) return {};
+  const float len = glm::length(direction);
+  if (!(len > 1e-12f) || !std::isfinite(len)) return {};
+  const Vec3 dir = direction / len;
+  const float length = std::min(maxDistance, kLongRay);
+  Flush();
+  const bool hitTriggers = triggers == QueryTriggers::Collide || (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
+  RayCallback cb(*this, mask, hitTriggers, all, origin, dir);
+  world.rayTest(ToBt(origin), ToBt(origin + dir * length), cb);
+
+  // Nearest first, one hit per collider.
+  std::stable_sort(cb.found.begin(), cb.found.end(),
+                   [](const RayCallback::Found& a, const RayCallback::Found& b) { return a.fraction < b.fraction; });
+  std::vector<RaycastHit> out;
+  std::vector<const ColliderProxy*> seen;
+  for (const auto& f : cb.found) {
+    if (std::find(seen.begin(), seen.end(), f.proxy) != seen.end()) continue;
+    seen.push_back(f.proxy);
+    const float distance = f.fraction * length;
+    out.push_back(HitRecord(*f.proxy, origin + dir * distance, f.normal, distance));
+    if (!all) break;
+  }
+  return out;
+}
+
+}  // namespace physics_internal
+
+// ---------------------------------------------------------------- Physics
+
+std::optional<RaycastHit> Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+                                           QueryTriggers triggers) {
+  Impl* w = FindImpl();
+  if (!w) return std::nullopt;
+  auto hits = w->Raycast(origin, direction, maxDistance, mask, triggers, false);
+  if (hits.empty()) return std::nullopt;
+  return hits.front();
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
+                                            QueryTriggers triggers) {
+  Impl* w = FindImpl();
+  return w ? w->Raycast(origin, direction, maxDistance, mask, triggers, true) : std::vector<RaycastHit>{};
+}
+
+namespace {
+Impl& Settings() {
+  Impl* w = EnsureImpl();
+  if (!w) throw Fault("physics settings need a running engine");
+  return *w;
+}
+}  // namespace
+
+bool Physics::QueriesHitTriggers() {
+  Impl* w = EnsureImpl();
+  return w ? w->queriesHitTriggers : true;
+}
+
+void Physics::SetQueriesHitTriggers(bool on) { Settings().queriesHitTriggers = on; }
+
+Vec3 Physics::Gravity() {
+  Impl* w = EnsureImpl();
+  return w ? w->gravity : Vec3(0.0f, -9.81f, 0.0f);
+}
+
+void Physics::SetGravity(const Vec3& g) {
+  if (!Finite(g)) return;
+  Impl& w = Settings();
+  w.gravity = g;
+  w.world.setGravity(ToBt(g));
+  for (auto& b : w.bodies)
+    if (b->body && !b->kinematic && b->gravity) {
+      b->body->setGravity(ToBt(g));
+      b->body->activate(true);
+    }
+}
+
+const LayerMatrix& Physics::Layers() {
+  static const LayerMatrix defaults;
+  Impl* w = EnsureImpl();
+  return w ? w->layers : defaults;
+}
+
+void Physics::SetLayers(const LayerMatrix& layers) {
+  Impl& w = Settings();
+  w.layers = layers;
+  w.refilter = w.dirty = true;
+}
+
+void Physics::SetLayerCollision(int a, int b, bool collide) {
+  Impl& w = Settings();
+  w.layers.SetMeet(a, b, collide);
+  w.refilter = w.dirty = true;
+}
+
+bool Physics::LayersCollide(int a, int b) { return Layers().Meet(a, b); }
+
+void Physics::SyncTransforms() {
+  if (Impl* w = FindImpl()) w->MoveToTransforms();
+}
+
+}  // namespace engine

@@ -1,0 +1,370 @@
+// The physics step, as a script: read the scene, flush, sync poses, drag, simulate, write back,
+// gather touches, call back. Each phase is one function, in that order, so each can be timed.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/internal/world_impl.h"
+#include "engine/runtime/time.h"
+
+namespace engine::physics_internal {
+namespace {
+
+// A pair starts touching when its surfaces are this close, and stays touching until every
+// contact point is farther apart than kKeepTouch (Bullet drops points beyond 0.02 anyway). The
+// gap between the two keeps a resting or sliding contact from flickering into new touches.
+constexpr float kStartTouch = 0.005f;
+constexpr float kKeepTouch = 0.02f;
+// A dynamic body whose object moved farther than this since the world wrote its pose was moved
+// by code: a teleport.
+constexpr float kTeleportTolerance = 1e-4f;
+constexpr float kTeleportRotationTolerance = 1e-6f;
+
+}  // namespace
+
+void Impl::ReadScene() {
+  ++frameStamp;
+  std::vector<ColliderProxy*> goneColliders;
+  std::vector<BodyProxy*> goneBodies;
+  for (auto& b : bodies) {
+    const Rigidbody* rb = b->rigidbody.Get();
+    if (!rb || !rb->IsActiveAndEnabled()) {
+      goneBodies.push_back(b.get());
+      continue;
+    }
+    if (SettingsChanged(*b, *rb)) b->dirty = dirty = true;
+    b->interpolate = rb->interpolation == RigidbodyInterpolation::Interpolate;
+    const Object& o = rb->GetObject();
+    if (o.Layer() != b->layer) {
+      b->layer = o.Layer();
+      if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
+    }
+    if (const int d = DepthOf(o); d != b->depth) {
+      b->depth = d;
+      writeOrderDirty = dirty = true;
+    }
+    b->frame = FrameOf(o);
+    b->frameStamp = frameStamp;
+  }
+  for (BodyProxy* b : goneBodies) DropBody(b);
+
+  for (auto& up : colliders) {
+    ColliderProxy& p = *up;
+    const Collider* c = p.collider.Get();
+    if (!c || !c->IsActiveAndEnabled()) {
+      goneColliders.push_back(&p);
+      continue;
+    }
+    const Object& o = c->GetObject();
+    if (!ChainMatches(p.chain, o)) p.ownerDirty = dirty = true;  // re-parented, here or above
+    const Rigidbody* owner = p.body ? p.body->rigidbody.Get() : nullptr;
+    const bool onBodyObject = owner && &owner->GetObject() == &o && p.body->frameStamp == frameStamp;
+    p.frame = onBodyObject ? p.body->frame : FrameOf(o);
+    p.frameStamp = frameStamp;
+    const Frame& f = p.frame;
+    if (c->Geometry() != p.geometry || f.scale != p.built.scale) p.shapeDirty = dirty = true;
+    if (o.Layer() != p.layer) {
+      p.layer = o.Layer();
+      if (p.inWorld) world.refreshBroadphaseProxy(p.object.get());
+    }
+    // A collider on a child object of its body, moved relative to the body (an animated part).
+    if (p.body && !p.body->dirty && owner && !onBodyObject) {
+      {
+        const Frame& bf = p.body->frameStamp == frameStamp ? p.body->frame : FrameOf(owner->GetObject());
+        const Pose rel = Relative({bf.position, bf.rotation}, ColliderWorldPose(p, f));
+        if (!SamePose(rel, p.relative, 1e-5f, 1e-7f)) p.body->dirty = dirty = true;
+      }
+    }
+  }
+  for (ColliderProxy* p : goneColliders) DropCollider(p);
+}
+
+void Impl::SyncPoses() {
+  for (auto& up : bodies) {
+    BodyProxy& b = *up;
+    if (!b.inWorld) continue;
+    const Rigidbody* rb = b.rigidbody.Get();
+    if (!rb) continue;
+    const Frame f = b.frameStamp == frameStamp ? b.frame : FrameOf(rb->GetObject());
+    const Pose objectPose{f.position, f.rotation};
+    if (!UsablePose(objectPose, rb->GetObject(), b.reportedBadPose)) continue;
+    auto target = [&] { return ToBt(objectPose) * b.offset; };
+    btRigidBody& body = *b.body;
+    if (b.kinematic) {
+      // Bullet gives a kinematic body the velocity of its move from the last step's pose.
+      const float jump = glm::length(objectPose.position - b.written.position);
+      if (jump > Rigidbody::kTeleportDistance) body.setInterpolationWorldTransform(target());
+      body.setWorldTransform(target());
+      b.written = b.previous = b.current = objectPose;
+    } else if (!SamePose(objectPose, b.written, kTeleportTolerance, kTeleportRotationTolerance)) {
+      // Moved by code: a teleport, velocity kept.
+      body.setWorldTransform(target());
+      body.setInterpolationWorldTransform(target());
+      body.activate(true);
+      b.written = b.previous = b.current = objectPose;
+    }
+    for (ColliderProxy* t : b.triggers) {
+      if (!t->inWorld) continue;
+      const Pose w{objectPose.position + objectPose.rotation * t->relative.position, objectPose.rotation * t->relative.rotation};
+      t->object->setWorldTransform(ToBt(w));
+      t->world = w;
+    }
+  }
+  for (auto& up : colliders) {
+    ColliderProxy& p = *up;
+    if (p.body || !p.inWorld) continue;
+    const Collider* c = p.collider.Get();
+    if (!c) continue;
+    const Pose w = ColliderWorldPose(p, p.frameStamp == frameStamp ? p.frame : FrameOf(c->GetObject()));
+    if (SamePose(w, p.world, 0.0f, 0.0f) || !UsablePose(w, c->GetObject(), p.reportedBadPose)) continue;
+    if (!p.controller) WakeAround(*p.object);  // bodies resting on it must notice it moved
+    p.object->setWorldTransform(ToBt(w));
+    p.world = w;
+    world.updateSingleAabb(p.object.get());
+    if (!p.controller) WakeAround(*p.object);
+  }
+}
+
+void Impl::ApplyDrag(float dt) {
+  for (auto& b : bodies) {
+    if (!b->inWorld || b->kinematic || !b->body->isActive()) continue;
+    const Rigidbody* rb = b->rigidbody.Get();
+    if (!rb) continue;
+    const float drag = std::isfinite(rb->drag) ? std::max(rb->drag, 0.0f) : 0.0f;
+    const float angularDrag = std::isfinite(rb->angularDrag) ? std::max(rb->angularDrag, 0.0f) : 0.0f;
+    const float linear = 1.0f / (1.0f + dt * drag);
+    const float angular = 1.0f / (1.0f + dt * angularDrag);
+    if (linear != 1.0f) b->body->setLinearVelocity(b->body->getLinearVelocity() * linear);
+    if (angular != 1.0f) b->body->setAngularVelocity(b->body->getAngularVelocity() * angular);
+  }
+}
+
+void Impl::WriteBack() {
+  for (BodyProxy* b : writeOrder) {
+    if (!b->inWorld || b->kinematic) continue;
+    Rigidbody* rb = b->rigidbody.Get();
+    if (!rb) continue;
+    btRigidBody& body = *b->body;
+    if (!body.isActive()) {
+      b->previous = b->current;
+      continue;
+    }
+    const float maxSpin = std::isfinite(rb->maxAngularVelocity) ? std::max(rb->maxAngularVelocity, 0.0f) : 7.0f;
+    const btVector3 w = body.getAngularVelocity();
+    if (w.length2() > maxSpin * maxSpin) body.setAngularVelocity(w * (maxSpin / w.length()));
+    const Pose sim = FromBt(b->offsetIsIdentity ? body.getWorldTransform() : body.getWorldTransform() * b->offsetInverse);
+    Object& o = rb->GetObject();
+    o.SetPosition(sim.position);
+    o.SetRotation(sim.rotation);
+    b->previous = b->current;
+    b->current = b->written = sim;
+  }
+}
+
+void Impl::Interpolate() {
+  const float alpha =
+      std::clamp(static_cast<float>((Time::time - lastStepTime) / static_cast<double>(Time::kFixedStep)), 0.0f, 1.0f);
+  for (BodyProxy* b : writeOrder) {
+    if (!b->inWorld || b->kinematic || !b->interpolate) continue;
+    Rigidbody* rb = b->rigidbody.Get();
+    if (!rb) continue;
+    const Pose p{glm::mix(b->previous.position, b->current.position, alpha),
+                 glm::normalize(glm::slerp(b->previous.rotation, b->current.rotation, alpha))};
+    Object& o = rb->GetObject();
+    o.SetPosition(p.position);
+    o.SetRotation(p.rotation);
+    b->written = p;
+  }
+}
+
+void Impl::GatherTouches() {
+  samples.clear();
+  now.clear();
+  points.clear();
+  const int manifolds = dispatcher.getNumManifolds();
+  auto sample = [&](const ColliderProxy* c0, const ColliderProxy* c1, float nearest, int manifold, int child0, int child1) {
+    if (!c0 || !c1 || c0 == c1 || nearest > kKeepTouch) return;
+    const bool zeroFirst = c0->key < c1->key;
+    samples.push_back({zeroFirst ? c0->key : c1->key, zeroFirst ? c1->key : c0->key, c0->trigger || c1->trigger, nearest,
+                       manifold, child0, child1});
+  };
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    const int n = m->getNumContacts();
+    if (n == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    const bool compound = o0->getCollisionShape()->isCompound() || o1->getCollisionShape()->isCompound();
+    if (!compound) {
+      // One collider on each side: the manifold is one pair.
+      float nearest = m->getContactPoint(0).getDistance();
+      for (int k = 1; k < n; ++k) nearest = std::min(nearest, m->getContactPoint(k).getDistance());
+      sample(ColliderAt(o0, -1), ColliderAt(o1, -1), nearest, i, -1, -1);
+    } else {
+      for (int k = 0; k < n; ++k) {
+        const btManifoldPoint& pt = m->getContactPoint(k);
+        sample(ColliderAt(o0, pt.m_index0), ColliderAt(o1, pt.m_index1), pt.getDistance(), i, pt.m_index0, pt.m_index1);
+      }
+    }
+  }
+  std::sort(samples.begin(), samples.end(), [](const Sample& x, const Sample& y) {
+    if (x.a != y.a) return x.a < y.a;
+    if (x.b != y.b) return x.b < y.b;
+    if (x.trigger != y.trigger) return x.trigger < y.trigger;
+    return x.manifold < y.manifold;  // keeps points in a fixed order
+  });
+  for (std::size_t i = 0; i < samples.size();) {
+    std::size_t j = i;
+    float nearest = samples[i].nearest;
+    while (j < samples.size() && samples[j].a == samples[i].a && samples[j].b == samples[i].b &&
+           samples[j].trigger == samples[i].trigger) {
+      nearest = std::min(nearest, samples[j].nearest);
+      ++j;
+    }
+    TouchRecord r{samples[i].a, samples[i].b, samples[i].trigger};
+    const bool was = std::binary_search(touching.begin(), touching.end(), r);
+    if (nearest <= (was ? kKeepTouch : kStartTouch)) {
+      if (!was && !r.trigger) {  // a new contact: its points, as seen from collider a
+        r.firstPoint = static_cast<std::uint32_t>(points.size());
+        int lastManifold = -1;
+        for (std::size_t k = i; k < j; ++k) {
+          const Sample& s = samples[k];
+          if (s.child0 < 0 && s.manifold == lastManifold) continue;
+          lastManifold = s.manifold;
+          const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(s.manifold);
+          const ColliderProxy* c0 = ColliderAt(m->getBody0(), s.child0);
+          const bool zeroIsA = c0 && c0->key == r.a;
+          for (int p = 0; p < m->getNumContacts(); ++p) {
+            const btManifoldPoint& pt = m->getContactPoint(p);
+            if (s.child0 >= 0 && (pt.m_index0 != s.child0 || pt.m_index1 != s.child1)) continue;
+            if (pt.getDistance() > kKeepTouch) continue;
+            ContactPoint cp;
+            cp.point = (FromBt(pt.getPositionWorldOnA()) + FromBt(pt.getPositionWorldOnB())) * 0.5f;
+            cp.separation = pt.getDistance();
+            // Bullet's normal points from body 1 towards body 0.
+            cp.normal = zeroIsA ? FromBt(pt.m_normalWorldOnB) : -FromBt(pt.m_normalWorldOnB);
+            points.push_back(cp);
+            if (s.child0 >= 0) break;  // one point per compound sample: the others have samples of their own
+          }
+        }
+        r.pointCount = static_cast<std::uint32_t>(points.size()) - r.firstPoint;
+      }
+      now.push_back(r);
+    }
+    i = j;
+  }
+  // Pairs the solver does not push apart (triggers, kinematic or static against kinematic) pass
+  // through each other along the contact normal, so Bullet's cached points are never dropped as
+  // stale and a pair would seem to touch long after parting. Their points are thrown away once
+  // read, so that each step judges them afresh. Pairs that both sleep are not re-examined, so
+  // they keep theirs.
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    if (!dispatcher.needsResponse(m->getBody0(), m->getBody1()) &&
+        (m->getBody0()->isActive() || m->getBody1()->isActive()))
+      m->clearManifold();
+  }
+}
+
+namespace {
+enum class Moment { Enter, Stay, Exit, Contact };
+}  // namespace
+
+void Impl::Dispatch() {
+  std::vector<TouchRecord> previous;
+  previous.swap(touching);
+  touching = now;
+  // Callbacks may drop colliders and with them entries of `touching`; `now` and `points` stay
+  // as they are until the next step.
+  const std::uint64_t gen = generation;
+
+  // Delivers one moment to both colliders of a pair, each with the other. A side switched off,
+  // destroyed or deactivated by an earlier callback gets nothing more, and neither does its partner.
+  auto deliver = [&](Moment moment, const TouchRecord& r) {
+    const std::uint64_t dropsBefore = drops;
+    const ColliderProxy* pa = FindColliderByKey(r.a);
+    const ColliderProxy* pb = FindColliderByKey(r.b);
+    for (int side = 0; side < 2; ++side) {
+      if (generation != gen) return;
+      if (side == 1 && drops != dropsBefore) {  // the first callback dropped colliders: look again
+        pa = FindColliderByKey(r.a);
+        pb = FindColliderByKey(r.b);
+      }
+      const ColliderProxy* self = side == 0 ? pa : pb;
+      const ColliderProxy* other = side == 0 ? pb : pa;
+      if (!self || !other) return;
+      Collider* mine = self->collider.Get();
+      Collider* theirs = other->collider.Get();
+      if (!mine || !theirs || !mine->IsActiveAndEnabled() || !theirs->IsActiveAndEnabled()) return;
+      Object& target = mine->GetObject();
+      switch (moment) {
+        case Moment::Enter:
+          target.SendToComponents("trigger enter", [&](Component& c) { c.OnTriggerEnter(*theirs); });
+          break;
+        case Moment::Stay:
+          target.SendToComponents("trigger stay", [&](Component& c) { c.OnTriggerStay(*theirs); });
+          break;
+        case Moment::Exit:
+          target.SendToComponents("trigger exit", [&](Component& c) { c.OnTriggerExit(*theirs); });
+          break;
+        case Moment::Contact: {
+          Contact contact;
+          contact.collider = Ref<Collider>(theirs);
+          contact.object = Ref<Object>(&theirs->GetObject());
+          if (other->body) contact.rigidbody = other->body->rigidbody;
+          contact.points.assign(points.begin() + r.firstPoint, points.begin() + r.firstPoint + r.pointCount);
+          if (side == 1)
+            for (auto& p : contact.points) p.normal = -p.normal;
+          target.SendToComponents("contact", [&](Component& c) { c.OnContact(contact); });
+          break;
+        }
+      }
+    }
+  };
+
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const TouchRecord r = now[i];
+    const bool was = std::binary_search(previous.begin(), previous.end(), r);
+    if (!was) deliver(r.trigger ? Moment::Enter : Moment::Contact, r);
+    else if (r.trigger) deliver(Moment::Stay, r);
+  }
+  for (const TouchRecord& r : previous) {
+    if (generation != gen) return;
+    if (!r.trigger || std::binary_search(now.begin(), now.end(), r)) continue;
+    // Only a pair that truly parted: a collider that went away forgot its pairs already.
+    if (FindColliderByKey(r.a) && FindColliderByKey(r.b)) deliver(Moment::Exit, r);
+  }
+}
+
+ColliderProxy* Impl::FindColliderByKey(std::uint64_t key) const {
+  auto it = colliderByKey.find(key);
+  return it == colliderByKey.end() ? nullptr : it->second;
+}
+
+void Impl::Step(float dt) {
+  if (stepping) return;  // a callback cannot step the world from inside a step
+  stepping = true;
+  ReadScene();
+  Flush();
+  SyncPoses();
+  ApplyDrag(dt);
+  world.stepSimulation(dt, 0, dt);
+  ++steps;
+  lastStepTime = Time::time;
+  WriteBack();
+  GatherTouches();
+  stepping = false;
+  Dispatch();
+}
+
+void Impl::MoveToTransforms() {
+  ++frameStamp;  // frames read at the last step are old now
+  Flush();
+  SyncPoses();
+  for (auto& b : bodies)
+    if (b->inWorld) world.updateSingleAabb(b->body.get());
+  for (auto& p : colliders)
+    if (p->inWorld) world.updateSingleAabb(p->object.get());
+}
+
+}  // namespace engine::physics_internal

@@ -1,0 +1,99 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/runtime/content.h"
+#include "tests/physics/physics_fixture.h"
+
+using namespace physics_test;
+
+TEST_F(PhysicsTest, LayersThatDoNotMeetPassThroughEachOther) {
+  Object& floor = Floor();
+  floor.SetLayer(9);
+  Object& ghost = Make("Ghost", {0, 1, 0});
+  ghost.SetLayer(8);
+  AddBox(ghost);
+  AddBody(ghost);
+  Record(ghost);
+  Object& solid = Make("Solid", {3, 1, 0});
+  AddBox(solid);
+  AddBody(solid);
+  Physics::SetLayerCollision(8, 9, false);
+  EXPECT_FALSE(Physics::LayersCollide(9, 8));
+  Step(60);
+  EXPECT_LT(ghost.Position().y, -1.0f);
+  EXPECT_NEAR(solid.Position().y, 0.5f, 0.02f);
+  EXPECT_TRUE(log.empty());
+
+  // Changed back: the next box on layer 8 lands.
+  Physics::SetLayerCollision(8, 9, true);
+  Object& second = Make("Second", {-3, 1, 0});
+  second.SetLayer(8);
+  AddBox(second);
+  AddBody(second);
+  Step(60);
+  EXPECT_NEAR(second.Position().y, 0.5f, 0.02f);
+}
+
+TEST(LayerMatrix, ParsesNamesNumbersAndRefusesBadDocuments) {
+  LayerMatrix m;
+  std::string error;
+  ASSERT_TRUE(m.Parse(R"({"names": {"8": "Bull", "9": "Ragdoll"}, "ignore": [["Bull", "Ragdoll"], [3, 3]]})", &error))
+      << error;
+  EXPECT_EQ(m.LayerByName("Bull"), 8);
+  EXPECT_EQ(m.LayerByName("Default"), 0);
+  EXPECT_EQ(m.NameOf(9), "Ragdoll");
+  EXPECT_FALSE(m.Meet(8, 9));
+  EXPECT_FALSE(m.Meet(9, 8));
+  EXPECT_FALSE(m.Meet(3, 3));
+  EXPECT_TRUE(m.Meet(8, 8));
+  EXPECT_EQ(m.MaskOf(8) & (1u << 9), 0u);
+  EXPECT_FALSE(m.Meet(-1, 0));
+  EXPECT_FALSE(m.Meet(0, 32));
+
+  const std::vector<std::pair<const char*, const char*>> bad = {
+      {"[1, 2]", "expected an object"},
+      {"{\"ignore\": [[1]]}", "must be a pair"},
+      {"{\"ignore\": [[1, 40]]}", "40 is not a layer"},
+      {"{\"ignore\": [[\"Nobody\", 1]]}", "\"Nobody\" is not a layer"},
+      {"{\"names\": {\"x\": \"A\"}}", "not a layer number"},
+      {"{\"names\": {\"3\": 4}}", "must be a non-empty string"},
+      {"{nope", "not valid JSON"},
+  };
+  for (const auto& [text, why] : bad) {
+    LayerMatrix untouched;
+    untouched.SetMeet(1, 2, false);
+    std::string e;
+    EXPECT_FALSE(untouched.Parse(text, &e)) << text;
+    EXPECT_NE(e.find(why), std::string::npos) << text << ": " << e;
+    EXPECT_FALSE(untouched.Meet(1, 2)) << "a failed parse changes nothing";
+  }
+}
+
+TEST(LayerMatrix, LoadsFromContentAndFallsBackOnAMissingOrBadFile) {
+  const std::string saved = ContentRoot();
+  const auto dir = std::filesystem::temp_directory_path() / "stampedo_layers_test";
+  std::filesystem::create_directories(dir / "physics");
+  SetContentRoot(dir.string());
+  Log::ClearCapture();
+
+  LayerMatrix missing;
+  std::filesystem::remove(dir / "physics" / "layers.json");
+  missing.LoadFromContent();
+  EXPECT_TRUE(missing.Meet(8, 9));
+  EXPECT_FALSE(Log::Contains("layers.json"));  // no file is no error
+
+  std::ofstream(dir / "physics" / "layers.json") << R"({"ignore": [[8, 9]]})";
+  LayerMatrix good;
+  good.LoadFromContent();
+  EXPECT_FALSE(good.Meet(8, 9));
+
+  std::ofstream(dir / "physics" / "layers.json") << R"({"ignore": [[8]]})";
+  LayerMatrix bad;
+  bad.LoadFromContent();
+  EXPECT_TRUE(bad.Meet(8, 9));
+  EXPECT_TRUE(Log::Contains("physics/layers.json"));
+
+  SetContentRoot(saved);
+  std::filesystem::remove_all(dir);
+}

@@ -1,0 +1,132 @@
+#include <cmath>
+
+#include "tests/physics/physics_fixture.h"
+
+using namespace physics_test;
+
+namespace {
+void ExpectVec(const Vec3& got, const Vec3& want, float tolerance, const char* what) {
+  EXPECT_NEAR(got.x, want.x, tolerance) << what;
+  EXPECT_NEAR(got.y, want.y, tolerance) << what;
+  EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+}  // namespace
+
+TEST_F(PhysicsTest, RayCastNormalsOnABoxAndASlope) {
+  // A 2-unit cube at the origin, a cube tilted 30 degrees about z at x = 10, and a static ramp
+  // mesh at x = 20 rising 2 over 4 along +z.
+  Object& cube = Make("Cube", {0, 0, 0});
+  AddBox(cube, Vec3(2.0f));
+  Object& tilted = Make("Tilted", {10, 0, 0});
+  tilted.SetEulerAngles({0, 0, 30});
+  AddBox(tilted, Vec3(2.0f));
+  Object& ramp = Make("Ramp", {20, 0, 0});
+  ramp.SetLocalScale({4, 2, 4});
+  ramp.AddComponent<MeshCollider>().mesh = "ramp";
+
+  struct Case {
+    const char* name;
+    Vec3 origin, direction;
+    Vec3 point, normal;
+    float distance;
+    const Object* object;
+  };
+  const float s = std::sqrt(1.0f / 1.25f);  // the ramp's normal is (0, 1, -0.5) normalised
+  const std::vector<Case> cases = {
+      {"top face", {0, 5, 0}, {0, -1, 0}, {0, 1, 0}, {0, 1, 0}, 4.0f, &cube},
+      {"side face", {5, 0.3f, 0.2f}, {-1, 0, 0}, {1, 0.3f, 0.2f}, {1, 0, 0}, 4.0f, &cube},
+      {"front face, slanted ray", {0, -2.5f, -5}, {0, 0.6f, 0.8f}, {0, 0, 0}, {0, 0, -1}, 0.0f, &cube},
+      {"tilted top", {10, 5, 0}, {0, -1, 0}, {10, 1.0f / std::cos(glm::radians(30.0f)), 0}, {-0.5f, std::cos(glm::radians(30.0f)), 0},
+       5.0f - 1.0f / std::cos(glm::radians(30.0f)), &tilted},
+      {"slope", {20, 5, 0}, {0, -1, 0}, {20, 1, 0}, {0, s, -0.5f * s}, 4.0f, &ramp},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto hit = Physics::Raycast(c.origin, c.direction, 100.0f);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->object.Get(), c.object);
+    ExpectVec(hit->normal, c.normal, 1e-3f, c.name);
+    if (c.distance > 0) {
+      ExpectVec(hit->point, c.point, 1e-3f, c.name);
+      EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+    } else {  // the slanted ray: the point is on the face z = -1, the distance along the ray
+      EXPECT_NEAR(hit->point.z, -1.0f, 1e-3f);
+      EXPECT_NEAR(hit->distance, glm::length(hit->point - c.origin), 1e-3f);
+    }
+  }
+}
+
+TEST_F(PhysicsTest, RayCastLengthMaskTriggersAndInside) {
+  Object& wall = Make("Wall", {0, 0, 5});
+  AddBox(wall);
+  wall.SetLayer(8);
+  Object& zone = Make("Zone", {0, 0, 2});
+  AddBox(zone, Vec3(1.0f), true);
+  const Vec3 o(0, 0, 0), f(0, 0, 1);
+
+  auto nameOf = [](const std::optional<RaycastHit>& h) { return h ? h->object->Name() : std::string("none"); };
+  EXPECT_EQ(nameOf(Physics::Raycast(o, f)), "Zone");  // triggers are hit by default
+  EXPECT_EQ(nameOf(Physics::Raycast(o, f, 100, kAllLayers, QueryTriggers::Ignore)), "Wall");
+  EXPECT_EQ(nameOf(Physics::Raycast(o, f, 4.0f, kAllLayers, QueryTriggers::Ignore)), "none");  // too short
+  EXPECT_EQ(nameOf(Physics::Raycast(o, f, 100, ~(1u << 8), QueryTriggers::Ignore)), "none");   // wall's layer masked
+  EXPECT_EQ(nameOf(Physics::Raycast(o, f, Physics::kInfinity, 1u << 8)), "Wall");
+  Physics::SetQueriesHitTriggers(false);
+  EXPECT_EQ(nameOf(Physics::Raycast(o, f)), "Wall");
+  EXPECT_EQ(nameOf(Physics::Raycast(o, f, 100, kAllLayers, QueryTriggers::Collide)), "Zone");
+  // Starting inside the wall: the wall is not hit.
+  EXPECT_EQ(nameOf(Physics::Raycast({0, 0, 5}, f)), "none");
+
+  // Degenerate rays hit nothing.
+  const float nan = std::nanf("");
+  EXPECT_FALSE(Physics::Raycast(o, Vec3(0.0f)));
+  EXPECT_FALSE(Physics::Raycast(o, f, -1.0f));
+  EXPECT_FALSE(Physics::Raycast(o, f, nan));
+  EXPECT_FALSE(Physics::Raycast({nan, 0, 0}, f));
+  EXPECT_FALSE(Physics::Raycast(o, {0, 0, Physics::kInfinity}));
+}
+
+TEST_F(PhysicsTest, RaycastAllIsNearestFirstOnePerCollider) {
+  for (int i = 0; i < 3; ++i) AddBox(Make("B" + std::to_string(i), {0, 0, 9.0f - 3.0f * static_cast<float>(i)}));
+  const auto hits = Physics::RaycastAll({0, 0, 0}, {0, 0, 1});
+  ASSERT_EQ(hits.size(), 3u);
+  EXPECT_EQ(hits[0].object->Name(), "B2");
+  EXPECT_EQ(hits[1].object->Name(), "B1");
+  EXPECT_EQ(hits[2].object->Name(), "B0");
+  EXPECT_NEAR(hits[0].distance, 2.5f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, RayCastSeesChangesInTheSameFrame) {
+  Object& box = Make("Box", {0, 0, 3});
+  auto& collider = AddBox(box);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));  // added this frame
+  collider.SetEnabled(false);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+  collider.SetEnabled(true);
+  box.SetActive(false);
+  EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+  box.SetActive(true);
+  EXPECT_TRUE(Physics::Raycast({0, 0, 0}, {0, 0, 1}));
+  // A move of a static collider shows after the next step, or at once with SyncTransforms.
+  box.SetPosition({0, 0, 6});
+  Physics::SyncTransforms();
+  EXPECT_NEAR(Physics::Raycast({0, 0, 0}, {0, 0, 1})->distance, 5.5f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, RayHitOnAPartOfACompoundBodyNamesThePartAndTheBody) {
+  Object& cart = Make("Cart", {0, 0, 0});
+  auto& rb = AddBody(cart, true);
+  Object& left = Make("Left", {-2, 0, 0}, &cart);
+  Object& right = Make("Right", {2, 0, 0}, &cart);
+  AddBox(left);
+  auto& rightBox = AddBox(right);
+  right.SetLayer(3);
+  Step(1);
+  auto hit = Physics::Raycast({2, 5, 0}, {0, -1, 0});
+  ASSERT_TRUE(hit);
+  EXPECT_EQ(hit->collider.Get(), &rightBox);
+  EXPECT_EQ(hit->rigidbody.Get(), &rb);
+  EXPECT_NEAR(hit->distance, 4.5f, 1e-3f);
+  // Layers filter by the part's own object.
+  EXPECT_FALSE(Physics::Raycast({2, 5, 0}, {0, -1, 0}, 100, ~(1u << 3)));
+  EXPECT_TRUE(Physics::Raycast({-2, 5, 0}, {0, -1, 0}, 100, ~(1u << 3)));
+}
