@@ -167,6 +167,7 @@ void Engine::Frame(float unscaledSeconds) {
     ~FrameScope() { flag = false; }
   } scope(inFrame_);
   if (!(unscaledSeconds >= 0.0f) || std::isinf(unscaledSeconds)) unscaledSeconds = 0.0f;
+  unscaledSeconds = std::min(unscaledSeconds, Time::kMaxFrameTime);
   ++Time::frameCount;
   Time::unscaledDeltaTime = unscaledSeconds;
   Time::deltaTime = unscaledSeconds * Time::timeScale;

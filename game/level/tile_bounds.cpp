@@ -1,21 +1,13 @@
 #include "game/level/tile_bounds.h"
 
-#include <utility>
+#include "engine/physics/collider.h"
 
 namespace game {
-namespace {
-TileBoundsReader& Reader() {
-  static TileBoundsReader reader;
-  return reader;
-}
-}  // namespace
-
-TileBoundsReader SetTileBoundsReader(TileBoundsReader reader) { return std::exchange(Reader(), std::move(reader)); }
 
 std::optional<float> TileLengthAlongZ(const engine::Object& tileRoot) {
-  const TileBoundsReader& reader = Reader();
-  if (!reader) return std::nullopt;
-  return reader(tileRoot);
+  const auto* collider = tileRoot.GetComponent<engine::MeshCollider>();
+  if (!collider || !collider->Resolved()) return std::nullopt;
+  return collider->WorldBounds().Size().z;
 }
 
 }  // namespace game

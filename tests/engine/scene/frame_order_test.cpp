@@ -138,3 +138,18 @@ TEST_F(FrameOrderTest, FixedStepsFollowTheAccumulatedFrameTime) {
   for (int i = 0; i < 30; ++i) engine.Frame(1.0f / 60.0f);
   EXPECT_FALSE(clock.timeRanBackwards) << "a fixed step never runs ahead of the frame's clock";
 }
+
+TEST(FrameClock, StallAdvancesTheClockByAtMostTheLongestFrame) {
+  engine::Engine engine;
+  engine.RegisterScene("S", [](engine::Scene&) {});
+  engine.LoadSceneNow("S");
+  struct Counter : engine::Component {
+    int steps = 0;
+    void OnFixedStep() override { ++steps; }
+  };
+  auto& c = engine.ActiveScene().CreateObject("C").AddComponent<Counter>();
+  engine.Frame(0.0f);
+  engine.Frame(10.0f);  // a ten-second stall
+  EXPECT_NEAR(engine::Time::time, engine::Time::kMaxFrameTime, 1e-6);
+  EXPECT_EQ(c.steps, static_cast<int>(engine::Time::kMaxFrameTime / engine::Time::kFixedStep + 1e-4));
+}

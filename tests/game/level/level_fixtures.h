@@ -1,108 +1,70 @@
-// Stand-ins for the level tests and benchmark: tile templates whose root carries a box-shaped
-// stand-in for the mesh collider, a bounds reader over it, and a level object that carries the
-// difficulty, the catalogue and the track generator.
+// Test content for the level tests and benchmark: tile templates (tests/game/level/data) whose
+// root carries a flat mesh collider of a telling length, a ramp with its vehicle spawn point,
+// and props; and a level object that carries the difficulty, the catalogue and the generator.
 #pragma once
-#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/runtime/content.h"
+#include "engine/runtime/log.h"
 #include "engine/scene/scene.h"
+#include "engine/serialize/catalogue.h"
 #include "game/level/all_level_objects.h"
 #include "game/level/level_difficulty.h"
 #include "game/level/level_manager.h"
 #include "game/level/ramp.h"
-#include "game/level/tile_bounds.h"
 
 namespace level_test {
 
-// A box collider stand-in: `size` in local units, centred at `center`.
-struct BoxMesh : engine::Component {
-  engine::Vec3 size{10.0f, 1.0f, 10.0f};
-  engine::Vec3 center{0.0f};
-};
-
-// Which template a copy came from (the generator renames the copies).
+// Which template a copy came from (the generator renames the copies). Registered as "TileOrigin".
 struct TileOrigin : engine::Component {
   std::string templateName;
 };
 
-// World-space bounds size along z of the root's box, like a mesh collider's bounds.
-inline std::optional<float> BoxLengthAlongZ(const engine::Object& root) {
-  const auto* box = root.GetComponent<BoxMesh>();
-  if (!box) return std::nullopt;
-  const glm::mat3 r = glm::mat3_cast(root.Rotation());
-  const engine::Vec3 s = box->size * root.LossyScale();
-  // Row z of the rotation, weighted by the box's extents.
-  return std::abs(r[0][2]) * s.x + std::abs(r[1][2]) * s.y + std::abs(r[2][2]) * s.z;
-}
-
-struct ScopedBoxReader {
-  game::TileBoundsReader previous = game::SetTileBoundsReader(BoxLengthAlongZ);
-  ~ScopedBoxReader() { game::SetTileBoundsReader(std::move(previous)); }
+// Points the content folder at the level test data for the fixture's lifetime.
+struct ScopedTestContent {
+  std::string saved = engine::ContentRoot();
+  ScopedTestContent() {
+    engine::SetContentRoot(std::string(STAMPEDO_SOURCE_DIR) + "/tests/game/level/data");
+    engine::Catalogue::Reload();
+  }
+  ~ScopedTestContent() {
+    engine::SetContentRoot(saved);
+    engine::Catalogue::Reload();
+  }
 };
 
-inline engine::Object& MakeTileRoot(engine::Scene& scene, engine::Object* parent, const std::string& name, float length) {
-  engine::Object& root = scene.CreateObject(name, parent);
-  auto& box = root.AddComponent<BoxMesh>();
-  box.size = {20.0f, 1.0f, length};
-  box.center = {0.0f, 0.0f, -length / 2};  // the root sits at the tile's far end
-  root.AddComponent<TileOrigin>().templateName = name;
-  return root;
-}
-
-inline std::unique_ptr<engine::CodeTemplate> TileTemplate(const std::string& name, float length) {
-  return std::make_unique<engine::CodeTemplate>(name, [name, length](engine::Scene& scene, engine::Object* parent) -> engine::Object& {
-    return MakeTileRoot(scene, parent, name, length);
-  });
-}
+inline game::TemplateSlot Key(const std::string& name) { return game::TemplateSlot("test/" + name); }
 
 inline constexpr float kRampLength = 40.0f;
 inline const engine::Vec3 kVehicleSpot{0.0f, 3.0f, -12.0f};  // local to the ramp's root
 
-inline std::unique_ptr<engine::CodeTemplate> RampTemplate() {
-  return std::make_unique<engine::CodeTemplate>("ramp", [](engine::Scene& scene, engine::Object* parent) -> engine::Object& {
-    engine::Object& root = MakeTileRoot(scene, parent, "ramp", kRampLength);
-    engine::Object& spot = scene.CreateObject("VehicleSpawnPoint", &root);
-    spot.SetLocalPosition(kVehicleSpot);
-    root.AddComponent<game::Ramp>().vehicleSpawnPoint = engine::Ref<engine::Object>(&spot);
-    return root;
-  });
-}
-
-inline std::unique_ptr<engine::CodeTemplate> PropTemplate(const std::string& name) {
-  return std::make_unique<engine::CodeTemplate>(name, [name](engine::Scene& scene, engine::Object* parent) -> engine::Object& {
-    engine::Object& root = scene.CreateObject(name, parent);
-    root.AddComponent<TileOrigin>().templateName = name;
-    return root;
-  });
-}
-
 // One template of every kind, with lengths that tell them apart.
 struct TileSet {
-  std::unique_ptr<engine::CodeTemplate> straightA = TileTemplate("straightA", 20.0f);
-  std::unique_ptr<engine::CodeTemplate> straightB = TileTemplate("straightB", 35.0f);
-  std::unique_ptr<engine::CodeTemplate> curveUp = TileTemplate("curveUp", 25.0f);
-  std::unique_ptr<engine::CodeTemplate> curveDown = TileTemplate("curveDown", 26.0f);
-  std::unique_ptr<engine::CodeTemplate> rightTurn = TileTemplate("rightTurn", 30.0f);
-  std::unique_ptr<engine::CodeTemplate> leftTurn = TileTemplate("leftTurn", 31.0f);
-  std::unique_ptr<engine::CodeTemplate> end = TileTemplate("end", 15.0f);
-  std::unique_ptr<engine::CodeTemplate> ramp = RampTemplate();
-  std::unique_ptr<engine::CodeTemplate> truck = PropTemplate("truck");
-  std::unique_ptr<engine::CodeTemplate> bus = PropTemplate("bus");
+  game::TemplateSlot straightA = Key("straightA");  // 20 long
+  game::TemplateSlot straightB = Key("straightB");  // 35
+  game::TemplateSlot curveUp = Key("curveUp");      // 25
+  game::TemplateSlot curveDown = Key("curveDown");  // 26
+  game::TemplateSlot rightTurn = Key("rightTurn");  // 30
+  game::TemplateSlot leftTurn = Key("leftTurn");    // 31
+  game::TemplateSlot end = Key("end");              // 15
+  game::TemplateSlot ramp = Key("ramp");            // kRampLength
+  game::TemplateSlot truck = Key("truck");
+  game::TemplateSlot bus = Key("bus");
 
   void Fill(game::LevelManager& m) const {
-    m.straightTiles = {*straightA, *straightB};
-    m.curveUpTiles = {*curveUp};
-    m.curveDownTiles = {*curveDown};
-    m.rightTurnTiles = {*rightTurn};
-    m.leftTurnTiles = {*leftTurn};
-    m.endtile = *end;
-    m.rampTile = *ramp;
+    m.straightTiles = {straightA, straightB};
+    m.curveUpTiles = {curveUp};
+    m.curveDownTiles = {curveDown};
+    m.rightTurnTiles = {rightTurn};
+    m.leftTurnTiles = {leftTurn};
+    m.endtile = end;
+    m.rampTile = ramp;
   }
-  void Fill(game::AllLevelObjects& all) const { all.rampVehicles.set1 = {*truck, *bus}; }
+  void Fill(game::AllLevelObjects& all) const { all.rampVehicles.set1 = {truck, bus}; }
 };
 
 struct LevelOptions {

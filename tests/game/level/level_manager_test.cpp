@@ -26,8 +26,8 @@ const std::map<std::string, float> kLengths{{"straightA", 20.0f}, {"straightB", 
 float LengthOf(const Object* tile) { return kLengths.at(OriginOf(tile)); }
 
 struct LevelScene : ::testing::Test {
+  ScopedTestContent content;
   engine::Engine engine;
-  ScopedBoxReader reader;
   TileSet tiles;
 
   void SetUp() override {
@@ -240,10 +240,7 @@ LevelOptions Without(bool difficulty, bool catalogue) {
   return o;
 }
 
-const engine::CodeTemplate& Bare() {
-  static const auto bare = PropTemplate("bare");
-  return *bare;
-}
+game::TemplateSlot Bare() { return Key("bare"); }
 
 struct FaultCase {
   const char* name;
@@ -286,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "rightTurnTiles is empty: no template for tile 4", 4, 2},
         FaultCase{"NoLevelDifficulty", Without(false, true), "no LevelDifficulty in the scene", 0, 2},
         FaultCase{"TileWithoutCollider", With(0, [](LevelManager& m, game::AllLevelObjects*) { m.straightTiles = {Bare()}; }),
-                  "(bare) has no mesh collider on its root", 0, 2},
+                  "(test/bare) has no mesh collider on its root", 0, 2},
         FaultCase{"NoRampTemplate", With(0, [](LevelManager& m, game::AllLevelObjects*) { m.rampTile = {}; }),
                   "tile 9 has no template", 9, 2},
         FaultCase{"EmptyRampVehicleCatalogue",

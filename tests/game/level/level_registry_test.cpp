@@ -11,6 +11,7 @@
 #include "game/level/level_manager.h"
 #include "game/level/path_spawn_points.h"
 #include "game/level/ramp.h"
+#include "tests/game/level/level_fixtures.h"
 
 namespace {
 
@@ -63,19 +64,24 @@ TEST(LevelRegistry, SceneValuesReachTheGeneratorsFields) {
   EXPECT_EQ(m.turnValue, -1.0f);
 }
 
-TEST(LevelRegistry, TemplateSlotsReadOnlyNullFromData) {
+TEST(LevelRegistry, TemplateSlotsReadCatalogueKeysOrNull) {
+  level_test::ScopedTestContent content;
   game::LevelManager m;
-  m.straightTiles.resize(2);
   Throwing ctx;
   const auto* field = engine::ComponentRegistry::Get().Find("LevelManager")->FindField("straightTiles");
-  field->codec->Read(field->address(m), engine::Json::array({nullptr}), ctx);
-  ASSERT_EQ(m.straightTiles.size(), 1u);
-  EXPECT_EQ(Resolve(m.straightTiles[0]), nullptr);
-  EXPECT_THROW(field->codec->Read(field->address(m), engine::Json::array({"tiles/straight_a"}), ctx), std::runtime_error);
+  field->codec->Read(field->address(m), engine::Json::array({"test/straightA", nullptr}), ctx);
+  ASSERT_EQ(m.straightTiles.size(), 2u);
+  EXPECT_EQ(m.straightTiles[0].Key(), "test/straightA");
+  ASSERT_NE(game::Resolve(m.straightTiles[0]), nullptr);
+  EXPECT_EQ(game::Resolve(m.straightTiles[1]), nullptr);
+  // A key outside the catalogue, or a file path, never names a template.
+  for (const char* bad : {"test/nothing", "templates/straightA.json"})
+    EXPECT_THROW(field->codec->Read(field->address(m), engine::Json::array({bad}), ctx), std::runtime_error) << bad;
 
   game::AllLevelObjects all;
   const auto* vehicles = engine::ComponentRegistry::Get().Find("AllLevelObjects")->FindField("rampVehicles");
-  vehicles->codec->Read(vehicles->address(all), engine::Json{{"set1", engine::Json::array({nullptr, nullptr})}}, ctx);
-  EXPECT_EQ(all.rampVehicles.set1.size(), 2u);
+  vehicles->codec->Read(vehicles->address(all), engine::Json{{"set1", engine::Json::array({"test/truck", "test/bus"})}}, ctx);
+  ASSERT_EQ(all.rampVehicles.set1.size(), 2u);
+  EXPECT_EQ(all.rampVehicles.set1[1].Key(), "test/bus");
   EXPECT_THROW(vehicles->codec->Read(vehicles->address(all), engine::Json::array(), ctx), std::runtime_error);
 }

@@ -31,12 +31,13 @@ namespace {
 constexpr int kTiles = 6;  // the last three are left bare, so tiles 0 to 2 are walked
 
 struct PopulationScene : ::testing::Test {
+  ScopedTestContent content;
   engine::Engine engine;
   TileSet tiles;
-  std::unique_ptr<engine::CodeTemplate> human = PropTemplate("human");
-  std::unique_ptr<engine::CodeTemplate> horn = PropTemplate("horn");
-  std::unique_ptr<engine::CodeTemplate> fan = PropTemplate("fan");
-  std::unique_ptr<engine::CodeTemplate> crate = PropTemplate("crate");
+  game::TemplateSlot human = Key("human");
+  game::TemplateSlot horn = Key("horn");
+  game::TemplateSlot fan = Key("fan");
+  game::TemplateSlot crate = Key("crate");
   game::LevelManager* manager = nullptr;
   game::LevelDifficulty* difficulty = nullptr;
   game::AllLevelObjects* catalogue = nullptr;
@@ -70,11 +71,11 @@ struct PopulationScene : ::testing::Test {
     }
     Object& level = scene.CreateObject("Level");
     catalogue = &level.AddComponent<game::AllLevelObjects>();
-    catalogue->humans.set1 = {*human};
-    catalogue->horns.set1 = {*horn};
-    catalogue->spectators.set1 = {*fan};
-    catalogue->destructables.set1 = {*crate};
-    catalogue->vehicles.set1 = {*tiles.truck, *tiles.bus};
+    catalogue->humans.set1 = {human};
+    catalogue->horns.set1 = {horn};
+    catalogue->spectators.set1 = {fan};
+    catalogue->destructables.set1 = {crate};
+    catalogue->vehicles.set1 = {tiles.truck, tiles.bus};
     difficulty = &level.AddComponent<game::LevelDifficulty>();
   }
 
@@ -109,11 +110,11 @@ class PopulationRoutine : public PopulationScene, public ::testing::WithParamInt
 TEST_P(PopulationRoutine, WaitsOneSecondThenFillsEveryTileButTheLastThree) {
   const RoutineCase& c = GetParam();
   difficulty->StartRoutine(c.start(*difficulty));
-  engine.Frame(0.6f);
+  for (int i = 0; i < 3; ++i) engine.Frame(0.3f);  // 0.9 s
   std::size_t placed = 0;
   for (const auto& name : c.templates) placed += Placed(name).size();
   EXPECT_EQ(placed, 0u);
-  engine.Frame(0.6f);
+  engine.Frame(0.3f);  // 1.2 s
   std::vector<int> perTile(kTiles, 0);
   for (const auto& name : c.templates)
     for (Object* copy : Placed(name)) {
@@ -154,8 +155,8 @@ TEST_F(PopulationScene, DestructablesTakeTheVehiclesIntoTheirPool) {
   difficulty->StartRoutine(LevelDifficultyTestAccess::Destructables(*difficulty));
   engine.RunFrames(70);
   ASSERT_EQ(catalogue->destructables.set1.size(), 3u);
-  EXPECT_EQ(Resolve(catalogue->destructables.set1[1]), tiles.truck.get());
-  EXPECT_EQ(Resolve(catalogue->destructables.set1[2]), tiles.bus.get());
+  EXPECT_EQ(catalogue->destructables.set1[1].Key(), tiles.truck.Key());
+  EXPECT_EQ(catalogue->destructables.set1[2].Key(), tiles.bus.Key());
 }
 
 TEST_F(PopulationScene, AnEmptySpawnPointListStopsTheRoutineWithAFault) {

@@ -1,0 +1,34 @@
+// The single entry point through which the collision rules give feedback for a hit: a particle
+// effect by catalogue index, a floating "+$" text that also scores its points, and the burnt
+// material for a smashed car. It keeps the run's damage score and target and raises
+// OnDamagedIncreased with the reached fraction whenever the score changes.
+#pragma once
+#include <string>
+
+#include "engine/scene/color.h"
+#include "engine/scene/object.h"
+#include "engine/serialize/template_ref.h"
+#include "game/core/event.h"
+#include "game/core/mono_singleton.h"
+
+namespace game {
+
+class ParticleSpawner;
+
+class EffectsManager : public MonoSingletonGeneric<EffectsManager> {
+ public:
+  Event<float> OnDamagedIncreased;  // currentProgress / maxProgress after every change
+  int currentProgress = 0;          // damage points scored in this run; only grows
+  int maxProgress = 0;              // the run's damage target, set by LevelController
+  engine::TemplateRef _textPopUp;   // the floating text: a 3D text on its root, and its lifetime
+  engine::Ref<ParticleSpawner> _particleSpawner;
+
+  // Effect `index` at `pos`, under this object; it may appear a few frames later.
+  void RequestSpawnParticle(int index, const engine::Vec3& pos);
+  // Adds `amount` to the score and raises OnDamagedIncreased with the new fraction.
+  void ModifyGameProgress(int amount);
+  // The fraction the event passes: a target of 0 or less counts as reached.
+  float Fraction() const;
+};
+
+}  // namespace game
