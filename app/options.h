@@ -11,6 +11,8 @@ struct Options {
   int frames = 0;             // 0: run until quit (window) or a default length (headless)
   std::uint32_t seed = 1;
   std::string dataDir;        // "" means $XDG_DATA_HOME/stampedo
+  std::string screenshot;     // draw off-screen and write this PNG, then stop
+  bool authoring = false;     // start with the authoring view's guides shown (F1 switches them)
 };
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);

@@ -47,14 +47,6 @@ void ForSelfAndChildren(ParticleSystem& self, bool withChildren, F&& fn) {
 }
 }  // namespace
 
-void ParticleSystem::OnCreate() {
-  if (seed != 0) {
-    rng_ = seed * 0x9E3779B97F4A7C15ull + 1;
-  } else {
-    g_nextSeed = g_nextSeed * 6364136223846793005ull + 1442695040888963407ull;
-    rng_ = g_nextSeed | 1;
-  }
-}
 
 void ParticleSystem::OnEnable() {
   if (playOnAwake && !awoken_) Play(false);
@@ -64,6 +56,14 @@ void ParticleSystem::OnEnable() {
 void ParticleSystem::OnLateFrame() { Simulate(Time::deltaTime); }
 
 float ParticleSystem::Draw01() {
+  if (rng_ == 0) {  // seeded at the first draw, so a seed set after creation still counts
+    if (seed != 0) {
+      rng_ = (static_cast<std::uint64_t>(seed) * 0x9E3779B97F4A7C15ull) | 1;
+    } else {
+      g_nextSeed = g_nextSeed * 6364136223846793005ull + 1442695040888963407ull;
+      rng_ = g_nextSeed | 1;
+    }
+  }
   // xorshift64*: small and good enough for where sparks fly
   rng_ ^= rng_ >> 12;
   rng_ ^= rng_ << 25;

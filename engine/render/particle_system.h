@@ -69,7 +69,6 @@ class ParticleSystem : public Component {
   // Advances by dt seconds; the engine calls it after each frame's per-frame steps.
   void Simulate(float dt);
 
-  void OnCreate() override;
   void OnEnable() override;
   void OnLateFrame() override;
 
