@@ -8,6 +8,7 @@
 
 #include "engine/render/font.h"
 #include "engine/render/gl.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/shaders.h"
 #include "engine/runtime/log.h"
 
@@ -271,6 +272,7 @@ struct Renderer::Gpu {
 };
 
 Renderer::Renderer(const RendererSettings& settings) : settings_(settings) {
+  if (Engine::TryGet()) RenderSettings::Get();  // there before the first frame is drawn
   std::string error;
   window_ = Window::Open(settings.window, error);
   if (!window_) {

@@ -28,7 +28,7 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
 
 Engine::~Engine() {
   if (scene_) {
-    for (auto& s : systems_) s->SceneDiscarding(*scene_);
+    ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
     scene_.reset();
   }
   systems_.clear();
@@ -77,7 +77,7 @@ bool Engine::LoadSceneNow(const std::string& name) {
 
 void Engine::DoLoad(const std::string& name) {
   if (scene_) {
-    for (auto& s : systems_) s->SceneDiscarding(*scene_);
+    ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
     scene_.reset();  // every object and component of the old scene goes here
   }
   scene_ = std::make_unique<Scene>(name);
@@ -89,7 +89,7 @@ void Engine::DoLoad(const std::string& name) {
   } catch (const std::exception& e) {
     Log::Error("Scene '" + name + "' could not be built: " + e.what());
   }
-  for (auto& s : systems_) s->SceneLoaded(*scene_);
+  ForEachSystem([&](System& s) { s.SceneLoaded(*scene_); });
 }
 
 Scene& Engine::ActiveScene() {
@@ -115,7 +115,7 @@ void Engine::Frame(float unscaledSeconds) {
   Time::unscaledTime += unscaledSeconds;
   Time::realtimeSinceStartup = wallClock_ ? WallSeconds() - wallStart_ : Time::unscaledTime;
 
-  for (auto& s : systems_) s->FrameBegin();
+  ForEachSystem([&](System& s) { s.FrameBegin(); });
 
   // 1. a requested scene load
   if (!pendingLoad_.empty()) {
@@ -127,7 +127,7 @@ void Engine::Frame(float unscaledSeconds) {
 
   // 2. before-first-frame steps; asset completions arrive at this frame boundary too
   scene.RunStarts();
-  for (auto& s : systems_) s->FrameBoundary(scene);
+  ForEachSystem([&](System& s) { s.FrameBoundary(scene); });
   scene.RunStarts();
 
   // 3. fixed steps
@@ -142,7 +142,7 @@ void Engine::Frame(float unscaledSeconds) {
     Time::deltaTime = Time::kFixedStep;
     Time::time = fixedTime;
     scene.RunFixedSteps();
-    for (auto& s : systems_) s->PhysicsStep(scene, Time::kFixedStep);
+    ForEachSystem([&](System& s) { s.PhysicsStep(scene, Time::kFixedStep); });
     Time::inFixedStep = false;
   }
   Time::deltaTime = frameDelta;
@@ -154,11 +154,11 @@ void Engine::Frame(float unscaledSeconds) {
   scene.RunLateFrames();
   // 7. drawing
   if (authoringView_) scene.SendDrawGuides();
-  for (auto& s : systems_) s->Draw(scene);
+  ForEachSystem([&](System& s) { s.Draw(scene); });
   // 8.-9.
   scene.RunEndOfFrameRoutines();
   scene.RunDestruction();
-  for (auto& s : systems_) s->FrameEnd(scene);
+  ForEachSystem([&](System& s) { s.FrameEnd(scene); });
 }
 
 Object& Instantiate(const Template& source, const Vec3& position, const Quat& rotation, Object* parent) {

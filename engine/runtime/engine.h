@@ -96,6 +96,11 @@ class Engine {
 
  private:
   void DoLoad(const std::string& name);
+  // By index: a callback may add a service while the list is walked.
+  template <class F>
+  void ForEachSystem(F&& fn) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+  }
 
   EngineSettings settings_;
   std::map<std::string, SceneBuilder> builders_;
