@@ -47,6 +47,7 @@ void ColorUniform(GLint at, const Color& c) { gl::Uniform3f(at, c.r, c.g, c.b); 
 struct InstanceData {
   float model[16];
   float color[4];
+  float normal[9];  // inverse transpose of the model's 3x3, columns
 };
 
 struct OverlayGpuVertex {
@@ -216,7 +217,7 @@ struct Renderer::Gpu {
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
     gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->Indices().size() * sizeof(std::uint32_t)),
                    mesh->Indices().data(), GL_STATIC_DRAW);
-    for (GLuint a = 2; a <= 6; ++a) {
+    for (GLuint a = 2; a <= 9; ++a) {
       gl::EnableVertexAttribArray(a);
       gl::VertexAttribDivisor(a, 1);
     }
@@ -425,6 +426,8 @@ void Renderer::Draw(Scene& scene) {
           d.color[1] = i.color.g;
           d.color[2] = i.color.b;
           d.color[3] = i.color.a;
+          const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(i.model)));
+          std::copy_n(glm::value_ptr(n), 9, d.normal);
           g.instances.push_back(d);
         }
     if (!g.instances.empty()) {
@@ -460,6 +463,9 @@ void Renderer::Draw(Scene& scene) {
             gl::VertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
                                     reinterpret_cast<void*>(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
           gl::VertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
+          for (GLuint c = 0; c < 3; ++c)
+            gl::VertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                    reinterpret_cast<void*>(base + offsetof(InstanceData, normal) + c * 3 * sizeof(float)));
           gl::Uniform1i(p.lit, b.lit ? 1 : 0);
           gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instances.size()));
           ++g.drawCalls;

@@ -14,7 +14,8 @@ float FogKeep(vec3 toEye) {
 }
 )";
 
-// One instance per renderer: the model matrix and the material's colour ride along each instance.
+// One instance per renderer: the model matrix, its normal matrix (worked out once per instance on
+// the CPU rather than once per vertex) and the material's colour ride along each instance.
 constexpr const char* kMeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -23,6 +24,9 @@ layout(location = 3) in vec4 aModel1;
 layout(location = 4) in vec4 aModel2;
 layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aColor;
+layout(location = 7) in vec3 aNormal0;
+layout(location = 8) in vec3 aNormal1;
+layout(location = 9) in vec3 aNormal2;
 uniform mat4 uViewProjection;
 uniform vec3 uEye;
 out vec3 vNormal;
@@ -31,7 +35,7 @@ out vec3 vToEye;
 void main() {
   mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
   vec4 world = model * vec4(aPosition, 1.0);
-  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
   vColor = aColor;
   vToEye = uEye - world.xyz;
   gl_Position = uViewProjection * world;

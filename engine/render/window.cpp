@@ -13,7 +13,8 @@ namespace engine {
 namespace {
 // Starts SDL's video, on the off-screen driver when asked; false with SDL's reason.
 bool StartVideo(bool offscreen, std::string& error) {
-  if (offscreen && !SDL_WasInit(SDL_INIT_VIDEO)) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return true;  // a window before this one started it
+  if (offscreen) {
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
     const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
@@ -57,7 +58,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
                                      w->settings_.height, flags);
   if (!sdlWindow) {
     error = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;  // the destructor stops the video it started
+    return nullptr;
   }
   w->window_ = sdlWindow;
   w->context_ = SDL_GL_CreateContext(sdlWindow);
@@ -82,7 +83,9 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL's video stays up for the rest of the process: starting it again for the next window
+  // would load and unload the GL driver each time, and a driver that is gone at exit hides
+  // what it allocated from leak checks.
 }
 
 glm::ivec2 Window::ScreenSize() const {
