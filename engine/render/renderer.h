@@ -9,6 +9,10 @@
 //   if (!r.Ready()) ... r.Error() ...
 //   engine.Frame();
 //   engine::WritePng("frame.png", r.Capture());
+//
+// On this machine: SDL's "offscreen" video driver with Mesa's llvmpipe gives an OpenGL 4.5 core
+// context for the 3.3 asked (and OpenGL ES 3.2 for the ES 3.0 asked) with no display at all;
+// windowed play works under Xvfb (xvfb-run -a build/stampedo) on SDL's x11 driver.
 #pragma once
 #include <glm/glm.hpp>
 #include <memory>
