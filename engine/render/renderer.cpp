@@ -380,7 +380,13 @@ void Renderer::Draw(Scene& scene) {
     return;
   }
   const glm::vec2 screen(window_->ScreenSize());
-  BuildDrawList(scene, screen, Font::Default(), list_);
+  try {
+    BuildDrawList(scene, screen, Font::Default(), list_);
+  } catch (const std::exception& e) {
+    // A scene fault must not stop the game; this frame keeps the last picture.
+    Log::Error(std::string("Renderer: the frame could not be gathered: ") + e.what());
+    return;
+  }
   g.drawCalls = 0;
   stats_ = {};
 

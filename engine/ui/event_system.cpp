@@ -79,7 +79,8 @@ void EventSystem::Process(const std::vector<Touch>& touches, glm::vec2 screen) {
     return std::none_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == p.fingerId; });
   });
 
-  Scene* scene = &GetScene();
+  const Engine* engine = Engine::TryGet();
+  const std::uint64_t loads = engine ? engine->SceneLoadCount() : 0;
   for (const Touch& t : touches) {
     Object* widget = WidgetAt(ui, t.position);
     Pointer* p = Find(t.fingerId);
@@ -114,9 +115,10 @@ void EventSystem::Process(const std::vector<Touch>& touches, glm::vec2 screen) {
         Release(*p, false);
         break;
     }
-    // A listener may have replaced the scene or destroyed this event system; stop here then.
-    Engine* e = Engine::TryGet();
-    if (!e || !e->HasActiveScene() || &e->ActiveScene() != scene || IsDestroying()) return;
+    // A listener may have replaced the scene (and this event system with it) or destroyed this
+    // event system; the widgets gathered above are not to be trusted then.
+    const Engine* now = Engine::TryGet();
+    if (!now || now->SceneLoadCount() != loads || IsDestroying()) return;
   }
 }
 
