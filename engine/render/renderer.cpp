@@ -1,5 +1,7 @@
 #include "engine/render/renderer.h"
 
+#include "engine/render/ad_overlay.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <glm/gtc/matrix_transform.hpp>
@@ -281,6 +283,7 @@ Renderer::Renderer(const RendererSettings& settings) : settings_(settings) {
     return;
   }
   ready_ = Init();
+  if (ready_) InstallAdOverlay();
 }
 
 Renderer::~Renderer() {
