@@ -1,24 +1,71 @@
-// stampedo: the game's executable.
+// stampedo: the game's executable. Four parts, in order: set-up (options, save folder, window or
+// off-screen surface, scenes, the player's fingers), the frame loop, and the shutdown (last
+// screenshot, report, save).
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "app/autopilot.h"
 #include "app/options.h"
+#include "app/report.h"
 #include "engine/device/notifications.h"
+#include "engine/input/input.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/content.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
+#include "engine/runtime/time.h"
+#include "engine/serialize/scene_list.h"
 #include "engine/store/store.h"
-#include "game/game.h"
+#include "game/flow/lobby_service.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point kStarted = Clock::now();  // as early as the process lets us
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+double MillisecondsSinceStart() { return std::chrono::duration<double, std::milli>(Clock::now() - kStarted).count(); }
+
+bool LobbyShown() {
+  const game::LobbyService* lobby = game::LobbyService::Instance().Get();
+  return lobby && lobby->_mainHUD && lobby->_mainHUD->ActiveInHierarchy();
+}
+
+bool Screenshot(engine::Renderer& renderer, const std::string& path) {
+  std::string error;
+  if (!engine::WritePng(path, renderer.Capture(), &error)) {
+    engine::Log::Error("the screenshot was not written: " + error);
+    return false;
+  }
+  engine::Log::Info("Screenshot written to " + path);
+  return true;
+}
+
+// SDL can open a window here: an X or Wayland display, or a video driver named by hand.
+bool HasDisplay() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
+int Fail(const std::string& why) {
+  std::fprintf(stderr, "stampedo: %s\n", why.c_str());
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  // ---- set-up ----
   app::Options options;
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) {
@@ -40,52 +87,104 @@ int main(int argc, char** argv) {
     for (const auto& r : reminders) std::puts(engine::DescribeNotification(r).c_str());
     return 0;
   }
+  // Our handlers, not SDL's: a stop saves the game and ends the run like a closed window.
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  if (!options.shotsDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.shotsDir, ec);
+    if (ec) return Fail("cannot make " + options.shotsDir + ": " + ec.message());
+  }
+
   engine::EngineSettings settings;
   settings.headless = options.headless;
   engine::Engine engine(settings);
   engine.SetAuthoringView(options.authoring);
-  const bool screenshot = !options.screenshot.empty();
+  const bool wantsPictures = !options.screenshot.empty() || !options.shotsDir.empty();
   engine::Renderer* renderer = nullptr;
-  if (screenshot || !options.headless) {
+  bool window = false;
+  if (!options.headless || wantsPictures) {
     engine::RendererSettings rs;
-    if (screenshot) {
+    rs.window.width = options.width;
+    rs.window.height = options.height;
+    rs.window.offscreen = options.headless;
+    if (!rs.window.offscreen && wantsPictures && !HasDisplay()) {
+      engine::Log::Warning("no display to open a window on: drawing off-screen");
       rs.window.offscreen = true;
-      rs.window.width = 720;  // a phone held upright
-      rs.window.height = 1280;
     }
     renderer = &engine::Renderer::Start(rs);
-    if (!renderer->Ready()) {
-      std::fprintf(stderr, "stampedo: %s%s\n", renderer->Error().c_str(), screenshot ? "" : " (--headless plays without a window)");
-      return 1;
-    }
+    if (!renderer->Ready())
+      return Fail(renderer->Error() + (options.headless ? "" : " (--headless plays without a window)"));
+    window = !rs.window.offscreen;
   }
-  game::RegisterScenes(engine);
-  if (!engine.LoadSceneNow(engine.BuildList().front())) return 1;
+  if (!renderer) engine::Input::SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
 
-  if (screenshot) {
-    const int frames = options.frames > 0 ? options.frames : 30;
-    for (int i = 0; i < frames && !engine.QuitRequested(); ++i) engine.Frame();
-    std::string error;
-    if (!engine::WritePng(options.screenshot, renderer->Capture(), &error)) {
-      std::fprintf(stderr, "stampedo: %s\n", error.c_str());
-      return 1;
-    }
-    engine::Log::Info("Screenshot written to " + options.screenshot);
-    return 0;
-  }
-  if (renderer) {  // a window: real time, until it is closed
-    engine.UseWallClock(true);
-    auto last = std::chrono::steady_clock::now();
-    for (int i = 0; (options.frames <= 0 || i < options.frames) && !engine.QuitRequested(); ++i) {
-      const auto now = std::chrono::steady_clock::now();
+  if (!engine::RegisterContentScenes(engine)) return Fail("the scene list in " + engine::ContentRoot() + " cannot be read");
+  if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
+    return Fail("the input script " + options.input + " was refused (the reason is above)");
+  app::Autopilot* autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
+  // The boot scene's job is to bring up the game scene, build index 1; until the boot scene
+  // carries its loader, the game scene is entered directly.
+  const auto& scenes = engine.BuildList();
+  const std::string first = scenes.size() > 1 ? scenes[1] : scenes.front();
+  if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
+
+  // ---- the frame loop ----
+  if (window) engine.UseWallClock(true);
+  const int frames = options.frames > 0 ? options.frames : (window ? 0 : 600);
+  auto last = Clock::now();
+  double nextShot = 0.0;
+  int shots = 0;
+  bool lobbyDrawn = false;
+  int ran = 0;
+  while ((frames == 0 || ran < frames) && !engine.QuitRequested()) {
+    if (g_stopSignal) break;
+    if (window) {
+      const auto now = Clock::now();
       const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
       last = now;
       engine.Frame(dt);
+    } else {
+      engine.Frame();
     }
-    return 0;
+    ++ran;
+    if (!lobbyDrawn && LobbyShown()) {
+      lobbyDrawn = true;
+      char line[96];
+      std::snprintf(line, sizeof line, "First frame of the lobby %s %.1f ms after start", renderer ? "drawn" : "run",
+                    MillisecondsSinceStart());
+      engine::Log::Info(line);
+    }
+    if (renderer && !options.shotsDir.empty() && engine::Time::unscaledTime >= nextShot) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/shot_%03d.png", ++shots);
+      Screenshot(*renderer, options.shotsDir + name);
+      nextShot = engine::Time::unscaledTime + options.shotEvery;
+    }
   }
-  const int frames = options.frames > 0 ? options.frames : 600;
-  for (int i = 0; i < frames && !engine.QuitRequested(); ++i) engine.Frame();
-  engine::Log::Info("Ran " + std::to_string(frames) + " frames");
-  return 0;
+
+  // ---- shutdown ----
+  const bool stoppedBySignal = g_stopSignal != 0;
+  if (stoppedBySignal) engine::Log::Info("Stopped by a signal: saving and quitting");
+  int status = 0;
+  if (renderer && !options.screenshot.empty() && !Screenshot(*renderer, options.screenshot)) status = 1;
+  if (!options.report.empty()) {
+    app::RunFacts facts;
+    facts.frames = static_cast<std::uint64_t>(ran);
+    facts.seed = options.seed;
+    facts.quitBySignal = stoppedBySignal;
+    if (autopilot) {
+      facts.runsStarted = autopilot->RunsStarted();
+      facts.levelsCompleted = autopilot->LevelsCompleted();
+      facts.levelsFailed = autopilot->LevelsFailed();
+    }
+    if (!app::WriteReport(options.report, app::BuildReport(engine, facts), error)) {
+      std::fprintf(stderr, "stampedo: %s\n", error.c_str());
+      status = 1;
+    }
+  }
+  engine::Store::Save();
+  engine::Log::Info("Ran " + std::to_string(ran) + " frames");
+  return status;
 }

@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <charconv>
+#include <cmath>
 #include <string_view>
 
 namespace app {
@@ -18,9 +19,18 @@ bool ParseNumber(std::string_view text, T& out) {
 std::string HelpText() {
   return "usage: stampedo [options]\n"
          "  --headless        play without a window or GPU; the log goes to standard output\n"
-         "  --frames N        stop after N frames (headless default: 600)\n"
+         "  --frames N        stop after N frames (headless default: 600, one frame = 1/60 s)\n"
          "  --seed S          seed of the random source, for a reproducible run (default 1)\n"
          "  --data-dir DIR    where the save lives (default $XDG_DATA_HOME/stampedo)\n"
+         "  --input FILE      play a script of touches, taps and keys (JSON lines; see README.md)\n"
+         "  --autopilot       steer towards the things ahead and tap through the panels by itself\n"
+         "  --report FILE     write a JSON summary of the game's state when the run ends\n"
+         "  --screenshot FILE write the last frame drawn as PNG when the run ends (drawn off-screen\n"
+         "                    when --headless or when no window can open)\n"
+         "  --shots DIR       write a PNG into DIR every few seconds of play (see --shot-every)\n"
+         "  --shot-every S    seconds between --shots pictures (default 5)\n"
+         "  --size WxH        window or off-screen size in pixels (default 540x960, a phone upright)\n"
+         "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
          "  --notifications   list the reminders scheduled on this machine, then exit\n"
          "  --screenshot FILE draw off-screen (no window) and write the last frame to FILE as PNG\n"
          "                    (after --frames frames, default 30)\n"
@@ -39,6 +49,16 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       v = argv[++i];
       return true;
     };
+    auto text = [&](std::string& into) {
+      std::string_view v;
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = std::string(arg) + " needs a non-empty value";
+        return false;
+      }
+      into = std::string(v);
+      return true;
+    };
     std::string_view v;
     if (arg == "--help" || arg == "-h") {
       out.help = true;
@@ -46,6 +66,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.listNotifications = true;
     } else if (arg == "--headless") {
       out.headless = true;
+    } else if (arg == "--autopilot") {
+      out.autopilot = true;
+    } else if (arg == "--authoring") {
+      out.authoring = true;
     } else if (arg == "--frames") {
       if (!value(v)) return false;
       if (!ParseNumber(v, out.frames) || out.frames < 0) {
@@ -64,12 +88,42 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     } else if (arg == "--authoring") {
       out.authoring = true;
     } else if (arg == "--data-dir") {
+      if (!text(out.dataDir)) return false;
+    } else if (arg == "--input") {
+      if (!text(out.input)) return false;
+    } else if (arg == "--report") {
+      if (!text(out.report)) return false;
+    } else if (arg == "--screenshot") {
+      if (!text(out.screenshot)) return false;
+    } else if (arg == "--shots") {
+      if (!text(out.shotsDir)) return false;
+    } else if (arg == "--shot-every") {
       if (!value(v)) return false;
-      out.dataDir = std::string(v);
+      float s = 0.0f;
+      if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0.1f) {
+        error = "--shot-every takes seconds, 0.1 or more, not '" + std::string(v) + "'";
+        return false;
+      }
+      out.shotEvery = s;
+    } else if (arg == "--size") {
+      if (!value(v)) return false;
+      const auto x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 64 ||
+          h < 64 || w > 8192 || h > 8192) {
+        error = "--size takes WIDTHxHEIGHT in pixels, 64 to 8192 each, not '" + std::string(v) + "'";
+        return false;
+      }
+      out.width = w;
+      out.height = h;
     } else {
       error = "unknown option '" + std::string(arg) + "'";
       return false;
     }
+  }
+  if (!out.input.empty() && out.autopilot) {
+    error = "--input and --autopilot both drive the fingers; choose one";
+    return false;
   }
   return true;
 }

@@ -12,8 +12,15 @@ struct Options {
   std::uint32_t seed = 1;
   std::string dataDir;        // "" means $XDG_DATA_HOME/stampedo
   bool listNotifications = false;  // print the scheduled reminders and exit
-  std::string screenshot;     // draw off-screen and write this PNG, then stop
+  std::string input;          // a JSON-lines input script to play
+  bool autopilot = false;     // steer and tap by itself
+  std::string report;         // write a JSON summary here when the run ends
+  std::string screenshot;     // write the last frame drawn here as PNG when the run ends
+  std::string shotsDir;       // write a PNG here every `shotEvery` seconds of play
+  float shotEvery = 5.0f;
   bool authoring = false;     // start with the authoring view's guides shown (F1 switches them)
+  int width = 540;            // the window, or the off-screen surface, in pixels
+  int height = 960;
 };
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);

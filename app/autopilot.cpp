@@ -1,0 +1,187 @@
+#include "app/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/input/input.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/time.h"
+#include "engine/scene/scene.h"
+#include "game/bull/player_move.h"
+#include "game/core/tags.h"
+#include "game/flow/effects_manager.h"
+#include "game/flow/lobby_service.h"
+
+namespace app {
+
+using engine::Input;
+using engine::Log;
+
+namespace {
+
+// What each kind of smashable thing is worth to the autopilot: its score, and a little for horns,
+// which grow the horns and fill the rage meter.
+struct Worth {
+  const char* tag;
+  float value;
+};
+constexpr Worth kWorth[] = {{game::tags::Car, 25},   {game::tags::dObject, 15}, {game::tags::Horn, 12},
+                            {game::tags::Fridge, 10}, {game::tags::Pipe, 10},   {game::tags::Gas, 10},
+                            {game::tags::Fly, 5}};
+
+constexpr float kReachAhead = 50.0f;  // units along the rig's heading
+constexpr float kReachSide = 9.0f;
+constexpr float kSideLimit = 4.6f;    // a little inside the bull's ±5
+constexpr float kMaxPixelsPerFrame = 24.0f;
+constexpr double kLobbyWait = 1.0;    // seconds a panel shows before the autopilot taps it
+constexpr double kFailedWait = 1.5;
+constexpr double kCompleteWait = 3.0; // the end bar fills 1 s after the panel shows
+
+bool Shown(const engine::Ref<engine::Object>& panel) { return panel && panel->ActiveInHierarchy(); }
+
+std::string Score() {
+  const game::EffectsManager* effects = game::EffectsManager::Instance().Get();
+  if (!effects) return "no score";
+  return std::to_string(effects->currentProgress) + "$ of " + std::to_string(effects->maxProgress) + "$";
+}
+
+}  // namespace
+
+std::optional<float> Autopilot::SteeringGoal(const engine::Scene& scene, const engine::Object& rig) {
+  std::optional<float> best;
+  float bestScore = 0.0f;
+  for (const Worth& w : kWorth) {
+    for (const engine::Object* thing : scene.FindAllWithTag(w.tag)) {
+      const engine::Vec3 local = rig.InverseTransformPoint(thing->Position());
+      if (local.z < 3.0f || local.z > kReachAhead || std::abs(local.x) > kReachSide) continue;
+      const float score = w.value / (1.0f + local.z / 15.0f);
+      if (score > bestScore) {
+        bestScore = score;
+        best = std::clamp(local.x, -kSideLimit, kSideLimit);
+      }
+    }
+  }
+  return best;
+}
+
+Autopilot::Screen Autopilot::Read(engine::Scene&) const {
+  const game::LobbyService* lobby = game::LobbyService::Instance().Get();
+  if (!lobby) return Screen::None;
+  if (Shown(lobby->_levelCompleteHUD)) return Screen::Complete;
+  if (Shown(lobby->_levelFailed)) return Screen::Failed;
+  if (Shown(lobby->_settingsHUD)) return Screen::Settings;
+  const game::PlayerMove* move = game::PlayerMove::instance.Get();
+  if (move && move->isGameStart) return move->Enabled() ? Screen::Running : Screen::Finale;
+  if (Shown(lobby->_mainHUD)) return Screen::Lobby;
+  return Screen::None;
+}
+
+void Autopilot::SceneDiscarding(engine::Scene&) {
+  screen_ = Screen::None;
+  goalAge_ = 0;
+}
+
+void Autopilot::FrameEnd(engine::Scene& scene) {
+  const Screen now = Read(scene);
+  if (now != screen_) {
+    screen_ = now;
+    screenSince_ = engine::Time::unscaledTime;
+    acted_ = false;
+    if (now == Screen::Complete) {
+      ++levelsCompleted_;
+      Log::Info("Autopilot: level complete with " + Score());
+    } else if (now == Screen::Failed) {
+      ++levelsFailed_;
+      Log::Info("Autopilot: level failed with " + Score());
+    } else if (now == Screen::Finale) {
+      Log::Info("Autopilot: target met, the bull glides to the finish");
+    }
+  }
+  const double shownFor = engine::Time::unscaledTime - screenSince_;
+  const glm::vec2 screen = Input::ScreenSize();
+  const game::LobbyService* lobby = game::LobbyService::Instance().Get();
+  switch (now) {
+    case Screen::Running:
+      Steer(scene);
+      return;
+    case Screen::Lobby:
+      Lift();
+      if (!acted_ && shownFor >= kLobbyWait) {
+        // The open view in the middle, below the lobby's title and above its buttons.
+        Input::PushTouchDown(0, {screen.x * 0.5f, screen.y * 0.45f});
+        Input::PushTouchUp(0);
+        acted_ = true;
+        ++runsStarted_;
+        Log::Info("Autopilot: tap to play");
+      }
+      return;
+    case Screen::Failed:
+      Lift();
+      if (!acted_ && shownFor >= kFailedWait && lobby && lobby->_buttonRetryLevel)
+        TapWidget(lobby->_buttonRetryLevel->GetObject(), "Retry");
+      return;
+    case Screen::Complete:
+      Lift();
+      if (!acted_ && shownFor >= kCompleteWait && lobby && lobby->_buttonNextLevel)
+        TapWidget(lobby->_buttonNextLevel->GetObject(), "Next");
+      return;
+    case Screen::Settings:
+    case Screen::Finale:
+    case Screen::None:
+      Lift();
+      return;
+  }
+}
+
+void Autopilot::TapWidget(const engine::Object& widget, const char* what) {
+  Input::PushTap(widget.Name());
+  acted_ = true;
+  Log::Info(std::string("Autopilot: tap ") + what);
+}
+
+void Autopilot::Lift() {
+  if (!fingerDown_) return;
+  Input::PushTouchUp(0);
+  fingerDown_ = false;
+}
+
+void Autopilot::Steer(engine::Scene& scene) {
+  const game::PlayerMove* move = game::PlayerMove::instance.Get();
+  const engine::Object* rig = move ? move->parent.Get() : nullptr;
+  if (!rig) {
+    Lift();
+    return;
+  }
+  if (goalAge_ <= 0) {
+    goal_ = SteeringGoal(scene, *rig).value_or(0.0f);
+    goalAge_ = 5;  // a new choice a dozen times a second is plenty
+  } else {
+    --goalAge_;
+  }
+  const glm::vec2 screen = Input::ScreenSize();
+  if (!fingerDown_) {
+    finger_ = {screen.x * 0.5f, screen.y * 0.3f};
+    Input::PushTouchDown(0, finger_);
+    fingerDown_ = true;
+    return;
+  }
+  // The bull moves by the finger's delta times swipeSpeed times the frame time.
+  const float dt = engine::Time::deltaTime > 0.0f ? engine::Time::deltaTime : 1.0f / 60.0f;
+  const float unitsPerPixel = move->swipeSpeed * dt;
+  const float error = goal_ - move->GetObject().LocalPosition().x;
+  float pixels = 0.0f;
+  if (unitsPerPixel > 0.0f && std::abs(error) > 0.05f)
+    pixels = std::clamp(error / unitsPerPixel, -kMaxPixelsPerFrame, kMaxPixelsPerFrame);
+  const glm::vec2 next = finger_ + glm::vec2(pixels, 0.0f);
+  if (next.x < 8.0f || next.x > screen.x - 8.0f) {
+    Lift();  // the finger goes down again in the middle next frame
+    return;
+  }
+  if (pixels != 0.0f) {
+    finger_ = next;
+    Input::PushTouchMove(0, finger_);
+  }
+}
+
+}  // namespace app

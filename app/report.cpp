@@ -1,0 +1,94 @@
+#include "app/report.h"
+
+#include <fstream>
+
+#include "engine/runtime/log.h"
+#include "engine/store/store.h"
+#include "engine/ui/graphic.h"
+#include "game/flow/effects_manager.h"
+#include "game/flow/game_manager.h"
+#include "game/flow/lobby_service.h"
+#include "game/flow/stored_settings.h"
+
+namespace app {
+
+using nlohmann::json;
+
+namespace {
+
+std::string PathOf(const engine::Object& o) {
+  std::string path = o.Name();
+  for (const engine::Object* p = o.Parent(); p; p = p->Parent()) path = p->Name() + "/" + path;
+  return path;
+}
+
+json Panel(const engine::Ref<engine::Object>& panel) {
+  if (!panel) return json{{"object", nullptr}, {"shown", false}};
+  return json{{"object", PathOf(*panel)}, {"shown", panel->ActiveInHierarchy()}};
+}
+
+}  // namespace
+
+json BuildReport(engine::Engine& engine, const RunFacts& facts) {
+  json r;
+  r["scene"] = engine.HasActiveScene() ? json(engine.ActiveSceneName()) : json(nullptr);
+  r["frames"] = facts.frames;
+  r["seed"] = facts.seed;
+  r["faults"] = engine::Log::ErrorCount();
+  r["quitBySignal"] = facts.quitBySignal;
+
+  json panels = json::object();
+  if (const game::LobbyService* lobby = game::LobbyService::Instance().Get()) {
+    panels["lobby"] = Panel(lobby->_mainHUD);
+    panels["inRun"] = Panel(lobby->_inGameHUD);
+    panels["levelFailed"] = Panel(lobby->_levelFailed);
+    panels["levelComplete"] = Panel(lobby->_levelCompleteHUD);
+    panels["settings"] = Panel(lobby->_settingsHUD);
+  }
+  r["panels"] = panels;
+
+  json labels = json::array();
+  if (engine.HasActiveScene())
+    for (const engine::Label* label : engine.ActiveScene().FindComponents<engine::Label>())
+      if (label->IsActiveAndEnabled()) labels.push_back({{"object", PathOf(label->GetObject())}, {"text", label->text}});
+  r["labels"] = labels;
+
+  json settings = json::object();
+  for (const char* key : {game::keys::mLevel, game::keys::CurrLevel, game::keys::HapticState, game::keys::SoundState,
+                          game::keys::InterstitialAd, game::keys::IsDemoCompleted})
+    settings[key] = engine::Store::GetInt(key);
+  r["settings"] = settings;
+
+  if (const game::EffectsManager* effects = game::EffectsManager::Instance().Get())
+    r["damage"] = {{"score", effects->currentProgress}, {"target", effects->maxProgress}};
+  else
+    r["damage"] = nullptr;
+
+  const game::GameManager* manager = game::GameManager::Instance().Get();
+  if (const engine::PathFollower* rig = manager ? manager->path.Get() : nullptr)
+    r["rig"] = {{"distance", rig->distanceTravelled}, {"speed", rig->speed}, {"moving", rig->IsActiveAndEnabled()}};
+  else
+    r["rig"] = nullptr;
+
+  if (facts.runsStarted >= 0)
+    r["autopilot"] = {
+        {"runsStarted", facts.runsStarted}, {"levelsCompleted", facts.levelsCompleted}, {"levelsFailed", facts.levelsFailed}};
+  return r;
+}
+
+bool WriteReport(const std::string& path, const json& report, std::string& error) {
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) {
+    error = "cannot write the report to " + path;
+    return false;
+  }
+  out << report.dump(2) << "\n";
+  out.flush();
+  if (!out) {
+    error = "cannot write the report to " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace app

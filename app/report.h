@@ -1,0 +1,25 @@
+// The run's summary for tests and QA scripts, as JSON (its shape is in README.md): the active
+// scene, the five panels, the text of every visible label, the stored settings, the damage score
+// and target, the rig's distance and speed, the frame count and the number of fault lines logged.
+#pragma once
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/runtime/engine.h"
+
+namespace app {
+
+struct RunFacts {
+  std::uint64_t frames = 0;
+  std::uint32_t seed = 0;
+  bool quitBySignal = false;
+  int runsStarted = -1;  // the autopilot's counts; -1 without the autopilot
+  int levelsCompleted = -1;
+  int levelsFailed = -1;
+};
+
+nlohmann::json BuildReport(engine::Engine& engine, const RunFacts& facts);
+// Writes the report; false, with `error` set, when the file cannot be written.
+bool WriteReport(const std::string& path, const nlohmann::json& report, std::string& error);
+
+}  // namespace app
