@@ -22,6 +22,9 @@ std::string HelpText() {
          "  --seed S          seed of the random source, for a reproducible run (default 1)\n"
          "  --data-dir DIR    where the save lives (default $XDG_DATA_HOME/stampedo)\n"
          "  --notifications   list the reminders scheduled on this machine, then exit\n"
+         "  --screenshot FILE draw off-screen (no window) and write the last frame to FILE as PNG\n"
+         "                    (after --frames frames, default 30)\n"
+         "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
          "  --help            this text\n";
 }
 
@@ -55,6 +58,11 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         error = "--seed takes a whole number from 0 to 4294967295, not '" + std::string(v) + "'";
         return false;
       }
+    } else if (arg == "--screenshot") {
+      if (!value(v)) return false;
+      out.screenshot = std::string(v);
+    } else if (arg == "--authoring") {
+      out.authoring = true;
     } else if (arg == "--data-dir") {
       if (!value(v)) return false;
       out.dataDir = std::string(v);

@@ -181,6 +181,15 @@ struct Codec<Vec3> {
   static Json Write(const Vec3& v, WriteContext&) { return Json::array({v.x, v.y, v.z}); }
 };
 
+template <>
+struct Codec<glm::vec2> {
+  static void Read(glm::vec2& v, const Json& j, ReadContext& ctx) {
+    const auto f = detail::ReadFloats(j, ctx, 2, 2, "a 2-vector [x, y]");
+    v = {f[0], f[1]};
+  }
+  static Json Write(const glm::vec2& v, WriteContext&) { return Json::array({v.x, v.y}); }
+};
+
 // Rotations are written as Euler angles in degrees [x, y, z].
 template <>
 struct Codec<Quat> {

@@ -1,0 +1,30 @@
+// RGBA8 pictures on the CPU: sprites, the font atlas and captured frames. Rows run top to bottom.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/color.h"
+
+namespace engine {
+
+struct Bitmap {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+
+  Bitmap() = default;
+  Bitmap(int w, int h, Color fill = {0, 0, 0, 0});
+  bool Empty() const { return width <= 0 || height <= 0; }
+  // x from the left, y from the top; out of range reads transparent black and writes nothing.
+  Color At(int x, int y) const;
+  void Set(int x, int y, const Color& c);
+};
+
+// Writes a PNG; false with a reason when the file cannot be written.
+bool WritePng(const std::string& path, const Bitmap& image, std::string* error = nullptr);
+// Reads a PNG (or any picture stb_image reads) as RGBA; nullopt when it cannot.
+std::optional<Bitmap> ReadPng(const std::string& path);
+
+}  // namespace engine

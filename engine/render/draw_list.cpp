@@ -1,0 +1,292 @@
+#include "engine/render/draw_list.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/render/camera.h"
+#include "engine/render/font.h"
+#include "engine/render/guides.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_settings.h"
+#include "engine/render/text_mesh.h"
+#include "engine/render/trail.h"
+#include "engine/runtime/engine.h"
+#include "engine/scene/scene.h"
+
+namespace engine {
+
+void DrawList::Clear() {
+  hasCamera = false;
+  sky = false;
+  fog = false;
+  opaque.clear();
+  blended.clear();
+  world.clear();
+  guides.clear();
+  overlay.Clear();
+  stats = {};
+}
+
+namespace {
+
+// A soft round spot for particles.
+std::shared_ptr<const Bitmap> ParticleTexture() {
+  static const std::shared_ptr<const Bitmap> tex = [] {
+    auto b = std::make_shared<Bitmap>(32, 32, Color{1, 1, 1, 0});
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const float d = std::hypot(x + 0.5f - 16.0f, y + 0.5f - 16.0f) / 16.0f;
+        const float a = std::clamp((1.0f - d) * 2.5f, 0.0f, 1.0f);
+        b->Set(x, y, {1, 1, 1, a * a * (3 - 2 * a)});
+      }
+    return b;
+  }();
+  return tex;
+}
+
+glm::mat4 LocalMatrix(const Object& o) {
+  glm::mat4 m = glm::mat4_cast(o.LocalRotation());
+  m[0] *= o.LocalScale().x;
+  m[1] *= o.LocalScale().y;
+  m[2] *= o.LocalScale().z;
+  m[3] = glm::vec4(o.LocalPosition(), 1.0f);
+  return m;
+}
+
+bool FiniteMatrix(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (!std::isfinite(m[c][r])) return false;
+  return true;
+}
+
+struct Frustum {
+  glm::vec4 planes[6];
+  explicit Frustum(const glm::mat4& vp) {
+    const glm::mat4 t = glm::transpose(vp);
+    planes[0] = t[3] + t[0];
+    planes[1] = t[3] - t[0];
+    planes[2] = t[3] + t[1];
+    planes[3] = t[3] - t[1];
+    planes[4] = t[3] + t[2];
+    planes[5] = t[3] - t[2];
+    for (auto& p : planes) p /= glm::length(glm::vec3(p));
+  }
+  bool Sees(const glm::vec3& c, float r) const {
+    for (const auto& p : planes)
+      if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+    return true;
+  }
+};
+
+struct Collector {
+  DrawList& out;
+  const Font* font;
+  Frustum frustum;
+  std::map<std::tuple<const Mesh*, bool, bool>, std::size_t> batchIndex;
+  std::vector<std::pair<const ParticleSystem*, glm::mat4>> particleSystems;
+  std::vector<const Trail*> trails;
+  std::vector<std::pair<const TextMesh*, glm::mat4>> texts;
+
+  void AddMesh(const MeshRenderer& r, const glm::mat4& model) {
+    ++out.stats.renderers;
+    const auto& mesh = r.mesh.mesh;
+    if (!mesh || mesh->Indices().empty()) return;
+    const glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->BoundsCentre(), 1.0f));
+    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
+    if (scale <= 0.0f || !FiniteMatrix(model)) return;  // nothing to see, or nothing sane to draw
+    if (!frustum.Sees(centre, mesh->BoundsRadius() * scale)) {
+      ++out.stats.culled;
+      return;
+    }
+    const MaterialKey mat = r.SharedMaterial();
+    const Color c = mat ? mat->MainColor() : Color::White();
+    const bool lit = !mat || mat->GetShading() == Shading::Lit;
+    const bool blended = c.a < 0.999f;
+    if (c.a <= 0.0f) return;
+    auto key = std::make_tuple(mesh.get(), lit, blended);
+    auto it = batchIndex.find(key);
+    auto& list = blended ? out.blended : out.opaque;
+    if (it == batchIndex.end()) {
+      it = batchIndex.emplace(key, list.size()).first;
+      list.push_back({mesh, lit, blended, {}});
+    }
+    list[it->second].instances.push_back({model, c, glm::distance(centre, out.eye)});
+  }
+
+  void Walk(Object& o, const glm::mat4& parent) {
+    if (!o.ActiveInHierarchy()) return;
+    const glm::mat4 world = parent * LocalMatrix(o);
+    for (const auto& cp : o.Components()) {
+      Component* c = cp.get();
+      if (!c->IsActiveAndEnabled()) continue;
+      if (auto* r = dynamic_cast<MeshRenderer*>(c)) AddMesh(*r, world);
+      else if (auto* p = dynamic_cast<ParticleSystem*>(c)) particleSystems.push_back({p, world});
+      else if (auto* t = dynamic_cast<Trail*>(c)) trails.push_back(t);
+      else if (auto* tm = dynamic_cast<TextMesh*>(c)) texts.push_back({tm, world});
+    }
+    for (Object* child : o.Children()) Walk(*child, world);
+  }
+};
+
+void AddBillboard(WorldBatch& b, const glm::vec3& c, const glm::vec3& right, const glm::vec3& up, float half, const Color& col) {
+  const glm::vec3 r = right * half, u = up * half;
+  const WorldVertex bl{c - r - u, {0, 1}, col}, br{c + r - u, {1, 1}, col}, tr{c + r + u, {1, 0}, col}, tl{c - r + u, {0, 0}, col};
+  b.vertices.insert(b.vertices.end(), {bl, br, tr, bl, tr, tl});
+}
+
+void Particles(Collector& k) {
+  struct Item {
+    glm::vec3 p;
+    float half;
+    Color c;
+    float depth;
+    bool additive;
+  };
+  std::vector<Item> items;
+  for (auto [ps, world] : k.particleSystems)
+    for (const auto& p : ps->Particles()) {
+      const glm::vec3 w = ps->WorldPosition(p);
+      const float half = ps->SizeOf(p) * 0.5f;
+      if (!(half > 0.0f) || !k.frustum.Sees(w, half * 1.5f)) continue;
+      Color c = ps->ColorOf(p);
+      if (c.a <= 0.0f) continue;
+      items.push_back({w, half, c, glm::dot(w - k.out.eye, k.out.forward), ps->additive});
+    }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
+  WorldBatch alpha{ParticleTexture(), false, {}}, add{ParticleTexture(), true, {}};
+  for (const Item& i : items) AddBillboard(i.additive ? add : alpha, i.p, k.out.right, k.out.up, i.half, i.c);
+  k.out.stats.particles = static_cast<int>(items.size());
+  if (!alpha.vertices.empty()) k.out.world.push_back(std::move(alpha));
+  if (!add.vertices.empty()) k.out.world.push_back(std::move(add));
+}
+
+void TrailsAndText(Collector& k) {
+  if (!k.font) return;
+  const auto& font = *k.font;
+  const glm::vec2 solid = font.SolidUv();
+  WorldBatch batch{font.Atlas(), false, {}};
+  for (const Trail* t : k.trails) {
+    const auto& pts = t->Points();
+    if (pts.size() < 1) continue;
+    // The live head follows the object between recorded points.
+    std::vector<glm::vec3> line;
+    for (const auto& p : pts) line.push_back(p.position);
+    const glm::vec3 head = t->GetObject().Position();
+    if (glm::distance(line.back(), head) > 1e-4f) line.push_back(head);
+    if (line.size() < 2 || solid.x < 0) continue;
+    const std::size_t n = line.size();
+    auto edge = [&](std::size_t i, glm::vec3& a, glm::vec3& b, Color& c) {
+      const float f = n > 1 ? static_cast<float>(n - 1 - i) / static_cast<float>(n - 1) : 0.0f;  // 0 at head, 1 at tail
+      const glm::vec3 dir = line[std::min(i + 1, n - 1)] - line[i > 0 ? i - 1 : 0];
+      glm::vec3 side = glm::cross(dir, line[i] - k.out.eye);
+      const float len = glm::length(side);
+      side = len > 1e-6f ? side / len : k.out.right;
+      const float w = (t->startWidth + (t->endWidth - t->startWidth) * f) * 0.5f;
+      a = line[i] - side * w;
+      b = line[i] + side * w;
+      c = {t->startColor.r + (t->endColor.r - t->startColor.r) * f, t->startColor.g + (t->endColor.g - t->startColor.g) * f,
+           t->startColor.b + (t->endColor.b - t->startColor.b) * f, t->startColor.a + (t->endColor.a - t->startColor.a) * f};
+    };
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      glm::vec3 a0, b0, a1, b1;
+      Color c0, c1;
+      edge(i, a0, b0, c0);
+      edge(i + 1, a1, b1, c1);
+      const WorldVertex v0{a0, solid, c0}, v1{b0, solid, c0}, v2{b1, solid, c1}, v3{a1, solid, c1};
+      batch.vertices.insert(batch.vertices.end(), {v0, v1, v2, v0, v2, v3});
+    }
+  }
+  std::vector<Font::Quad> glyphs;
+  for (auto [tm, world] : k.texts) {
+    if (tm->text.empty() || !(tm->size > 0.0f) || tm->color.a <= 0.0f) continue;
+    glyphs.clear();
+    const glm::vec2 block = font.Layout(tm->text, tm->size, AnchorX(tm->anchor), &glyphs);
+    const glm::vec2 offset{-block.x * AnchorX(tm->anchor), -block.y * AnchorY(tm->anchor)};
+    glm::mat4 m = world;
+    if (tm->faceCamera) {
+      const glm::vec3 pos(world[3]);
+      const float sx = glm::length(glm::vec3(world[0])), sy = glm::length(glm::vec3(world[1]));
+      m = glm::mat4(glm::vec4(k.out.right * sx, 0), glm::vec4(k.out.up * sy, 0), glm::vec4(k.out.forward, 0), glm::vec4(pos, 1));
+    }
+    const glm::vec3 centre(m[3]);
+    if (!FiniteMatrix(m) || !k.frustum.Sees(centre, std::max(block.x, block.y) * 2.0f * glm::length(glm::vec3(m[0])) + 1.0f)) continue;
+    for (const Font::Quad& q : glyphs) {
+      const auto at = [&](float x, float y) { return glm::vec3(m * glm::vec4(x + offset.x, y + offset.y, 0.0f, 1.0f)); };
+      const WorldVertex bl{at(q.min.x, q.min.y), {q.uvMin.x, q.uvMax.y}, tm->color}, br{at(q.max.x, q.min.y), {q.uvMax.x, q.uvMax.y}, tm->color},
+          tr{at(q.max.x, q.max.y), {q.uvMax.x, q.uvMin.y}, tm->color}, tl{at(q.min.x, q.max.y), {q.uvMin.x, q.uvMin.y}, tm->color};
+      batch.vertices.insert(batch.vertices.end(), {bl, br, tr, bl, tr, tl});
+      ++k.out.stats.glyphs;
+    }
+  }
+  if (!batch.vertices.empty()) k.out.world.push_back(std::move(batch));
+}
+
+}  // namespace
+
+void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out) {
+  out.Clear();
+  out.size = glm::max(size, glm::vec2(1.0f));
+  out.overlay = Overlay(out.size);
+  if (font && font->SolidUv().x >= 0) out.overlay.SetSolid(font->Atlas(), font->SolidUv());
+
+  const EnvironmentValues env = RenderSettings::Get().values;
+  out.ambient = env.ambientLight;
+  out.fog = env.fog;
+  out.fogColor = env.fogColor;
+  out.fogStart = env.fogStart;
+  out.fogEnd = std::max(env.fogEnd, env.fogStart + 1e-3f);
+
+  Camera* cam = Camera::Showing();
+  if (cam) {
+    out.hasCamera = true;
+    const Object& co = cam->GetObject();
+    out.view = cam->View();
+    out.projection = cam->Projection(out.size.x / out.size.y);
+    out.viewProjection = out.projection * out.view;
+    out.eye = co.Position();
+    out.right = co.Right();
+    out.up = co.Up();
+    out.forward = co.Forward();
+    out.clearColor = cam->backgroundColor;
+    if (env.skybox && env.skybox->GetShading() == Shading::Sky) {
+      const Material& sky = *env.skybox;
+      const Color tint = sky.MainColor();
+      const auto times = [&](Color c) { return Color{c.r * tint.r, c.g * tint.g, c.b * tint.b, 1.0f}; };
+      out.sky = true;
+      out.skyTop = times(sky.GetColor("_TopColor"));
+      out.skyHorizon = times(sky.GetColor("_HorizonColor"));
+      out.skyBottom = times(sky.GetColor("_BottomColor"));
+      out.skyExponent = std::clamp(sky.GetFloat("_Exponent", 1.0f), 0.05f, 20.0f);
+    } else if (env.skybox) {
+      out.clearColor = env.skybox->MainColor();
+    }
+  }
+
+  for (Light* l : scene.FindComponents<Light>()) {
+    if (!l->IsActiveAndEnabled()) continue;
+    out.towardSun = -l->GetObject().Forward();
+    out.sunColor = {l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, 1.0f};
+    break;
+  }
+  out.towardSun = glm::normalize(out.towardSun);
+
+  if (out.hasCamera) {
+    Collector k{out, font, Frustum(out.viewProjection), {}, {}, {}, {}};
+    for (Object* root : scene.Roots()) k.Walk(*root, glm::mat4(1.0f));
+    for (auto& b : out.blended)
+      std::sort(b.instances.begin(), b.instances.end(), [](const MeshInstance& x, const MeshInstance& y) { return x.distance > y.distance; });
+    std::sort(out.blended.begin(), out.blended.end(),
+              [](const MeshBatch& x, const MeshBatch& y) { return x.instances.front().distance > y.instances.front().distance; });
+    Particles(k);
+    TrailsAndText(k);
+    Engine* e = Engine::TryGet();
+    if (e && e->AuthoringView())
+      for (const auto& line : Guides::Lines()) out.guides.insert(out.guides.end(), {{line.from, line.color}, {line.to, line.color}});
+  }
+  OverlayPainters::PaintAll(scene, out.overlay);
+}
+
+}  // namespace engine

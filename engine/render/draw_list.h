@@ -1,0 +1,89 @@
+// What one frame draws, gathered from the scene without touching the GPU: the camera's view,
+// lighting and fog, the sky, mesh batches (one per mesh and shading, every renderer of that pair
+// an instance of one draw), blended world quads (particles, trails, 3D text), guide lines and the
+// overlay. The renderer turns each batch into one draw call.
+#pragma once
+#include <glm/glm.hpp>
+#include <memory>
+#include <vector>
+
+#include "engine/render/bitmap.h"
+#include "engine/render/mesh.h"
+#include "engine/render/overlay.h"
+#include "engine/scene/color.h"
+
+namespace engine {
+
+class Scene;
+class Font;
+
+struct MeshInstance {
+  glm::mat4 model;
+  Color color;
+  float distance;  // from the camera, for sorting blended ones
+};
+
+struct MeshBatch {
+  std::shared_ptr<const Mesh> mesh;
+  bool lit = true;
+  bool blended = false;
+  std::vector<MeshInstance> instances;
+};
+
+struct WorldVertex {
+  glm::vec3 position;
+  glm::vec2 uv;
+  Color color;
+};
+
+struct WorldBatch {
+  std::shared_ptr<const Bitmap> texture;
+  bool additive = false;
+  std::vector<WorldVertex> vertices;  // triangles
+};
+
+struct LineVertex {
+  glm::vec3 position;
+  Color color;
+};
+
+struct DrawList {
+  bool hasCamera = false;
+  glm::vec2 size{1.0f};
+  glm::mat4 view{1.0f}, projection{1.0f}, viewProjection{1.0f};
+  glm::vec3 eye{0.0f}, right{1, 0, 0}, up{0, 1, 0}, forward{0, 0, 1};
+  Color clearColor = Color::Black();
+
+  // Lighting and fog.
+  glm::vec3 towardSun{0.35f, 0.85f, -0.4f};
+  Color sunColor{0.5f, 0.5f, 0.5f, 1.0f};
+  Color ambient{0.55f, 0.55f, 0.58f, 1.0f};
+  bool fog = false;
+  Color fogColor = Color::Black();
+  float fogStart = 0.0f, fogEnd = 1.0f;
+
+  // The sky gradient, when the scene has a sky material.
+  bool sky = false;
+  Color skyTop, skyHorizon, skyBottom;
+  float skyExponent = 1.0f;
+
+  std::vector<MeshBatch> opaque;
+  std::vector<MeshBatch> blended;  // drawn far to near after the opaque ones
+  std::vector<WorldBatch> world;   // drawn in order after the blended meshes
+  std::vector<LineVertex> guides;  // pairs; authoring view only
+  Overlay overlay;
+
+  struct Stats {
+    int renderers = 0;  // mesh renderers considered
+    int culled = 0;     // of those, outside the view
+    int particles = 0;
+    int glyphs = 0;
+  } stats;
+
+  void Clear();
+};
+
+// Gathers the frame of `scene` for a target `size` pixels large. `font` may be null (no text).
+void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out);
+
+}  // namespace engine

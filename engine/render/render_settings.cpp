@@ -1,0 +1,40 @@
+#include "engine/render/render_settings.h"
+
+#include "engine/serialize/registry.h"
+
+namespace engine {
+
+static const auto regEnvironment = Register<RenderEnvironment>("RenderEnvironment")
+                                       .Field("fog", &RenderEnvironment::fog)
+                                       .Field("fogColor", &RenderEnvironment::fogColor)
+                                       .Field("fogStart", &RenderEnvironment::fogStart)
+                                       .Field("fogEnd", &RenderEnvironment::fogEnd)
+                                       .Field("skybox", &RenderEnvironment::skybox)
+                                       .Field("ambientLight", &RenderEnvironment::ambientLight);
+static const auto regLight = Register<Light>("Light").Field("color", &Light::color).Field("intensity", &Light::intensity);
+
+RenderSettings::RenderSettings() : values(Defaults()) {}
+
+EnvironmentValues RenderSettings::Defaults() {
+  EnvironmentValues v;
+  v.skybox = MaterialKey::Named("Default-Skybox");
+  return v;
+}
+
+RenderSettings& RenderSettings::Get() {
+  Engine& engine = Engine::Get();
+  if (auto* s = engine.GetSystem<RenderSettings>()) return *s;
+  return engine.AddSystem<RenderSettings>();
+}
+
+void RenderEnvironment::OnCreate() {
+  EnvironmentValues& v = RenderSettings::Get().values;
+  v.fog = fog;
+  v.fogColor = fogColor;
+  v.fogStart = fogStart;
+  v.fogEnd = fogEnd;
+  v.skybox = skybox;
+  v.ambientLight = ambientLight;
+}
+
+}  // namespace engine

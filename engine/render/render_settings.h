@@ -1,0 +1,62 @@
+// Scene-wide drawing settings: fog, skybox and ambient light. They belong to the scene that is
+// loaded: every scene load puts them back to the defaults below, and a scene sets its own through
+// a RenderEnvironment component. Gameplay changes them at run time through the static calls.
+// Holding no GPU state, they work the same in a headless run.
+#pragma once
+#include "engine/render/material.h"
+#include "engine/runtime/engine.h"
+#include "engine/scene/color.h"
+#include "engine/scene/component.h"
+
+namespace engine {
+
+struct EnvironmentValues {
+  bool fog = false;
+  Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
+  float fogStart = 20.0f;   // linear fog: no fog nearer than this to the camera
+  float fogEnd = 150.0f;    // and only fog colour from here on
+  MaterialKey skybox;       // empty: the camera clears to its background colour
+  Color ambientLight{0.55f, 0.55f, 0.58f, 1.0f};  // added to the sun on every lit surface
+};
+
+class RenderSettings : public System {
+ public:
+  RenderSettings();
+  // The running engine's settings, added to it when missing; a fault without an engine.
+  static RenderSettings& Get();
+
+  // ---- for gameplay ----
+  static void SetFog(bool on) { Get().values.fog = on; }
+  static bool Fog() { return Get().values.fog; }
+  static void SetFogColor(const Color& c) { Get().values.fogColor = c; }
+  static Color FogColor() { return Get().values.fogColor; }
+  static void SetSkybox(MaterialKey sky) { Get().values.skybox = std::move(sky); }
+  static MaterialKey Skybox() { return Get().values.skybox; }
+
+  static EnvironmentValues Defaults();  // the skybox is "Default-Skybox"
+  EnvironmentValues values;
+
+  void SceneDiscarding(Scene&) override { values = Defaults(); }
+};
+
+// Sets the scene's fog, skybox and ambient light when the scene is created.
+class RenderEnvironment : public Component {
+ public:
+  bool fog = false;
+  Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
+  float fogStart = 20.0f;
+  float fogEnd = 150.0f;
+  MaterialKey skybox = MaterialKey::Named("Default-Skybox");
+  Color ambientLight{0.55f, 0.55f, 0.58f, 1.0f};
+  void OnCreate() override;
+};
+
+// The sun: a directional light shining along its object's forward axis (+z). The first active
+// one lights the scene; without one a default sun shines down from behind the camera's shoulder.
+class Light : public Component {
+ public:
+  Color color = Color::White();
+  float intensity = 0.5f;
+};
+
+}  // namespace engine

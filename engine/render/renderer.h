@@ -1,0 +1,83 @@
+// The renderer: an engine service that draws the active scene at step 7 of every frame, through
+// the camera that shows, and the overlay on top. It owns the window (or off-screen surface) and
+// every GPU object; nothing else calls OpenGL. Without one (a headless run) nothing is drawn and
+// no GL call is made, while meshes, materials, particles and the UI work the same.
+//
+//   engine::RendererSettings s;            // window 540 x 960, 4x multisampling
+//   s.window.offscreen = true;             // for screenshots and tests
+//   auto& r = engine::Renderer::Start(s);  // adds it to the running engine
+//   if (!r.Ready()) ... r.Error() ...
+//   engine.Frame();
+//   engine::WritePng("frame.png", r.Capture());
+//
+// On this machine: SDL's "offscreen" video driver with Mesa's llvmpipe gives an OpenGL 4.5 core
+// context for the 3.3 asked (and OpenGL ES 3.2 for the ES 3.0 asked) with no display at all;
+// windowed play works under Xvfb (xvfb-run -a build/stampedo) on SDL's x11 driver.
+#pragma once
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+
+#include "engine/render/bitmap.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/window.h"
+#include "engine/runtime/engine.h"
+
+namespace engine {
+
+struct RendererSettings {
+  WindowSettings window;
+  int samples = 4;  // multisampling; 0 or 1 for none
+};
+
+class Renderer : public System {
+ public:
+  explicit Renderer(const RendererSettings& settings);
+  ~Renderer() override;
+
+  // Adds a renderer to the running engine, or returns the one it has.
+  static Renderer& Start(const RendererSettings& settings);
+  static Renderer* Find();  // the running engine's, or nullptr
+
+  bool Ready() const { return ready_; }
+  const std::string& Error() const { return error_; }
+  std::string Describe() const;  // GL version and renderer, for logs
+  glm::ivec2 Size() const { return size_; }
+  Window* GetWindow() const { return window_.get(); }
+
+  // The last frame drawn, top row first; empty if nothing was drawn.
+  Bitmap Capture();
+
+  struct FrameStats {
+    int drawCalls = 0;
+    int meshBatches = 0;
+    int instances = 0;
+    int triangles = 0;
+    int particles = 0;
+    int culled = 0;
+  };
+  const FrameStats& Stats() const { return stats_; }
+  const DrawList& LastDrawList() const { return list_; }
+  // Waits for the GPU to finish the frame (benchmarks measure the whole of it).
+  void Finish();
+
+  void FrameBegin() override;
+  void Draw(Scene& scene) override;
+
+ private:
+  struct Gpu;
+  bool Init();
+  void Fail(std::string why);
+
+  RendererSettings settings_;
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Gpu> gpu_;
+  bool ready_ = false;
+  bool drewFrame_ = false;
+  std::string error_;
+  glm::ivec2 size_{0};
+  DrawList list_;
+  FrameStats stats_;
+};
+
+}  // namespace engine

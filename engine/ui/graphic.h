@@ -1,0 +1,63 @@
+// Widgets that draw: images and text labels. `raycastTarget` says whether the widget catches
+// fingers (counts for "pointer over a widget" and for presses); `color` tints what it draws.
+#pragma once
+#include <string>
+
+#include "engine/render/overlay.h"
+#include "engine/render/sprite.h"
+#include "engine/render/text_anchor.h"
+#include "engine/scene/color.h"
+#include "engine/scene/component.h"
+#include "engine/ui/ui_tree.h"
+
+namespace engine {
+
+class Graphic : public Component {
+ public:
+  Color color = Color::White();
+  bool raycastTarget = true;
+
+  // Adds the widget to the overlay; `tint` comes from a button or slider on the same object.
+  virtual void Paint(Overlay& overlay, const UiElement& at, const Color& tint) const = 0;
+  void OnCreate() override;
+};
+
+enum class FillMethod { Horizontal, Vertical };
+
+// A picture: a sprite (plain white by default) stretched over the widget's rectangle, tinted by
+// `color`, and cut to `fillAmount` of its width or height, for bars.
+class Image : public Graphic {
+ public:
+  SpriteKey sprite;
+  float fillAmount = 1.0f;                  // kept within 0 to 1
+  FillMethod fillMethod = FillMethod::Horizontal;
+  int fillOrigin = 0;                       // 0 fills from the left (bottom), 1 from the right (top)
+
+  float FillAmount() const;
+  void SetFillAmount(float amount);
+  void SetSprite(SpriteKey s) { sprite = std::move(s); }
+  void Paint(Overlay& overlay, const UiElement& at, const Color& tint) const override;
+};
+
+// Text in the widget's rectangle. `fontSize` is the height of a line in canvas units; with
+// `bestFit` a text too wide for its rectangle shrinks until it fits.
+class Label : public Graphic {
+ public:
+  Label() { raycastTarget = false; }
+  std::string text;
+  float fontSize = 48.0f;
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  bool bestFit = false;
+
+  void SetText(std::string t) { text = std::move(t); }
+  const std::string& Text() const { return text; }
+  void Paint(Overlay& overlay, const UiElement& at, const Color& tint) const override;
+};
+
+template <>
+struct Codec<FillMethod> {
+  static void Read(FillMethod& v, const Json& j, ReadContext& ctx);
+  static Json Write(const FillMethod& v, WriteContext&) { return v == FillMethod::Vertical ? "Vertical" : "Horizontal"; }
+};
+
+}  // namespace engine
