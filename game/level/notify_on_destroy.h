@@ -3,6 +3,7 @@
 // have died out.
 #pragma once
 #include "engine/assets/asset_loader.h"
+#include "engine/render/particle_system.h"
 #include "engine/scene/component.h"
 #include "game/core/event.h"
 
@@ -14,9 +15,12 @@ class NotifyOnDestroy : public engine::Component {
   Event<const engine::AssetReference&, NotifyOnDestroy&> Destroyed;
   engine::AssetReference AssetReference;  // set by the spawner
 
-  void OnStart() override;
-  void OnFrame() override;
+  void OnStart() override;   // finds the copy's particle system, if its root has one
+  void OnFrame() override;   // destroys the copy once that system and its children are dead
   void OnDestroy() override;
+
+ private:
+  engine::Ref<engine::ParticleSystem> ps;
 };
 
 }  // namespace game
