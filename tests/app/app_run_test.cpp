@@ -1,0 +1,163 @@
+// The executable as a QA script drives it: a scripted run with its JSON report, a two-minute
+// autopilot run that stays clean of faults, a refused input script, and a stop by SIGTERM that
+// saves and reports.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "tests/store/store_fixture.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+extern char** environ;
+
+namespace {
+
+std::string GameBinary() {
+  std::array<char, 4096> self{};
+  const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
+  std::string path(self.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+  return path.substr(0, path.rfind('/') + 1) + "stampedo";
+}
+
+struct Outcome {
+  int exitCode;
+  std::string output;
+};
+
+Outcome Stampedo(const std::string& args) {
+  const std::string command = "'" + GameBinary() + "' " + args + " 2>&1";
+  Outcome run{-1, {}};
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buffer{};
+  while (std::fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
+  const int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+class AppRunTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "stampedo-app-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Data() const { return "'" + (dir / "data").string() + "'"; }
+  std::string Report() const { return (dir / "report.json").string(); }
+  json ReadReport() const {
+    std::ifstream in(Report());
+    return json::parse(in, nullptr, false);
+  }
+};
+
+TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
+  const fs::path script = dir / "tap.jsonl";
+  std::ofstream(script) << "# start the run, then steer right\n"
+                           "{\"frame\": 40, \"tap\": [270, 430]}\n"
+                           "{\"time\": 2.5, \"drag\": {\"from\": [270, 300], \"by\": [150, 0], \"frames\": 30}}\n";
+  const Outcome run = Stampedo("--headless --frames 360 --seed 4 --data-dir " + Data() + " --input '" + script.string() +
+                               "' --report '" + Report() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const json r = ReadReport();
+  ASSERT_FALSE(r.is_discarded()) << "the report is JSON";
+  EXPECT_EQ(r["scene"], "MainGame");
+  EXPECT_EQ(r["frames"], 360);
+  EXPECT_EQ(r["seed"], 4);
+  EXPECT_EQ(r["faults"], 0) << run.output;
+  EXPECT_EQ(r["panels"]["lobby"]["shown"], false);
+  EXPECT_EQ(r["panels"]["inRun"]["shown"], true);
+  for (const char* panel : {"levelFailed", "levelComplete", "settings"}) EXPECT_EQ(r["panels"][panel]["shown"], false) << panel;
+  EXPECT_GT(r["rig"]["distance"].get<double>(), 10.0);
+  EXPECT_EQ(r["rig"]["moving"], true);
+  EXPECT_EQ(r["damage"]["score"], 0);
+  EXPECT_GT(r["damage"]["target"].get<int>(), 0);
+  const std::string target = std::to_string(r["damage"]["target"].get<int>()) + "$";
+  bool targetShown = false, barShown = false;
+  for (const json& label : r["labels"]) {
+    targetShown |= label["text"] == target;
+    barShown |= label["text"] == "0$/" + target;
+  }
+  EXPECT_TRUE(targetShown && barShown) << r["labels"].dump();
+  EXPECT_EQ(r["settings"]["mLevel"], 0);
+  EXPECT_EQ(r["settings"]["HapticState"], 1) << "level 0 switches haptics and sound on";
+  EXPECT_EQ(r["settings"]["SoundState"], 1);
+  EXPECT_EQ(r["settings"]["InterstitialAd"], 1);
+  EXPECT_TRUE(r["settings"].contains("CurrLevel") && r["settings"].contains("IsDemoCompleted"));
+}
+
+TEST_F(AppRunTest, TwoMinutesOfAutopilotExitCleanly) {
+  const Outcome run =
+      Stampedo("--headless --autopilot --frames 7200 --seed 9 --data-dir " + Data() + " --report '" + Report() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Autopilot: tap to play"), std::string::npos) << run.output;
+  const json r = ReadReport();
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_EQ(r["faults"], 0);
+  EXPECT_EQ(r["frames"], 7200);
+  EXPECT_GE(r["autopilot"]["runsStarted"].get<int>(), 1);
+  EXPECT_GT(r["rig"]["distance"].get<double>(), 100.0);
+}
+
+TEST_F(AppRunTest, ARefusedInputScriptStopsBeforeTheGameStarts) {
+  const fs::path script = dir / "bad.jsonl";
+  std::ofstream(script) << "{\"frame\": 1, \"tap\": [1, 2]}\n{\"frame\": \"soon\", \"tap\": [1, 2]}\n";
+  const Outcome bad = Stampedo("--headless --data-dir " + Data() + " --input '" + script.string() + "'");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.output.find("line 2"), std::string::npos) << bad.output;
+  const Outcome missing = Stampedo("--headless --data-dir " + Data() + " --input '" + (dir / "none").string() + "'");
+  EXPECT_EQ(missing.exitCode, 1);
+  const Outcome both = Stampedo("--headless --autopilot --input x");
+  EXPECT_EQ(both.exitCode, 2) << "two drivers for one finger are refused";
+}
+
+TEST_F(AppRunTest, SigtermSavesReportsAndExitsZero) {
+  const std::string binary = GameBinary(), data = (dir / "data").string(), report = Report();
+  const std::string out = (dir / "out.txt").string();
+  std::vector<std::string> args = {binary, "--headless", "--autopilot", "--frames", "100000000", "--data-dir", data,
+                                   "--report", report};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &files, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+  // Wait for the run to be under way: the lobby's first frame is logged.
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream log(out);
+    std::string text((std::istreambuf_iterator<char>(log)), {});
+    if (text.find("Autopilot: tap to play") != std::string::npos) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "it ended by itself, not by the signal";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const json r = ReadReport();
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_EQ(r["quitBySignal"], true);
+  EXPECT_EQ(store_test::OnDisk(fs::path(data) / "settings.sqlite", "InterstitialAd"), 1) << "the store was saved";
+}
+
+}  // namespace
