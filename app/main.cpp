@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  game::RegisterScenes(engine);
+  if (!game::RegisterScenes(engine) || engine.BuildList().empty()) return 1;
   if (!engine.LoadSceneNow(engine.BuildList().front())) return 1;
 
   if (screenshot) {
