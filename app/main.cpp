@@ -21,9 +21,9 @@
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
 #include "engine/runtime/time.h"
-#include "engine/serialize/scene_list.h"
 #include "engine/store/store.h"
 #include "game/flow/lobby_service.h"
+#include "game/game.h"
 
 namespace {
 
@@ -120,14 +120,13 @@ int main(int argc, char** argv) {
   }
   if (!renderer) engine::Input::SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
 
-  if (!engine::RegisterContentScenes(engine)) return Fail("the scene list in " + engine::ContentRoot() + " cannot be read");
+  if (!game::RegisterScenes(engine) || engine.BuildList().empty())
+    return Fail("the scene list in " + engine::ContentRoot() + " cannot be read (the reason is above)");
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
   app::Autopilot* autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
-  // The boot scene's job is to bring up the game scene, build index 1; until the boot scene
-  // carries its loader, the game scene is entered directly.
-  const auto& scenes = engine.BuildList();
-  const std::string first = scenes.size() > 1 ? scenes[1] : scenes.front();
+  // The boot scene, build index 0, brings up the game scene.
+  const std::string& first = engine.BuildList().front();
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
 
   // ---- the frame loop ----

@@ -1,12 +1,9 @@
 #include "game/game.h"
 
-#include "engine/runtime/log.h"
+#include "engine/serialize/scene_list.h"
 
 namespace game {
 
-void RegisterScenes(engine::Engine& engine) {
-  // Until the content files arrive the boot scene is an empty stage.
-  engine.RegisterScene("Boot", [](engine::Scene& scene) { scene.CreateObject("Main Camera"); });
-}
+bool RegisterScenes(engine::Engine& engine) { return engine::RegisterContentScenes(engine); }
 
 }  // namespace game

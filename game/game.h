@@ -4,7 +4,8 @@
 
 namespace game {
 
-// Registers the game's scenes with the engine, the boot scene first.
-void RegisterScenes(engine::Engine& engine);
+// Registers the game's scenes from the content's scene list, the boot scene first. False, with
+// one logged error line, when the list cannot be read.
+bool RegisterScenes(engine::Engine& engine);
 
 }  // namespace game

@@ -314,9 +314,9 @@ def turn_tile(side):
     sign = 1.0 if side == "right" else -1.0
     pts = turn_geometry(L, sign)
     # The road's outer half reaches past z = -L near the entry: the root measures a quad clipped
-    # to [-L, 0]; the road's own floor is a child.
-    xs = [p[0] for p in pts]
-    lo, hi = min(xs) - HALF, max(xs) + HALF
+    # to [-L, 0]; the road's own floor is a child. The quad stops at the entry line (x = +-30), so
+    # it never lies over the tile before the turn.
+    lo, hi = (-HALF, TURN_RADIUS) if sign > 0 else (-TURN_RADIUS, HALF)
     left = offset_line(pts, -HALF)
     right = offset_line(pts, HALF)
     ground = HALF + 0.5 + GROUND_WIDTH / 2

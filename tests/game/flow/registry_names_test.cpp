@@ -1,0 +1,38 @@
+// Scene files set these components' fields by these names, so they must stay as they are.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/serialize/registry.h"
+
+namespace {
+std::vector<std::string> FieldsOf(const char* type) {
+  const engine::ComponentType* t = engine::ComponentRegistry::Get().Find(type);
+  if (!t) return {"<not registered>"};
+  std::vector<std::string> names;
+  for (const auto& f : t->fields) names.push_back(f.name);
+  return names;
+}
+}  // namespace
+
+TEST(LevelStartRegistry, EveryComponentRegistersItsFieldsByTheirNames) {
+  using V = std::vector<std::string>;
+  const struct {
+    const char* type;
+    V fields;
+  } cases[] = {
+      {"LevelController", {"LevelDamage", "currentLevel", "LevelToLoad", "levelFailed"}},
+      {"EffectsManager", {"currentProgress", "maxProgress", "_textPopUp", "_carExplosionMat", "_particleSpawner"}},
+      {"GameProgressBarController", {"ProgressionBarImage", "_textprogressionBar", "updateSpeedSeconds"}},
+      {"ParticleSpawner", {"_particleReferencesParticleEffects", "_particleReferencesLevels"}},
+      {"NotifyOnDestroy", {"AssetReference"}},
+      {"DamageTextProcedural", {"color_i", "color_f", "initialOffset", "finalOffset", "fadeDuration", "fadeStartTime"}},
+      {"SpawnedText", {"realText", "count"}},
+      {"DisplayPoints", {"textHolder"}},
+      {"TrackAnchors", {"anchors"}},
+      {"TrackPathBuilder", {"levelManager", "path"}},
+      {"LoadSceneByIndex", {"sceneIndex"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FieldsOf(c.type), c.fields) << c.type;
+}
