@@ -34,7 +34,7 @@ std::string Sibling(const char* name) {
 double TimeToLobby(const std::string& binary, const std::string& dataDir, bool window) {
   int out[2];
   if (pipe(out) != 0) return -1;
-  std::vector<std::string> args = {binary, "--frames", "2", "--data-dir", dataDir};
+  std::vector<std::string> args = {binary, "--frames", "100000", "--data-dir", dataDir};
   if (!window) {
     args.insert(args.begin() + 1, {"--headless", "--screenshot", dataDir + "/lobby.png"});
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/anim/animator.h"
 #include "engine/path/bezier_curve.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
@@ -15,6 +16,7 @@
 #include "engine/runtime/random.h"
 #include "engine/serialize/catalogue.h"
 #include "engine/store/store.h"
+#include "engine/ui/canvas.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/stored_settings.h"
 #include "game/game.h"
@@ -90,6 +92,9 @@ void Picture(int level) {
   Object& camera = *engine::Camera::Main()->GetObject().GetScene().FindWithTag("MainCamera");
   auto& cam = *camera.GetComponent<engine::Camera>();
   cam.farClipPlane = 2000;
+  // The rig's camera animates its own pose, and the lobby's panels would cover the track.
+  if (auto* animator = camera.GetComponent<engine::Animator>()) animator->SetEnabled(false);
+  for (engine::Canvas* canvas : engine.ActiveScene().FindComponents<engine::Canvas>()) canvas->GetObject().SetActive(false);
   const Vec3 size = hi - lo + Vec3(40);
   const float tanHalf = std::tan(glm::radians(cam.fieldOfView / 2));
   const float aspect = static_cast<float>(kWidth) / kHeight;

@@ -13,6 +13,7 @@
 #include "engine/serialize/catalogue.h"
 #include "engine/store/store.h"
 #include "game/flow/effects_manager.h"
+#include "game/flow/game_manager.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/stored_settings.h"
 #include "game/game.h"
@@ -40,17 +41,13 @@ struct ShippedGame : store_test::StoreFixture {
     Log::ToStdout(true);
     StoreFixture::TearDown();
   }
-  // Boots, waits for the game scene, and puts a rig in it before the level arrives.
+  // Boots, waits for the game scene and its level; the rig's follower is the game manager's.
   engine::PathFollower& Boot() {
     EXPECT_TRUE(engine->LoadSceneNow(engine->BuildList().front()));
     for (int i = 0; i < 10 && engine->ActiveSceneName() != "MainGame"; ++i) engine->Frame();
     EXPECT_EQ(engine->ActiveSceneName(), "MainGame");
-    Object& rig = engine->ActiveScene().CreateObject("Rig");
-    auto& follower = rig.AddComponent<engine::PathFollower>();
-    follower.speed = 0.0f;
-    engine->ActiveScene().CreateObject("Bull", &rig).SetTag("Player");
     engine->RunFrames(4);
-    return follower;
+    return *game::GameManager::instance->path;
   }
 };
 
@@ -83,8 +80,9 @@ TEST_F(ShippedGame, EachStoredLevelPlaysItsTemplateWithItsTrackPathAndTarget) {
     EXPECT_EQ(game::EffectsManager::instance->maxProgress, controller.LevelDamage[static_cast<std::size_t>(played)]);
     EXPECT_EQ(Log::CountContaining("lOADED lEVEL "), c.mLevel >= 10 ? 1u : 0u);
     EXPECT_EQ(Log::ErrorCount(), 0u);
-    for (const auto& line : Log::Captured())
-      if (line.rfind("lOADED lEVEL ", 0) != 0) ADD_FAILURE() << line;
+    for (const auto& line : Log::Captured())  // besides the audio service's two switches
+      if (line.rfind("lOADED lEVEL ", 0) != 0 && line.rfind("Haptics Active ", 0) != 0 && line.rfind("Sounds Active ", 0) != 0)
+        ADD_FAILURE() << line;
   }
 }
 
