@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
                     MillisecondsSinceStart());
       engine::Log::Info(line);
     }
-    if (renderer && !options.shotsDir.empty() && engine::Time::unscaledTime >= nextShot) {
+    if (renderer && !options.shotsDir.empty() && lobbyDrawn && engine::Time::unscaledTime >= nextShot) {
       char name[32];
       std::snprintf(name, sizeof name, "/shot_%03d.png", ++shots);
       Screenshot(*renderer, options.shotsDir + name);
@@ -183,6 +183,7 @@ int main(int argc, char** argv) {
       status = 1;
     }
   }
+  if (autopilot) engine::Log::Info(app::Summary(engine, *autopilot));
   engine::Store::Save();
   engine::Log::Info("Ran " + std::to_string(ran) + " frames");
   return status;

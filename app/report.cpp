@@ -1,7 +1,10 @@
 #include "app/report.h"
 
+#include <cstdio>
 #include <fstream>
 
+#include "app/autopilot.h"
+#include "engine/path/bezier_path.h"
 #include "engine/runtime/log.h"
 #include "engine/store/store.h"
 #include "engine/ui/graphic.h"
@@ -74,6 +77,25 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
     r["autopilot"] = {
         {"runsStarted", facts.runsStarted}, {"levelsCompleted", facts.levelsCompleted}, {"levelsFailed", facts.levelsFailed}};
   return r;
+}
+
+std::string Summary(engine::Engine&, const Autopilot& autopilot) {
+  std::string line = "Autopilot: " + std::to_string(autopilot.RunsStarted()) + " runs started, " +
+                     std::to_string(autopilot.LevelsCompleted()) + " levels completed, " +
+                     std::to_string(autopilot.LevelsFailed()) + " failed";
+  if (const game::EffectsManager* effects = game::EffectsManager::Instance().Get())
+    line += "; this run scored " + std::to_string(effects->currentProgress) + "$ of " + std::to_string(effects->maxProgress) + "$";
+  const game::GameManager* manager = game::GameManager::Instance().Get();
+  if (const engine::PathFollower* rig = manager ? manager->path.Get() : nullptr) {
+    char where[96];
+    if (const engine::BezierPath* path = rig->Path())
+      std::snprintf(where, sizeof where, "; the bull is %.0f of %.0f units down the track", rig->DistanceOnCurrentPath(),
+                    path->Length());
+    else
+      std::snprintf(where, sizeof where, "; the bull has run %.0f units", rig->distanceTravelled);
+    line += where;
+  }
+  return line;
 }
 
 bool WriteReport(const std::string& path, const json& report, std::string& error) {

@@ -19,6 +19,10 @@ struct RunFacts {
 };
 
 nlohmann::json BuildReport(engine::Engine& engine, const RunFacts& facts);
+class Autopilot;
+// One line on how the autopilot's run went, for the log.
+std::string Summary(engine::Engine& engine, const Autopilot& autopilot);
+
 // Writes the report; false, with `error` set, when the file cannot be written.
 bool WriteReport(const std::string& path, const nlohmann::json& report, std::string& error);
 
