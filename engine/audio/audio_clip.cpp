@@ -88,14 +88,14 @@ AudioClipRef AudioClips::FromSamples(std::string name, int rate, int channels, c
 AudioClipRef AudioClips::LoadWav(const std::string& path, std::string name) {
   AudioClipRef ref;
   ref.key = name;
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wav{};
   Uint8* data = nullptr;
   Uint32 bytes = 0;
-  if (!SDL_LoadWAV(path.c_str(), &spec, &data, &bytes)) {
+  if (!SDL_LoadWAV(path.c_str(), &wav, &data, &bytes)) {
     Log::Error("Audio file " + path + " cannot be read: " + SDL_GetError());
     return ref;
   }
-  std::vector<float> samples = Convert(spec.format, spec.channels, spec.freq, data, static_cast<int>(bytes));
+  std::vector<float> samples = Convert(wav.format, wav.channels, wav.freq, data, static_cast<int>(bytes));
   SDL_FreeWAV(data);
   if (samples.empty() && bytes > 0) {
     Log::Error("Audio file " + path + " cannot be converted: " + SDL_GetError());

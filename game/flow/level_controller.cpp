@@ -1,5 +1,6 @@
 #include "game/flow/level_controller.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 

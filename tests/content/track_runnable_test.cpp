@@ -51,7 +51,7 @@ bool OnLeap(const Vec3& p, const std::vector<std::pair<Vec3, Vec3>>& leaps) {
   return false;
 }
 
-struct Runnable : ::testing::Test {
+struct Runnable : ::testing::TestWithParam<int> {
   engine::Engine engine;
   Object* holder = nullptr;
   void SetUp() override {
@@ -74,93 +74,95 @@ struct Runnable : ::testing::Test {
 
 }  // namespace
 
-TEST_F(Runnable, EveryTrackOfEveryLevelTemplateKeepsToItsTiles) {
-  for (int k = 0; k < 10; ++k) {
-    const engine::TemplateRef levelTemplate("levels/level_" + std::to_string(k));
-    ASSERT_NE(levelTemplate.Get(), nullptr) << k;
-    int gapsSeen = 0, turnsSeen = 0, climbsSeen = 0;
-    for (int seed = 1; seed <= kTracksPerTemplate; ++seed) {
-      const std::string where = "level " + std::to_string(k) + " seed " + std::to_string(seed);
-      engine::Random::SetSeed(static_cast<std::uint32_t>(seed) * 7919u + static_cast<std::uint32_t>(k));
-      Object& level = engine.ActiveScene().Instantiate(*levelTemplate, {0, 0, 0}, engine::kIdentity, holder);
-      auto* manager = level.GetComponent<game::LevelManager>();
-      auto* path = level.GetComponentInChildren<engine::BezierPath>();
-      auto* builder = level.GetComponentInChildren<game::TrackPathBuilder>();
-      ASSERT_TRUE(manager && path && builder) << where;
-      ASSERT_EQ(manager->spawnedTiles.size(), 11u) << where;
-      gapsSeen += static_cast<int>(manager->randomGapList.size());
-      turnsSeen += manager->turnValue != 0.0f ? 1 : 0;
-      climbsSeen += static_cast<int>(manager->curveUpTileNumberList.size() + manager->curveDownTileNumberList.size());
+TEST_P(Runnable, EveryTrackOfTheLevelTemplateKeepsToItsTiles) {
+  const int k = GetParam();
+  const engine::TemplateRef levelTemplate("levels/level_" + std::to_string(k));
+  ASSERT_NE(levelTemplate.Get(), nullptr) << k;
+  int gapsSeen = 0, turnsSeen = 0, climbsSeen = 0;
+  for (int seed = 1; seed <= kTracksPerTemplate; ++seed) {
+    const std::string where = "level " + std::to_string(k) + " seed " + std::to_string(seed);
+    engine::Random::SetSeed(static_cast<std::uint32_t>(seed) * 7919u + static_cast<std::uint32_t>(k));
+    Object& level = engine.ActiveScene().Instantiate(*levelTemplate, {0, 0, 0}, engine::kIdentity, holder);
+    auto* manager = level.GetComponent<game::LevelManager>();
+    auto* path = level.GetComponentInChildren<engine::BezierPath>();
+    auto* builder = level.GetComponentInChildren<game::TrackPathBuilder>();
+    ASSERT_TRUE(manager && path && builder) << where;
+    ASSERT_EQ(manager->spawnedTiles.size(), 11u) << where;
+    gapsSeen += static_cast<int>(manager->randomGapList.size());
+    turnsSeen += manager->turnValue != 0.0f ? 1 : 0;
+    climbsSeen += static_cast<int>(manager->curveUpTileNumberList.size() + manager->curveDownTileNumberList.size());
 
-      // The tiles meet end to end: the path leaps only where a gap is, and only 15 across.
-      ASSERT_EQ(builder->Leaps().size(), manager->randomGapList.size()) << where;
-      std::vector<std::pair<Vec3, Vec3>> leaps;
-      for (std::size_t i : builder->Leaps()) {
-        const Vec3 a = level.Find("Path")->TransformPoint(path->anchors[i]);
-        const Vec3 b = level.Find("Path")->TransformPoint(path->anchors[i + 1]);
-        ASSERT_NEAR(glm::distance(a, b), 15.0f, 1e-3f) << where;
-        leaps.emplace_back(a, b);
+    // The tiles meet end to end: the path leaps only where a gap is, and only 15 across.
+    ASSERT_EQ(builder->Leaps().size(), manager->randomGapList.size()) << where;
+    std::vector<std::pair<Vec3, Vec3>> leaps;
+    for (std::size_t i : builder->Leaps()) {
+      const Vec3 a = level.Find("Path")->TransformPoint(path->anchors[i]);
+      const Vec3 b = level.Find("Path")->TransformPoint(path->anchors[i + 1]);
+      ASSERT_NEAR(glm::distance(a, b), 15.0f, 1e-3f) << where;
+      leaps.emplace_back(a, b);
+    }
+
+    const engine::BezierCurve& curve = path->WorldCurve();
+    const Vec3 start = manager->spawnedTiles[0]->TransformPoint(
+        manager->spawnedTiles[0]->GetComponent<game::TrackAnchors>()->anchors.front());
+    ASSERT_NEAR(glm::distance(curve.PointAt(0.0f), start), 0.0f, 1e-3f) << where;
+    ASSERT_NEAR(glm::distance(curve.PointAt(curve.Length()), manager->spawnedTiles[10]->Position()), 0.0f, 1e-3f)
+        << where;
+
+    Vec3 lastDirection = curve.DirectionAt(0.0f);
+    for (float d = 0.3f; d <= curve.Length(); d += kSampleStep) {  // off the tiles' joints
+      const engine::PathPose pose = curve.PoseAt(d);
+      const Vec3 direction = curve.DirectionAt(d);
+      // Never back: forward or sideways in the direction of the turn, and no kinks.
+      ASSERT_GE(direction.z, -0.02f) << where << " at " << d;
+      ASSERT_GE(direction.x * manager->turnValue, -0.02f) << where << " at " << d;
+      if (manager->turnValue == 0.0f) {
+        ASSERT_NEAR(direction.x, 0.0f, 0.02f) << where << " at " << d;
       }
-
-      const engine::BezierCurve& curve = path->WorldCurve();
-      const Vec3 start = manager->spawnedTiles[0]->TransformPoint(
-          manager->spawnedTiles[0]->GetComponent<game::TrackAnchors>()->anchors.front());
-      ASSERT_NEAR(glm::distance(curve.PointAt(0.0f), start), 0.0f, 1e-3f) << where;
-      ASSERT_NEAR(glm::distance(curve.PointAt(curve.Length()), manager->spawnedTiles[10]->Position()), 0.0f, 1e-3f)
-          << where;
-
-      Vec3 lastDirection = curve.DirectionAt(0.0f);
-      for (float d = 0.3f; d <= curve.Length(); d += kSampleStep) {  // off the tiles' joints
-        const engine::PathPose pose = curve.PoseAt(d);
-        const Vec3 direction = curve.DirectionAt(d);
-        // Never back: forward or sideways in the direction of the turn, and no kinks.
-        ASSERT_GE(direction.z, -0.02f) << where << " at " << d;
-        ASSERT_GE(direction.x * manager->turnValue, -0.02f) << where << " at " << d;
-        if (manager->turnValue == 0.0f) {
-          ASSERT_NEAR(direction.x, 0.0f, 0.02f) << where << " at " << d;
-        }
-        ASSERT_GT(glm::dot(direction, lastDirection), 0.97f) << where << " at " << d;
-        lastDirection = direction;
-        if (OnLeap(pose.position, leaps)) continue;
-        const std::optional<float> road = RoadUnder(pose.position, level);
-        ASSERT_TRUE(road.has_value()) << where << ": no tile under the path at " << d;
-        ASSERT_NEAR(*road, pose.position.y, kRoadTolerance) << where << " at " << d;
-        // The bull's reach either side, every third sample.
-        if (static_cast<int>(d / kSampleStep) % 3 == 0) {
-          const Vec3 right = pose.rotation * Vec3(1, 0, 0);
-          for (float side : {-kSteerWidth, kSteerWidth})
-            ASSERT_TRUE(RoadUnder(pose.position + right * side, level).has_value())
-                << where << ": no road " << side << " to the side at " << d;
-        }
+      ASSERT_GT(glm::dot(direction, lastDirection), 0.97f) << where << " at " << d;
+      lastDirection = direction;
+      if (OnLeap(pose.position, leaps)) continue;
+      const std::optional<float> road = RoadUnder(pose.position, level);
+      ASSERT_TRUE(road.has_value()) << where << ": no tile under the path at " << d;
+      ASSERT_NEAR(*road, pose.position.y, kRoadTolerance) << where << " at " << d;
+      // The bull's reach either side, every third sample.
+      if (static_cast<int>(d / kSampleStep) % 3 == 0) {
+        const Vec3 right = pose.rotation * Vec3(1, 0, 0);
+        for (float side : {-kSteerWidth, kSteerWidth})
+          ASSERT_TRUE(RoadUnder(pose.position + right * side, level).has_value())
+              << where << ": no road " << side << " to the side at " << d;
       }
+    }
 
-      // Before its first frame the ramp vehicle takes its place on the ramp, across the road.
-      engine.Frame();
-      const Object* ramp = manager->spawnedTiles[9].Get();
-      const Object* spot = ramp->GetComponent<game::Ramp>()->vehicleSpawnPoint.Get();
-      Object* vehicle = nullptr;
-      for (Object* root : engine.ActiveScene().Roots())
-        if (root->CompareTag("Car") && !root->IsDestroying()) vehicle = root;
-      ASSERT_NE(vehicle, nullptr) << where;
-      ASSERT_NEAR(glm::distance(vehicle->Position(), spot->Position()), 0.0f, 1e-3f) << where;
-      ASSERT_NEAR(glm::dot(vehicle->Forward(), manager->spawnedTiles[10]->Forward()), 0.0f, 1e-4f) << where;
-      ClearLevel();
-    }
-    // The rows of each template show up in its tracks.
-    if (k == 0) {
-      EXPECT_GT(gapsSeen, kTracksPerTemplate);
-    } else {
-      EXPECT_EQ(gapsSeen, 0) << k;
-    }
-    if (k == 2 || k == 3) {
-      EXPECT_EQ(turnsSeen, kTracksPerTemplate) << k;
-    } else if (k >= 4 && k <= 7) {  // a turn draw that hits the curve's index is dropped
-      EXPECT_GT(turnsSeen, kTracksPerTemplate / 2) << k;
-      EXPECT_LT(turnsSeen, kTracksPerTemplate) << k;
-    }
-    if (k == 1 || k >= 4) {
-      EXPECT_GT(climbsSeen, 0) << k;
-    }
+    // Before its first frame the ramp vehicle takes its place on the ramp, across the road.
+    engine.Frame();
+    const Object* ramp = manager->spawnedTiles[9].Get();
+    const Object* spot = ramp->GetComponent<game::Ramp>()->vehicleSpawnPoint.Get();
+    Object* vehicle = nullptr;
+    for (Object* root : engine.ActiveScene().Roots())
+      if (root->CompareTag("Car") && !root->IsDestroying()) vehicle = root;
+    ASSERT_NE(vehicle, nullptr) << where;
+    ASSERT_NEAR(glm::distance(vehicle->Position(), spot->Position()), 0.0f, 1e-3f) << where;
+    ASSERT_NEAR(glm::dot(vehicle->Forward(), manager->spawnedTiles[10]->Forward()), 0.0f, 1e-4f) << where;
+    ClearLevel();
+  }
+  // The rows of each template show up in its tracks.
+  if (k == 0) {
+    EXPECT_GT(gapsSeen, kTracksPerTemplate);
+  } else {
+    EXPECT_EQ(gapsSeen, 0) << k;
+  }
+  if (k == 2 || k == 3) {
+    EXPECT_EQ(turnsSeen, kTracksPerTemplate) << k;
+  } else if (k >= 4 && k <= 7) {  // a turn draw that hits the curve's index is dropped
+    EXPECT_GT(turnsSeen, kTracksPerTemplate / 2) << k;
+    EXPECT_LT(turnsSeen, kTracksPerTemplate) << k;
+  }
+  if (k == 1 || k >= 4) {
+    EXPECT_GT(climbsSeen, 0) << k;
   }
   EXPECT_EQ(Log::ErrorCount(), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(LevelTemplates, Runnable, ::testing::Range(0, 10),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
