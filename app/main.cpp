@@ -117,6 +117,9 @@ int main(int argc, char** argv) {
     if (!renderer->Ready())
       return Fail(renderer->Error() + (options.headless ? "" : " (--headless plays without a window)"));
     window = !rs.window.offscreen;
+    const engine::Window* w = renderer->GetWindow();
+    engine::Log::Info(std::string("Drawing ") + (window ? "in a window" : "off-screen") + " of " + std::to_string(options.width) +
+                      "x" + std::to_string(options.height) + (w && !w->Driver().empty() ? " (video driver " + w->Driver() + ")" : ""));
   }
   if (!renderer) engine::Input::SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
 
