@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/autopilot.h"
@@ -15,6 +16,7 @@
 #include "app/report.h"
 #include "engine/device/notifications.h"
 #include "engine/input/input.h"
+#include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/content.h"
 #include "engine/runtime/engine.h"
@@ -91,17 +93,22 @@ int main(int argc, char** argv) {
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
+  const bool wantsPictures = !options.screenshot.empty() || !options.shotsDir.empty();
   if (!options.shotsDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.shotsDir, ec);
     if (ec) return Fail("cannot make " + options.shotsDir + ": " + ec.message());
   }
 
+  // The text's glyph atlas takes a while to bake; a worker bakes it while the window opens and
+  // the scenes load, and the first frame with text waits for it only if it is not done yet.
+  std::jthread fontBaker;
+  if (!options.headless || wantsPictures) fontBaker = std::jthread([] { engine::Font::Default(); });
+
   engine::EngineSettings settings;
   settings.headless = options.headless;
   engine::Engine engine(settings);
   engine.SetAuthoringView(options.authoring);
-  const bool wantsPictures = !options.screenshot.empty() || !options.shotsDir.empty();
   engine::Renderer* renderer = nullptr;
   bool window = false;
   if (!options.headless || wantsPictures) {
