@@ -161,3 +161,22 @@ TEST_F(AppRunTest, SigtermSavesReportsAndExitsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AppOptionsTest, TheRunOptionsAreExplainedAndBadValuesRefused) {
+  const Outcome help = Stampedo("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--input FILE", "--autopilot", "--report FILE", "--screenshot FILE", "--shots DIR",
+                             "--shot-every S", "--size WxH"})
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  for (const char* args : {"--size 10x10", "--size 540", "--size 540x960x3", "--shot-every 0", "--shot-every x",
+                           "--report", "--input ''"}) {
+    SCOPED_TRACE(args);
+    const Outcome bad = Stampedo(args);
+    EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find("usage: stampedo"), std::string::npos) << bad.output;
+  }
+}
+
+}  // namespace
