@@ -128,11 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     engine::Scene scene("Fuzz");  // a scratch scene, built, written and discarded every run
     const std::vector<engine::Object*> tops = engine::BuildObjects(*read.description, scene);
     Check(tops.size() == read.description->TopLevelCount(), "built a different number of top-level objects", "");
-    Check(scene.ObjectCount() == read.description->objects.size(), "built a different number of objects", "");
+    // Components may add objects when they are created (a level lays its track), so a build holds
+    // at least the objects its file describes.
+    Check(scene.ObjectCount() >= read.description->objects.size(), "built fewer objects than described", "");
     const engine::Json written = engine::WriteObjects(tops);
     const engine::ReadResult again = engine::ReadSceneText(written.dump(), "written.json", engine::FileKind::Scene);
     Check(again.Ok(), "a file that read could not be written and read again", again.error);
-    Check(again.description->objects.size() == read.description->objects.size(), "written file lost objects", "");
+    Check(again.description->objects.size() >= read.description->objects.size(), "written file lost objects", "");
   }
   return 0;
 }

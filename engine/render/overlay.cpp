@@ -61,9 +61,11 @@ struct PainterEntry {
   int id;
   OverlayPainters::Painter painter;
 };
+// Never destroyed: a service held by an engine that lives in static storage (a test harness's)
+// removes its painter after ordinary statics are gone.
 std::vector<PainterEntry>& Painters() {
-  static std::vector<PainterEntry> list;
-  return list;
+  static auto* list = new std::vector<PainterEntry>();
+  return *list;
 }
 int g_nextPainter = 0;
 }  // namespace
