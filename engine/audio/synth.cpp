@@ -75,14 +75,19 @@ std::size_t Frames(float seconds) { return static_cast<std::size_t>(seconds * kR
 
 // ---- music: four bars of a driving rock-ish loop at 132 beats a minute ----
 
-void Kick(Buffer& b, std::size_t at) {
+// A sine whose pitch falls from base + sweep towards base and whose loudness dies away: the
+// body of a kick drum or of a heavy thing hitting the ground.
+void Thump(Buffer& b, std::size_t at, std::size_t frames, float base, float sweep, float sweepRate, float decay,
+           float gain) {
   float phase = 0;
-  for (std::size_t i = 0; i < Frames(0.35f); ++i) {
+  for (std::size_t i = 0; i < frames; ++i) {
     const float t = static_cast<float>(i) / kRate;
-    phase += 2 * kPi * (45 + 75 * std::exp(-t * 30)) / kRate;
-    b.Add(at + i, std::sin(phase) * std::exp(-t * 9) * 0.9f);
+    phase += 2 * kPi * (base + sweep * std::exp(-t * sweepRate)) / kRate;
+    b.Add(at + i, std::sin(phase) * std::exp(-t * decay) * gain);
   }
 }
+
+void Kick(Buffer& b, std::size_t at) { Thump(b, at, Frames(0.35f), 45, 75, 30, 9, 0.9f); }
 
 void Snare(Buffer& b, std::size_t at, Noise& n) {
   Biquad bp;
@@ -259,12 +264,7 @@ std::vector<float> SmashGlass() {
 std::vector<float> SmashWood() {
   Buffer b(Frames(0.4f));
   Noise n{0x300du};
-  float phase = 0;
-  for (std::size_t i = 0; i < b.Size(); ++i) {
-    const float t = static_cast<float>(i) / kRate;
-    phase += 2 * kPi * (60 + 35 * std::exp(-t * 25)) / kRate;
-    b.Add(i, std::sin(phase) * std::exp(-t * 20) * 0.7f);
-  }
+  Thump(b, 0, b.Size(), 60, 35, 25, 20, 0.7f);
   Biquad crack, knock, splinter;
   crack.BandPass(700, 1.5f);
   knock.BandPass(400, 2.0f);
@@ -278,12 +278,7 @@ std::vector<float> SmashWood() {
 std::vector<float> SmashCar() {
   Buffer b(Frames(1.2f));
   Noise n{0xca7u};
-  float phase = 0;
-  for (std::size_t i = 0; i < b.Size(); ++i) {
-    const float t = static_cast<float>(i) / kRate;
-    phase += 2 * kPi * (35 + 25 * std::exp(-t * 8)) / kRate;
-    b.Add(i, std::sin(phase) * std::exp(-t * 5) * 0.9f);
-  }
+  Thump(b, 0, b.Size(), 35, 25, 8, 5, 0.9f);
   Biquad hp;
   hp.HighPass(1200, 0.7f);
   NoiseBurst(b, 0, 0.08f, hp, 35, 0.9f, n);

@@ -504,35 +504,30 @@ void Input::StopScript() {
 
 // ---- pushed ----
 
-void Input::PushTouchDown(int finger, glm::vec2 position) {
+namespace {
+InputAction FingerAction(InputAction::Kind kind, int finger, glm::vec2 position = glm::vec2(0.0f)) {
   InputAction a;
-  a.kind = InputAction::Kind::Down;
+  a.kind = kind;
   a.finger = finger;
   a.position = position;
-  Push(a);
+  return a;
 }
 
-void Input::PushTouchMove(int finger, glm::vec2 position) {
+InputAction KeyAction(InputAction::Kind kind, Key key) {
   InputAction a;
-  a.kind = InputAction::Kind::Move;
-  a.finger = finger;
-  a.position = position;
-  Push(a);
+  a.kind = kind;
+  a.key = key;
+  return a;
 }
+}  // namespace
 
-void Input::PushTouchUp(int finger) {
-  InputAction a;
-  a.kind = InputAction::Kind::Up;
-  a.finger = finger;
-  Push(a);
-}
+void Input::PushTouchDown(int finger, glm::vec2 position) { Push(FingerAction(InputAction::Kind::Down, finger, position)); }
 
-void Input::PushTouchCancel(int finger) {
-  InputAction a;
-  a.kind = InputAction::Kind::Cancel;
-  a.finger = finger;
-  Push(a);
-}
+void Input::PushTouchMove(int finger, glm::vec2 position) { Push(FingerAction(InputAction::Kind::Move, finger, position)); }
+
+void Input::PushTouchUp(int finger) { Push(FingerAction(InputAction::Kind::Up, finger)); }
+
+void Input::PushTouchCancel(int finger) { Push(FingerAction(InputAction::Kind::Cancel, finger)); }
 
 void Input::PushTap(std::string_view widgetName) {
   InputAction a;
@@ -541,26 +536,11 @@ void Input::PushTap(std::string_view widgetName) {
   Push(a);
 }
 
-void Input::PushKeyDown(Key key) {
-  InputAction a;
-  a.kind = InputAction::Kind::KeyDown;
-  a.key = key;
-  Push(a);
-}
+void Input::PushKeyDown(Key key) { Push(KeyAction(InputAction::Kind::KeyDown, key)); }
 
-void Input::PushKeyUp(Key key) {
-  InputAction a;
-  a.kind = InputAction::Kind::KeyUp;
-  a.key = key;
-  Push(a);
-}
+void Input::PushKeyUp(Key key) { Push(KeyAction(InputAction::Kind::KeyUp, key)); }
 
-void Input::PushKeyPress(Key key) {
-  InputAction a;
-  a.kind = InputAction::Kind::Press;
-  a.key = key;
-  Push(a);
-}
+void Input::PushKeyPress(Key key) { Push(KeyAction(InputAction::Kind::Press, key)); }
 
 void Input::Reset() {
   const glm::vec2 screen = S().screen;

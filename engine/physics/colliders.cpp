@@ -200,29 +200,31 @@ void Collider::OnDisable() {
 
 // ---------------------------------------------------------------- geometry
 
-ColliderGeometry BoxCollider::Geometry() const {
+namespace {
+// What every shape shares: its kind, whether it only senses, and where it sits on its object.
+ColliderGeometry BaseGeometry(const Collider& c, ColliderKind kind) {
   ColliderGeometry g;
-  g.kind = ColliderKind::Box;
-  g.trigger = isTrigger;
-  g.center = center;
+  g.kind = kind;
+  g.trigger = c.isTrigger;
+  g.center = c.center;
+  return g;
+}
+}  // namespace
+
+ColliderGeometry BoxCollider::Geometry() const {
+  ColliderGeometry g = BaseGeometry(*this, ColliderKind::Box);
   g.size = size;
   return g;
 }
 
 ColliderGeometry SphereCollider::Geometry() const {
-  ColliderGeometry g;
-  g.kind = ColliderKind::Sphere;
-  g.trigger = isTrigger;
-  g.center = center;
+  ColliderGeometry g = BaseGeometry(*this, ColliderKind::Sphere);
   g.radius = radius;
   return g;
 }
 
 ColliderGeometry CapsuleCollider::Geometry() const {
-  ColliderGeometry g;
-  g.kind = ColliderKind::Capsule;
-  g.trigger = isTrigger;
-  g.center = center;
+  ColliderGeometry g = BaseGeometry(*this, ColliderKind::Capsule);
   g.radius = radius;
   g.height = height;
   g.direction = direction;
@@ -230,10 +232,7 @@ ColliderGeometry CapsuleCollider::Geometry() const {
 }
 
 ColliderGeometry MeshCollider::Geometry() const {
-  ColliderGeometry g;
-  g.kind = ColliderKind::Mesh;
-  g.trigger = isTrigger;
-  g.center = center;
+  ColliderGeometry g = BaseGeometry(*this, ColliderKind::Mesh);
   g.mesh = Resolved();
   return g;
 }

@@ -82,6 +82,18 @@ PathSpawnPoints& PointsOf(LevelManager& manager, int index) {
   return *points;
 }
 
+// One entry of the catalogue's set at a point drawn from each tile's group, turned as the point is.
+// The point is drawn before the entry: the order of the draws is part of a seeded level.
+void SpawnOnEveryTile(const Population& p, std::vector<engine::Ref<engine::Object>> PathSpawnPoints::*group,
+                      TemplateSet AllLevelObjects::*set, const std::string& name) {
+  for (int i = 0; i < p.tileCount; ++i) {
+    PathSpawnPoints& points = PointsOf(p.manager, i);
+    const engine::Object& point = DrawPoint(points.*group, name + " of tile " + std::to_string(i));
+    const TemplateSlot entry = DrawEntry((p.catalogue.*set).set1, name + ".set1");
+    p.manager.SpawnObject(entry, point, point.Rotation());
+  }
+}
+
 }  // namespace
 
 engine::Routine LevelDifficulty::AddHumans() {
@@ -98,24 +110,12 @@ engine::Routine LevelDifficulty::AddHumans() {
 
 engine::Routine LevelDifficulty::AddHorns() {
   co_await engine::WaitSeconds{kPopulateDelay};
-  const Population p = Prepare(GetObject());
-  for (int i = 0; i < p.tileCount; ++i) {
-    PathSpawnPoints& points = PointsOf(p.manager, i);
-    const engine::Object& point = DrawPoint(points.horns, "horns of tile " + std::to_string(i));
-    const TemplateSlot horn = DrawEntry(p.catalogue.horns.set1, "horns.set1");
-    p.manager.SpawnObject(horn, point, point.Rotation());
-  }
+  SpawnOnEveryTile(Prepare(GetObject()), &PathSpawnPoints::horns, &AllLevelObjects::horns, "horns");
 }
 
 engine::Routine LevelDifficulty::AddSpectators() {
   co_await engine::WaitSeconds{kPopulateDelay};
-  const Population p = Prepare(GetObject());
-  for (int i = 0; i < p.tileCount; ++i) {
-    PathSpawnPoints& points = PointsOf(p.manager, i);
-    const engine::Object& point = DrawPoint(points.spectators, "spectators of tile " + std::to_string(i));
-    const TemplateSlot spectator = DrawEntry(p.catalogue.spectators.set1, "spectators.set1");
-    p.manager.SpawnObject(spectator, point, point.Rotation());
-  }
+  SpawnOnEveryTile(Prepare(GetObject()), &PathSpawnPoints::spectators, &AllLevelObjects::spectators, "spectators");
 }
 
 engine::Routine LevelDifficulty::AddDestructables() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/app/run_binary.h"
 #include "tests/store/store_fixture.h"
 
 namespace fs = std::filesystem;
@@ -26,29 +27,9 @@ extern char** environ;
 
 namespace {
 
-std::string GameBinary() {
-  std::array<char, 4096> self{};
-  const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  std::string path(self.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
-  return path.substr(0, path.rfind('/') + 1) + "stampedo";
-}
-
-struct Outcome {
-  int exitCode;
-  std::string output;
-};
-
-Outcome Stampedo(const std::string& args) {
-  const std::string command = "'" + GameBinary() + "' " + args + " 2>&1";
-  Outcome run{-1, {}};
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  std::array<char, 4096> buffer{};
-  while (std::fgets(buffer.data(), buffer.size(), pipe)) run.output += buffer.data();
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using app_test::GameBinary;
+using app_test::Outcome;
+using app_test::Stampedo;
 
 class AppRunTest : public ::testing::Test {
  protected:

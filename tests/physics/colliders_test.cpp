@@ -5,14 +5,6 @@
 
 using namespace physics_test;
 
-namespace {
-void ExpectVec(const Vec3& got, const Vec3& want, float tolerance, const std::string& what) {
-  EXPECT_NEAR(got.x, want.x, tolerance) << what;
-  EXPECT_NEAR(got.y, want.y, tolerance) << what;
-  EXPECT_NEAR(got.z, want.z, tolerance) << what;
-}
-}  // namespace
-
 TEST_F(PhysicsTest, WorldBoundsFollowPoseScaleAndShapeAtOnce) {
   struct Case {
     const char* name;
@@ -53,8 +45,8 @@ TEST_F(PhysicsTest, WorldBoundsFollowPoseScaleAndShapeAtOnce) {
     o.SetEulerAngles(c.euler);
     o.SetLocalScale(c.scale);
     const Bounds b = c.add(o).WorldBounds();  // no step yet: computed from the transform
-    ExpectVec(b.center, c.centre, 1e-4f, c.name);
-    ExpectVec(b.extents, c.extents, 1e-4f, c.name);
+    ExpectNear(b.center, c.centre, 1e-4f, c.name);
+    ExpectNear(b.extents, c.extents, 1e-4f, c.name);
   }
 }
 
@@ -94,7 +86,7 @@ TEST_F(PhysicsTest, ClosestPointOnEachShape) {
       {"hull on a body: outside", &hull, {40, 4, 0}, {40, 0.5f, 0}},
       {"hull on a body: inside", &hull, {40.1f, 0.1f, 0}, {40.1f, 0.1f, 0}},
   };
-  for (const auto& c : cases) ExpectVec(c.collider->ClosestPoint(c.query), c.expected, 1e-3f, c.name);
+  for (const auto& c : cases) ExpectNear(c.collider->ClosestPoint(c.query), c.expected, 1e-3f, c.name);
 }
 
 TEST_F(PhysicsTest, CollidersBelongToTheNearestBodyUpTheHierarchy) {

@@ -22,12 +22,6 @@ struct FreeBody : PhysicsTest {
   }
 };
 
-void ExpectNear(const Vec3& got, const Vec3& want, float tolerance, const std::string& what) {
-  EXPECT_NEAR(got.x, want.x, tolerance) << what;
-  EXPECT_NEAR(got.y, want.y, tolerance) << what;
-  EXPECT_NEAR(got.z, want.z, tolerance) << what;
-}
-
 }  // namespace
 
 TEST_F(FreeBody, ForceImpulseAndTorqueChangeVelocityAsExpected) {

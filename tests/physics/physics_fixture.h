@@ -91,6 +91,13 @@ struct PhysicsTest : ::testing::Test {
 
 namespace physics_test {
 
+// Each axis of `got` within `tolerance` of `want`; `what` names the case in a failure.
+inline void ExpectNear(const engine::Vec3& got, const engine::Vec3& want, float tolerance, const std::string& what) {
+  EXPECT_NEAR(got.x, want.x, tolerance) << what;
+  EXPECT_NEAR(got.y, want.y, tolerance) << what;
+  EXPECT_NEAR(got.z, want.z, tolerance) << what;
+}
+
 // Moves its object at a constant velocity in every fixed step, as a path follower does.
 struct Conveyor : engine::Component {
   engine::Vec3 velocity{0.0f};

@@ -4,14 +4,6 @@
 
 using namespace physics_test;
 
-namespace {
-void ExpectVec(const Vec3& got, const Vec3& want, float tolerance, const char* what) {
-  EXPECT_NEAR(got.x, want.x, tolerance) << what;
-  EXPECT_NEAR(got.y, want.y, tolerance) << what;
-  EXPECT_NEAR(got.z, want.z, tolerance) << what;
-}
-}  // namespace
-
 TEST_F(PhysicsTest, RayCastNormalsOnABoxAndASlope) {
   // A 2-unit cube at the origin, a cube tilted 30 degrees about z at x = 10, and a static ramp
   // mesh at x = 20 rising 2 over 4 along +z.
@@ -45,9 +37,9 @@ TEST_F(PhysicsTest, RayCastNormalsOnABoxAndASlope) {
     auto hit = Physics::Raycast(c.origin, c.direction, 100.0f);
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(hit->object.Get(), c.object);
-    ExpectVec(hit->normal, c.normal, 1e-3f, c.name);
+    ExpectNear(hit->normal, c.normal, 1e-3f, c.name);
     if (c.distance > 0) {
-      ExpectVec(hit->point, c.point, 1e-3f, c.name);
+      ExpectNear(hit->point, c.point, 1e-3f, c.name);
       EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
     } else {  // the slanted ray: the point is on the face z = -1, the distance along the ray
       EXPECT_NEAR(hit->point.z, -1.0f, 1e-3f);

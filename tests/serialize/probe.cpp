@@ -1,4 +1,6 @@
-#include "tests/serialize/probe.h"
+#include "tests/serialize/probe_components.h"
+
+#include "engine/serialize/catalogue.h"
 
 #include <fstream>
 #include <sstream>

@@ -4,17 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/serialize/registry.h"
+#include "tests/serialize/registered_fields.h"
 
-namespace {
-std::vector<std::string> FieldsOf(const char* type) {
-  const engine::ComponentType* t = engine::ComponentRegistry::Get().Find(type);
-  if (!t) return {"<not registered>"};
-  std::vector<std::string> names;
-  for (const auto& f : t->fields) names.push_back(f.name);
-  return names;
-}
-}  // namespace
+using registry_test::FieldsOf;
 
 TEST(LevelStartRegistry, EveryComponentRegistersItsFieldsByTheirNames) {
   using V = std::vector<std::string>;

@@ -12,16 +12,11 @@
 #include "game/level/path_spawn_points.h"
 #include "game/level/ramp.h"
 #include "tests/game/level/level_fixtures.h"
+#include "tests/serialize/registered_fields.h"
+
+using registry_test::FieldsOf;
 
 namespace {
-
-std::vector<std::string> FieldsOf(const char* type) {
-  const engine::ComponentType* t = engine::ComponentRegistry::Get().Find(type);
-  if (!t) return {"<not registered>"};
-  std::vector<std::string> names;
-  for (const auto& f : t->fields) names.push_back(f.name);
-  return names;
-}
 
 struct Throwing : engine::ReadContext {
   void Fail(const std::string& expected) override { throw std::runtime_error(expected); }
