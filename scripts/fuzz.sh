@@ -26,8 +26,13 @@ find content tests/serialize/data -name '*.json' | while read -r file; do
   cp "$file" "$corpus/seed_$(echo "$file" | tr '/' '_')"
 done
 
+# In CI the run is a fixed walk (a fixed seed and number of inputs) so that a submission's check is
+# reproducible; exploratory runs in a session draw a new seed each time.
+fixed=()
+if [ -n "${CI:-}" ]; then fixed=(-seed=1 -runs=40000); fi
+
 cd "$dir"
 STAMPEDO_CONTENT="$PWD/content" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ./fuzz_scene_loader -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
+  ./fuzz_scene_loader "${fixed[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
   -dict=../fuzz/scene_loader.dict -print_final_stats=1 corpus
