@@ -11,12 +11,7 @@ using namespace engine;
 
 TEST(AdOverlayTest, BannerShowsAtTheBottomOnlyWhileOnScreen) {
   Engine engine;
-  RendererSettings rs;
-  rs.window.offscreen = true;
-  rs.window.width = 360;
-  rs.window.height = 640;
-  rs.samples = 0;
-  Renderer& r = Renderer::Start(rs);
+  Renderer& r = Renderer::Start(testing_support::Offscreen(360, 640));
   ASSERT_TRUE(r.Ready()) << r.Error();
   engine.RegisterScene("S", [](Scene&) {});
   engine.LoadSceneNow("S");

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/render/renderer.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/scene/color.h"
@@ -43,6 +44,16 @@ struct SceneFixture : ::testing::Test {
   }
   engine::Scene& scene() { return engine.ActiveScene(); }
 };
+
+// Settings for an off-screen frame of the given size without multisampling.
+inline engine::RendererSettings Offscreen(int width, int height) {
+  engine::RendererSettings rs;
+  rs.window.offscreen = true;
+  rs.window.width = width;
+  rs.window.height = height;
+  rs.samples = 0;
+  return rs;
+}
 
 inline bool Near(const engine::Color& a, const engine::Color& b, float tolerance) {
   return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;

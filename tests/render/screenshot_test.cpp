@@ -254,12 +254,7 @@ TEST(ScreenshotTest, PhoneGraphicsApiDrawsTheSamePicture) {
 
 TEST(ScreenshotTest, NoCameraStillDrawsTheUi) {
   Engine engine;
-  RendererSettings rs;
-  rs.window.offscreen = true;
-  rs.window.width = 200;
-  rs.window.height = 200;
-  rs.samples = 0;
-  Renderer& r = Renderer::Start(rs);
+  Renderer& r = Renderer::Start(testing_support::Offscreen(200, 200));
   ASSERT_TRUE(r.Ready()) << r.Error();
   engine.RegisterScene("Menu", [](Scene& s) {
     Object& canvas = s.CreateObject("Canvas");
