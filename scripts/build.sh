@@ -9,4 +9,5 @@ case "$flavour" in
   *) echo "build.sh: unknown flavour '$flavour' (release or sanitize)" >&2; exit 2 ;;
 esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
-ninja -C "$dir"
+# STAMPEDO_JOBS caps the parallel compile jobs (several builds on one machine share its memory).
+ninja -C "$dir" ${STAMPEDO_JOBS:+-j "$STAMPEDO_JOBS"}
