@@ -19,7 +19,7 @@
 //   "press": "Space"                     a key goes down, and up in the frame after
 //   "keyDown": "Left" / "keyUp": "Left"  a key held from one line to another
 // "finger": K (0 to 9, default 0) picks the finger of a touch action. Keys are Space, Escape,
-// F1, Left, Right, Up, Down, A, D, W and S. Pixels have their origin at the bottom-left of the
+// F1, Left, Right, Up, Down, A, D, W, S, Enter, C, L and P. Pixels have their origin at the bottom-left of the
 // screen, y up. Lines due in the same frame play in file order.
 //
 //   # lift-off: tap play, steer right, then jump
