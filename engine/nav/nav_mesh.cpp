@@ -114,8 +114,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshInput& input, const NavMesh
 
   RecastPtr<rcCompactHeightfield> chf(rcAllocCompactHeightfield());
   if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) ||
-      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
-      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+      !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) ||
+      !rcBuildRegionsMonotone(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
     error = "the walkable regions could not be found";
     return nullptr;
   }
