@@ -147,10 +147,18 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshInput& input, const NavMesh
   std::vector<unsigned char> conDir, conArea;
   std::vector<unsigned short> conFlags;
   std::vector<unsigned int> conId;
+  // Detour keeps only links whose ends lie within the mesh's height range; an end placed on the
+  // ground a little under the voxelised surface would be dropped, so it is lifted into the range.
+  float hmin = pmesh->bmax[1], hmax = pmesh->bmin[1];
+  for (int i = 0; i < dmesh->nverts; ++i) {
+    hmin = std::min(hmin, dmesh->verts[i * 3 + 1]);
+    hmax = std::max(hmax, dmesh->verts[i * 3 + 1]);
+  }
   for (std::size_t i = 0; i < input.links.size(); ++i) {
     const NavMeshLinkSpec& l = input.links[i];
     if (!Finite(l.start) || !Finite(l.end)) continue;
-    conVerts.insert(conVerts.end(), {l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z});
+    const float y0 = std::clamp(l.start.y, hmin, hmax), y1 = std::clamp(l.end.y, hmin, hmax);
+    conVerts.insert(conVerts.end(), {l.start.x, y0, l.start.z, l.end.x, y1, l.end.z});
     conRad.push_back(Positive(l.radius, 0.5f));
     conDir.push_back(l.bidirectional ? DT_OFFMESH_CON_BIDIR : 0);
     conArea.push_back(kLinkArea);
