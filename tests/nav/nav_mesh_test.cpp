@@ -9,20 +9,13 @@
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "game/level/build_nav.h"
+#include "tests/engine/scene_test_support.h"
 
 using namespace engine;
 
 namespace {
 
-struct NavTest : ::testing::Test {
-  Engine engine;
-  void SetUp() override {
-    Log::ClearCapture();
-    Log::ResetCounts();
-    engine.RegisterScene("Test", [](Scene&) {});
-    engine.LoadSceneNow("Test");
-  }
-  Scene& scene() { return engine.ActiveScene(); }
+struct NavTest : test_support::SceneTest {
   Object& Box(const char* name, const Vec3& centre, const Vec3& size) {
     Object& o = scene().CreateObject(name);
     o.SetPosition(centre);

@@ -5,19 +5,13 @@
 #include "engine/runtime/engine.h"
 #include "game/bull/bull_controller.h"
 #include "game/bull/cameras.h"
+#include "tests/engine/scene_test_support.h"
 
 using namespace engine;
 
 namespace {
 
-struct CamerasTest : ::testing::Test {
-  Engine engine;
-  void SetUp() override {
-    engine.RegisterScene("Test", [](Scene&) {});
-    engine.LoadSceneNow("Test");
-  }
-  Scene& scene() { return engine.ActiveScene(); }
-};
+using CamerasTest = test_support::SceneTest;
 
 TEST_F(CamerasTest, FollowCameraSitsAtTheTargetMinusTheOffsetWithItsRotation) {
   Object& target = scene().CreateObject("Target");

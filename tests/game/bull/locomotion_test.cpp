@@ -14,6 +14,7 @@
 #include "game/bull/locomotion_triggers.h"
 #include "game/bull/player_movement.h"
 #include "game/bull/player_rotation.h"
+#include "tests/engine/scene_test_support.h"
 
 using namespace engine;
 using game::BullController;
@@ -24,9 +25,8 @@ constexpr float kDt = 0.02f;
 
 float Yaw(const Quat& q) { return glm::degrees(2.0f * std::atan2(q.y, q.w)); }
 
-class LocomotionTest : public ::testing::Test {
+class LocomotionTest : public test_support::SceneTest {
  protected:
-  Engine engine;
   Object* bullObject = nullptr;
   Object* smoke = nullptr;
   CharacterController* controller = nullptr;
@@ -35,13 +35,9 @@ class LocomotionTest : public ::testing::Test {
 
   void SetUp() override {
     Input::Reset();
-    Log::ClearCapture();
-    Log::ResetCounts();
-    engine.RegisterScene("Test", [](Scene&) {});
-    engine.LoadSceneNow("Test");
+    SceneTest::SetUp();
   }
   void TearDown() override { Input::Reset(); }
-  Scene& scene() { return engine.ActiveScene(); }
 
   // A static floor whose top is at y = 0.
   Object& Floor(const Vec3& centre = {0.0f, -0.5f, 0.0f}, const Vec3& size = {200.0f, 1.0f, 200.0f}) {

@@ -9,6 +9,7 @@
 #include "game/bull/bull_controller.h"
 #include "game/level/bezier_gizmos.h"
 #include "game/level/follow_the_path.h"
+#include "tests/engine/scene_test_support.h"
 
 using namespace engine;
 using game::FollowThePath;
@@ -17,19 +18,11 @@ namespace {
 
 constexpr float kDt = 0.02f;
 
-struct WaypointTest : ::testing::Test {
-  Engine engine;
+struct WaypointTest : test_support::SceneTest {
   Object* bull = nullptr;
   FollowThePath* path = nullptr;
   std::vector<Object*> w;
 
-  void SetUp() override {
-    Log::ClearCapture();
-    Log::ResetCounts();
-    engine.RegisterScene("Test", [](Scene&) {});
-    engine.LoadSceneNow("Test");
-  }
-  Scene& scene() { return engine.ActiveScene(); }
   // W0 (0, 0, 0), W1 (10, 0, 10), W2 (0, 0, 20); the bull somewhere, heading for `target`.
   void Make(const Vec3& bullAt, int target) {
     scene().Build([&] {
