@@ -37,13 +37,11 @@ json FreeRunReport(engine::Engine& engine) {
     out["nav"] = nullptr;
     return out;
   }
-  // Across the course, from the start line to the plaza: over the low wall only by its link.
-  const auto path = mesh->FindPath({0.0f, 0.0f, 2.0f}, {0.0f, 0.0f, 222.0f});
-  const bool reached = path && glm::distance(path->back(), engine::Vec3(0.0f, 0.0f, 222.0f)) < 1.0f;
+  const auto path = controls->PathAcross();
   out["nav"] = {{"polygons", mesh->PolygonCount()},
                 {"linkOn", mesh->LinkCount() > 0 && mesh->LinkEnabled(0)},
                 {"buildMs", mesh->BuildMilliseconds()},
-                {"acrossCourse", reached ? json(path->size()) : json(nullptr)}};
+                {"acrossCourse", path ? json(path->size()) : json(nullptr)}};
   return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/physics/character_controller.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/guides.h"
 #include "engine/runtime/engine.h"

@@ -17,7 +17,9 @@ static const auto reg = engine::Register<FreeRunControls>("FreeRunControls")
                             .Field("walker", &FreeRunControls::walker)
                             .Field("path", &FreeRunControls::path)
                             .Field("nav", &FreeRunControls::nav)
-                            .Field("dragFullTurn", &FreeRunControls::dragFullTurn);
+                            .Field("dragFullTurn", &FreeRunControls::dragFullTurn)
+                            .Field("pathCheckFrom", &FreeRunControls::pathCheckFrom)
+                            .Field("pathCheckTo", &FreeRunControls::pathCheckTo);
 
 void FreeRunControls::OnStart() { SetWalkerView(false); }
 
@@ -46,6 +48,14 @@ void FreeRunControls::CountLaps() {
   const int index = path->targetWaypointIndex;
   if (index == 0 && lastIndex_ > 0 && lastIndex_ == path->LastWaypointIndex()) ++laps_;
   lastIndex_ = index;
+}
+
+std::optional<std::vector<engine::Vec3>> FreeRunControls::PathAcross() const {
+  const engine::NavMeshSurface* surface = nav ? nav->surface.Get() : nullptr;
+  if (!surface || !surface->Mesh()) return std::nullopt;
+  auto path = surface->Mesh()->FindPath(pathCheckFrom, pathCheckTo);
+  if (!path || glm::distance(path->back(), pathCheckTo) > 1.0f) return std::nullopt;
+  return path;
 }
 
 void FreeRunControls::OnFrame() {

@@ -5,7 +5,11 @@
 //   Space jumps (read by the bull itself);
 //   C switches between the bull's camera and the walker's, and hands the keys to the one shown;
 //   P switches the waypoint loop on or off; L switches the navigation mesh's off-mesh link on.
+// It also counts the loop's laps and checks a path across the course, for the run report.
 #pragma once
+#include <optional>
+#include <vector>
+
 #include "engine/render/camera.h"
 #include "game/bull/bull_controller.h"
 #include "game/bull/player_movement.h"
@@ -23,6 +27,8 @@ class FreeRunControls : public engine::Component {
   engine::Ref<FollowThePath> path;
   engine::Ref<BuildNav> nav;
   float dragFullTurn = 120.0f;  // pixels
+  engine::Vec3 pathCheckFrom{0.0f};  // two points of the course the report asks the navigation
+  engine::Vec3 pathCheckTo{0.0f};    //   mesh to join (the start line and the plaza)
 
   void OnStart() override;
   void OnFrame() override;
@@ -31,6 +37,9 @@ class FreeRunControls : public engine::Component {
   bool WalkerView() const { return walkerView_; }
   int Laps() const { return laps_; }  // times the waypoint loop has wrapped to its first waypoint
   void SetWalkerView(bool on);
+  // The corners of the navigation mesh's path from pathCheckFrom to pathCheckTo, when it reaches
+  // the latter (within a unit); nullopt without a mesh or such a path.
+  std::optional<std::vector<engine::Vec3>> PathAcross() const;
 
  private:
   float Steering();

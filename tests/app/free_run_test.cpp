@@ -98,6 +98,20 @@ TEST_F(FreeRunTest, TheLinkKeyOpensAPathAcrossTheCourseAndTheCameraKeySwitchesTo
   EXPECT_GT(r["freeRun"]["walker"][2].get<double>(), 8.0) << "walked forward with W from z = 6";
 }
 
+TEST_F(FreeRunTest, ATapStartsTheBullAndASidewaysDragSteersIt) {
+  std::ofstream(dir / "drag.jsonl") << "{\"frame\": 5, \"tap\": [270, 400]}\n"
+                                       "{\"time\": 2.0, \"drag\": {\"from\": [270, 300], \"by\": [-120, 0], \"frames\": 30}}\n";
+  const fs::path report = dir / "drag.json";
+  const auto run = app_test::Stampedo("--headless --scene FreeRun --frames 200 --data-dir '" + (dir / "d").string() +
+                                      "' --input '" + (dir / "drag.jsonl").string() + "' --report '" + report.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::ifstream in(report);
+  const json r = json::parse(in, nullptr, false);
+  EXPECT_EQ(r["freeRun"]["started"], true);
+  EXPECT_EQ(r["locomotion"]["forwardSpeed"], 25.0);
+  EXPECT_LT(X(r), -1.0) << "a drag to the left turned it left";
+}
+
 TEST_F(FreeRunTest, SceneNamesAreCheckedAndListedInTheHelp) {
   const auto help = app_test::Stampedo("--help");
   EXPECT_NE(help.output.find("--scene NAME"), std::string::npos);

@@ -31,7 +31,7 @@ TEST(LocomotionRegistry, EveryComponentRegistersItsFieldsByTheirNames) {
        {"agentRadius", "agentHeight", "agentClimb", "agentMaxSlope", "cellSize", "cellHeight", "collectChildrenOnly",
         "layerMask"}},
       {"NavMeshLink", {"startPoint", "endPoint", "width", "bidirectional"}},
-      {"FreeRunControls", {"bull", "bullCamera", "walkerCamera", "walker", "path", "nav", "dragFullTurn"}},
+      {"FreeRunControls", {"bull", "bullCamera", "walkerCamera", "walker", "path", "nav", "dragFullTurn", "pathCheckFrom", "pathCheckTo"}},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldsOf(c.type), c.fields) << c.type;
 }
