@@ -128,3 +128,22 @@ TEST_F(WaypointTest, TheGuideCurveHas20SpheresAndTwoHandleLinesInTheCurrentColou
 }
 
 }  // namespace
+
+namespace {
+
+// Frame numbers start again with each engine: the guides of one engine's frame 1 are not the next
+// engine's frame 1.
+TEST(GuidesAcrossEngines, AnEarlierEnginesGuidesAreNotSeenByTheNext) {
+  for (int run = 0; run < 2; ++run) {
+    Engine engine;
+    engine.RegisterScene("Test", [](Scene&) {});
+    engine.LoadSceneNow("Test");
+    engine.SetAuthoringView(true);
+    engine.Frame(kDt);
+    EXPECT_TRUE(Guides::Lines().empty()) << "run " << run;
+    Guides::DrawLine({0, 0, 0}, {1, 0, 0});
+    EXPECT_EQ(Guides::Lines().size(), 1u);
+  }
+}
+
+}  // namespace
