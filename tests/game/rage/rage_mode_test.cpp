@@ -143,6 +143,12 @@ TEST_F(RageModeTest, TheRageBarFollowsTheEventAndShowsAFractionAboveOneAsFull) {
   EXPECT_FLOAT_EQ(s.bar->FillAmount(), 1.0f);
 }
 
+TEST_F(RageModeTest, WithoutAFullBarCountTheBarShowsFullInsteadOfDividingByZero) {
+  s.rage->maxProgress = 0.0f;
+  PickUp();
+  EXPECT_EQ(events.back(), 1.0f);
+}
+
 TEST_F(RageModeTest, WithNoSubscriberCountingAndTheThresholdGoOn) {
   s.rage->OnHornCountIncreased.Clear();
   PickUp(31);
