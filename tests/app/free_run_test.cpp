@@ -25,12 +25,20 @@ class FreeRunTest : public ::testing::Test {
     dir = tmpl;
   }
   void TearDown() override { fs::remove_all(dir); }
-  json Run(int frames, std::string* log = nullptr) {
-    const fs::path report = dir / ("report" + std::to_string(frames) + ".json");
-    const app_test::Outcome run = app_test::Stampedo(
-        "--headless --scene FreeRun --frames " + std::to_string(frames) + " --data-dir '" +
-        (dir / ("data" + std::to_string(frames))).string() + "' --input '" STAMPEDO_SOURCE_DIR "/scripts/free_run.jsonl' --report '" +
-        report.string() + "'");
+  static constexpr const char* kShippedScript = STAMPEDO_SOURCE_DIR "/scripts/free_run.jsonl";
+  // A script of the test's own, written into its folder.
+  std::string Script(const std::string& name, const std::string& lines) {
+    const fs::path path = dir / name;
+    std::ofstream(path) << lines;
+    return path.string();
+  }
+  // Runs the free-run scene headless for `frames` frames on `script` and reads its report.
+  json Run(int frames, const std::string& script = kShippedScript, std::string* log = nullptr) {
+    const std::string tag = std::to_string(frames) + "-" + fs::path(script).stem().string();
+    const fs::path report = dir / ("report" + tag + ".json");
+    const app_test::Outcome run = app_test::Stampedo("--headless --scene FreeRun --frames " + std::to_string(frames) +
+                                                     " --data-dir '" + (dir / ("data" + tag)).string() + "' --input '" +
+                                                     script + "' --report '" + report.string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
     if (log) *log = run.output;
@@ -56,7 +64,7 @@ TEST_F(FreeRunTest, TheBullStartsAfterOnePointSixSecondsAtTwentyFiveAndRunsTheCo
   EXPECT_EQ(running["locomotion"]["controlsHandle"], 0);
 
   std::string log;
-  const json past = Run(480, &log);  // steered right past the pillar, over the low wall
+  const json past = Run(480, kShippedScript, &log);  // steered right past the pillar, over the low wall
   EXPECT_GT(X(past), 2.0) << "it steered";
   EXPECT_GT(Z(past), 125.0) << "it is past the low wall at z = 122";
   EXPECT_EQ(past["locomotion"]["grounded"], true);
@@ -84,14 +92,8 @@ TEST_F(FreeRunTest, TheWaypointLoopTakesTheBullRoundTheRingTwice) {
 }
 
 TEST_F(FreeRunTest, TheLinkKeyOpensAPathAcrossTheCourseAndTheCameraKeySwitchesToTheWalker) {
-  std::ofstream(dir / "keys.jsonl") << "{\"frame\": 5, \"press\": \"L\"}\n{\"frame\": 8, \"press\": \"C\"}\n"
-                                       "{\"frame\": 12, \"keyDown\": \"W\"}\n";
-  const fs::path report = dir / "keys.json";
-  const auto run = app_test::Stampedo("--headless --scene FreeRun --frames 60 --data-dir '" + (dir / "d").string() +
-                                      "' --input '" + (dir / "keys.jsonl").string() + "' --report '" + report.string() + "'");
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  std::ifstream in(report);
-  const json r = json::parse(in, nullptr, false);
+  const json r = Run(60, Script("keys.jsonl", "{\"frame\": 5, \"press\": \"L\"}\n{\"frame\": 8, \"press\": \"C\"}\n"
+                                               "{\"frame\": 12, \"keyDown\": \"W\"}\n"));
   EXPECT_EQ(r["freeRun"]["nav"]["linkOn"], true);
   EXPECT_TRUE(r["freeRun"]["nav"]["acrossCourse"].is_number_integer());
   EXPECT_EQ(r["freeRun"]["view"], "walker");
@@ -99,14 +101,8 @@ TEST_F(FreeRunTest, TheLinkKeyOpensAPathAcrossTheCourseAndTheCameraKeySwitchesTo
 }
 
 TEST_F(FreeRunTest, ATapStartsTheBullAndASidewaysDragSteersIt) {
-  std::ofstream(dir / "drag.jsonl") << "{\"frame\": 5, \"tap\": [270, 400]}\n"
-                                       "{\"time\": 2.0, \"drag\": {\"from\": [270, 300], \"by\": [-120, 0], \"frames\": 30}}\n";
-  const fs::path report = dir / "drag.json";
-  const auto run = app_test::Stampedo("--headless --scene FreeRun --frames 200 --data-dir '" + (dir / "d").string() +
-                                      "' --input '" + (dir / "drag.jsonl").string() + "' --report '" + report.string() + "'");
-  ASSERT_EQ(run.exitCode, 0) << run.output;
-  std::ifstream in(report);
-  const json r = json::parse(in, nullptr, false);
+  const json r = Run(200, Script("drag.jsonl", "{\"frame\": 5, \"tap\": [270, 400]}\n"
+                                                "{\"time\": 2.0, \"drag\": {\"from\": [270, 300], \"by\": [-120, 0], \"frames\": 30}}\n"));
   EXPECT_EQ(r["freeRun"]["started"], true);
   EXPECT_EQ(r["locomotion"]["forwardSpeed"], 25.0);
   EXPECT_LT(X(r), -1.0) << "a drag to the left turned it left";
