@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/autopilot.h"
+#include "engine/device/device.h"
 #include "engine/path/bezier_path.h"
 #include "engine/runtime/log.h"
 #include "engine/store/store.h"
@@ -39,6 +40,7 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   r["seed"] = facts.seed;
   r["faults"] = engine::Log::ErrorCount();
   r["quitBySignal"] = facts.quitBySignal;
+  r["quality"] = engine::DeviceServices::GetInfo().QualityLevel();
 
   json panels = json::object();
   if (const game::LobbyService* lobby = game::LobbyService::Instance().Get()) {

@@ -15,6 +15,7 @@
 
 #include "engine/input/input_pump.h"
 #include "engine/input/input_script.h"
+#include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/handle.h"
@@ -22,7 +23,7 @@
 namespace engine {
 namespace {
 
-constexpr int kKeyCount = static_cast<int>(Key::S) + 1;
+constexpr int kKeyCount = static_cast<int>(Key::F2) + 1;
 
 struct SourceId {
   enum class Kind { Sdl, Mouse, Virtual } kind = Kind::Virtual;
@@ -188,6 +189,9 @@ void Perform(const InputAction& a, bool fromScript) {
       break;
     case K::KeyDown: KeyChange(a.key, true); break;
     case K::KeyUp: KeyChange(a.key, false); break;
+    case K::Focus:
+      if (Engine* engine = Engine::TryGet()) engine->SetFocus(a.focus);
+      break;
   }
 }
 
@@ -282,6 +286,7 @@ std::optional<Key> FromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_D: return Key::D;
     case SDL_SCANCODE_W: return Key::W;
     case SDL_SCANCODE_S: return Key::S;
+    case SDL_SCANCODE_F2: return Key::F2;
     default: return std::nullopt;
   }
 }
@@ -307,7 +312,7 @@ const char* TouchPhaseName(TouchPhase phase) {
 
 namespace {
 constexpr std::array<const char*, kKeyCount> kKeyNames = {"Space", "Escape", "F1", "Left", "Right", "Up",
-                                                          "Down",  "A",      "D",  "W",    "S"};
+                                                          "Down",  "A",      "D",  "W",    "S",     "F2"};
 }
 
 const char* KeyName(Key key) {

@@ -18,8 +18,10 @@
 //   "tap": [x, y]                        the same at a pixel
 //   "press": "Space"                     a key goes down, and up in the frame after
 //   "keyDown": "Left" / "keyUp": "Left"  a key held from one line to another
+//   "focus": false / true                the application loses / gains focus, as when the player
+//                                        switches away from the game and back
 // "finger": K (0 to 9, default 0) picks the finger of a touch action. Keys are Space, Escape,
-// F1, Left, Right, Up, Down, A, D, W and S. Pixels have their origin at the bottom-left of the
+// F1, F2, Left, Right, Up, Down, A, D, W and S. Pixels have their origin at the bottom-left of the
 // screen, y up. Lines due in the same frame play in file order.
 //
 //   # lift-off: tap play, steer right, then jump
@@ -39,7 +41,7 @@
 namespace engine {
 
 struct InputAction {
-  enum class Kind { Down, Move, Up, Cancel, Drag, Tap, TapAt, Press, KeyDown, KeyUp };
+  enum class Kind { Down, Move, Up, Cancel, Drag, Tap, TapAt, Press, KeyDown, KeyUp, Focus };
   Kind kind = Kind::Down;
   int finger = 0;
   glm::vec2 position{0.0f};      // down, move, up (when hasPosition), tap at, drag start
@@ -48,6 +50,7 @@ struct InputAction {
   int frames = 10;               // drag: frames of movement
   std::string widget;            // tap: the widget's object name
   Key key = Key::Space;
+  bool focus = true;             // focus: the application gains (true) or loses (false) it
 };
 
 struct InputScriptLine {
