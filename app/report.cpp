@@ -11,6 +11,7 @@
 #include "engine/runtime/log.h"
 #include "engine/store/store.h"
 #include "engine/ui/graphic.h"
+#include "game/flow/demo_mode.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/lobby_service.h"
@@ -90,6 +91,16 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   r["theme"] = background ? json(background->colorID) : json(nullptr);
   const engine::Camera* camera = engine.HasActiveScene() ? engine::Camera::Main() : nullptr;
   r["fieldOfView"] = camera ? json(camera->fieldOfView) : json(nullptr);
+
+  if (const game::DemoMode* demo = game::DemoMode::Instance().Get()) {
+    json shown = nullptr;
+    for (const auto& panel : demo->canvas)
+      if (panel && panel->GetObject().ActiveInHierarchy()) shown = panel->GetObject().Name();
+    const bool next = demo->_buttonNext && demo->_buttonNext->GetObject().ActiveInHierarchy();
+    r["tutorial"] = {{"stops", demo->count}, {"waiting", demo->isDemoStarted}, {"panel", shown}, {"nextShown", next}};
+  } else {
+    r["tutorial"] = nullptr;
+  }
 
   if (facts.runsStarted >= 0)
     r["autopilot"] = {
