@@ -15,6 +15,7 @@
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/lobby_service.h"
+#include "game/flow/sceneloader.h"
 #include "game/flow/stored_settings.h"
 #include "game/rage/background_manager.h"
 #include "game/rage/horns.h"
@@ -91,6 +92,12 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   r["theme"] = background ? json(background->colorID) : json(nullptr);
   const engine::Camera* camera = engine.HasActiveScene() ? engine::Camera::Main() : nullptr;
   r["fieldOfView"] = camera ? json(camera->fieldOfView) : json(nullptr);
+
+  // The boot loader's slider while the boot scene shows.
+  r["loading"] = nullptr;
+  if (engine.HasActiveScene())
+    for (const game::Sceneloader* loader : engine.ActiveScene().FindComponents<game::Sceneloader>())
+      if (loader->slider) r["loading"] = loader->slider->Value();
 
   if (const game::DemoMode* demo = game::DemoMode::Instance().Get()) {
     json shown = nullptr;
