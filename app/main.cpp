@@ -25,6 +25,8 @@
 #include "engine/runtime/random.h"
 #include "engine/runtime/time.h"
 #include "engine/store/store.h"
+#include "engine/device/device.h"
+#include "game/flow/fps_counter.h"
 #include "game/flow/lobby_service.h"
 #include "game/game.h"
 
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   engine::Random::SetSeed(options.seed);
+  game::FpsCounter::SetShown(options.fps);
+  if (options.quality >= 0) engine::DeviceServices::GetInfo().PinQualityLevel(options.quality);
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
   if (options.listNotifications) {
     // Read the save without creating one.

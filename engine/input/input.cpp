@@ -15,6 +15,7 @@
 
 #include "engine/input/input_pump.h"
 #include "engine/input/input_script.h"
+#include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/handle.h"
@@ -22,7 +23,7 @@
 namespace engine {
 namespace {
 
-constexpr int kKeyCount = static_cast<int>(Key::P) + 1;
+constexpr int kKeyCount = static_cast<int>(Key::F2) + 1;
 
 struct SourceId {
   enum class Kind { Sdl, Mouse, Virtual } kind = Kind::Virtual;
@@ -200,6 +201,9 @@ void Perform(const InputAction& a, bool fromScript) {
         Log::Error("Input: the pick-up of '" + a.widget + "' failed: " + e.what());
       }
       break;
+    case K::Focus:
+      if (Engine* engine = Engine::TryGet()) engine->SetFocus(a.focus);
+      break;
   }
 }
 
@@ -300,6 +304,7 @@ std::optional<Key> FromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_C: return Key::C;
     case SDL_SCANCODE_L: return Key::L;
     case SDL_SCANCODE_P: return Key::P;
+    case SDL_SCANCODE_F2: return Key::F2;
     default: return std::nullopt;
   }
 }
@@ -326,7 +331,8 @@ const char* TouchPhaseName(TouchPhase phase) {
 namespace {
 constexpr std::array<const char*, kKeyCount> kKeyNames = {"Space", "Escape", "F1", "Left", "Right", "Up",
                                                           "Down",  "A",      "D",  "W",    "S",
-                                                          "H",     "Enter",  "C",  "L",    "P"};
+                                                          "H",     "Enter",  "C",  "L",    "P",
+                                                          "F2"};
 }
 
 const char* KeyName(Key key) {
