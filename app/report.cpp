@@ -39,6 +39,8 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   r["seed"] = facts.seed;
   r["faults"] = engine::Log::ErrorCount();
   r["quitBySignal"] = facts.quitBySignal;
+  r["settingsSaved"] = facts.settingsSaved;
+  r["settingsReadOnly"] = engine::Store::IsReadOnly();
 
   json panels = json::object();
   if (const game::LobbyService* lobby = game::LobbyService::Instance().Get()) {

@@ -135,8 +135,10 @@ class FileReader final : public ReadContext {
         objects = &it.value();
       } else if (it.key() == "format") {
         if (!it.value().is_number_integer() || it.value().get<std::int64_t>() != 1) FailFound("format 1", it.value());
+      } else if (it.key() == "generated") {  // a note: which script wrote the file
+        if (!it.value().is_string()) FailFound("a note (a string)", it.value());
       } else {
-        Fail("one of the keys \"format\", \"objects\"");
+        Fail("one of the keys \"format\", \"objects\", \"generated\"");
       }
     }
     if (!objects) Fail("the key \"objects\" with the list of top-level objects");
@@ -573,7 +575,7 @@ ReadResult ReadWith(Session& session, std::string_view text, const std::string& 
   } catch (const ReadError& e) {
     return {nullptr, OneLine(e.line)};
   } catch (const std::bad_alloc&) {
-    return {nullptr, fileName + ": too large to read"};
+    return {nullptr, fileName + ": out of memory while reading it (" + std::to_string(text.size()) + " bytes)"};
   } catch (const std::exception& e) {
     // Nothing above is meant to throw anything else; if it does, the file still fails cleanly.
     return {nullptr, OneLine(fileName + ": could not be read: " + e.what())};
