@@ -43,6 +43,12 @@ class IsolatedFolders final : public ::testing::EmptyTestEventListener {
   fs::path root_;
 };
 
+// The home folder the suite was started with, which no test may see.
+const std::string kStartedHome = [] {
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "");
+}();
+
 // Installed before main runs the tests; gtest owns the listener from here.
 const bool kInstalled = [] {
   // Whatever runs outside a test (static set-up, the listing of tests) has no home either.
@@ -51,5 +57,20 @@ const bool kInstalled = [] {
   ::testing::UnitTest::GetInstance()->listeners().Append(new IsolatedFolders);
   return true;
 }();
+
+}  // namespace
+
+namespace {
+
+TEST(IsolatedFoldersTest, EveryTestHasAFreshDataFolderAndHomeOfItsOwn) {
+  const std::string home = std::getenv("HOME");
+  const std::string xdg = std::getenv("XDG_DATA_HOME");
+  EXPECT_NE(home, kStartedHome);
+  EXPECT_TRUE(fs::is_empty(home));
+  EXPECT_EQ(engine::DataDir(), xdg + "/stampedo");
+  EXPECT_EQ(fs::path(home).parent_path(), fs::path(xdg).parent_path());
+  EXPECT_FALSE(fs::exists(engine::DataDir())) << "made on first use, by the test";
+  EXPECT_EQ(engine::Store::DatabasePath(), engine::DataDir() + "/" + engine::Store::kFileName);
+}
 
 }  // namespace
