@@ -148,7 +148,7 @@ class FileReader final : public ReadContext {
       if (kind == FileKind::Template && objects->size() != 1)
         FailFound("exactly one top-level object (a template)", *objects);
       for (std::size_t i = 0; i < objects->size(); ++i) {
-        PathScope item(*this, "[" + std::to_string(i) + "]");
+        PathScope item(*this, IndexSegment(i));
         ReadNode((*objects)[i], -1);
         Report(0.3f + 0.6f * static_cast<float>(i + 1) / static_cast<float>(objects->size()));
       }
@@ -297,7 +297,7 @@ class FileReader final : public ReadContext {
   void ReadChildren(std::int32_t parent, const Json& list) {
     if (!list.is_array()) FailFound("a list of objects", list);
     for (std::size_t i = 0; i < list.size(); ++i) {
-      PathScope item(*this, "[" + std::to_string(i) + "]");
+      PathScope item(*this, IndexSegment(i));
       ReadNode(list[i], parent);
     }
   }
@@ -307,7 +307,7 @@ class FileReader final : public ReadContext {
   void ReadComponents(std::int32_t object, const Json& list) {
     if (!list.is_array()) FailFound("a list of components", list);
     for (std::size_t i = 0; i < list.size(); ++i) {
-      PathScope item(*this, "[" + std::to_string(i) + "]");
+      PathScope item(*this, IndexSegment(i));
       ReadComponent(object, list[i]);
     }
   }
@@ -459,7 +459,7 @@ class FileReader final : public ReadContext {
   void ReadOverrides(const std::string& key, std::int32_t root, std::int32_t end, const Json& list) {
     if (!list.is_array()) FailFound("a list of overrides", list);
     for (std::size_t i = 0; i < list.size(); ++i) {
-      PathScope item(*this, "[" + std::to_string(i) + "]");
+      PathScope item(*this, IndexSegment(i));
       ReadOverride(key, root, end, list[i]);
     }
   }

@@ -157,8 +157,7 @@ bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE
 // A file that cannot be written here (another user's, a locked-down device's): opened to read.
 bool IsNotWritable(int rc) {
   const int primary = rc & 0xff;
-  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
-         primary == SQLITE_AUTH || (primary == SQLITE_IOERR && !IsBusy(rc));
+  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH;
 }
 
 // `path` as an SQLite URI with the given query.

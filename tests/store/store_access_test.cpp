@@ -74,27 +74,41 @@ TEST_F(StoreFixture, AReadOnlySaveIsReadAndPlayedWith) {
   EXPECT_EQ(OnDisk(db, "mLevel"), 5);
 }
 
-// A save that fails part-way (the file may not grow: a full disk) names the write's own error,
-// not what the clean-up after it said.
-TEST_F(StoreFixture, AFailedSaveReportsItsOwnError) {
+// A write that fails part-way (the file may not grow past 4 KB: a full disk), while a new file is set up
+// or while a save commits, names the write's own error, not what the clean-up after it said.
+TEST_F(StoreFixture, AFailedWriteReportsItsOwnError) {
+  auto limitFileSize = [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{4096, 4096};
+    return setrlimit(RLIMIT_FSIZE, &none) == 0;
+  };
+  auto saysTheWritesError = [] {
+    if (Log::ErrorCount() != 1) return false;
+    const std::string line = Log::Captured().back();
+    return line.find("not an error") == std::string::npos && line.find("cannot rollback") == std::string::npos &&
+           (line.find("disk") != std::string::npos || line.find("I/O") != std::string::npos);
+  };
+  const int settingUp = InChild([&] {
+    Log::ClearCapture();
+    Log::ResetCounts();
+    if (!limitFileSize()) return 30;
+    if (Store::Open((dir / "new").string())) return 31;
+    return saysTheWritesError() ? 0 : 32;
+  });
+  EXPECT_EQ(settingUp, 0) << "setting a new file up";
+
   ASSERT_TRUE(Store::Open(dir.string()));
   Store::SetInt("k", 1);
   ASSERT_TRUE(Store::Save());
-  const int status = InChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
+  const int saving = InChild([&] {
     Log::ClearCapture();
     Log::ResetCounts();
     for (int i = 0; i < 2000; ++i) Store::SetInt("a long key to fill pages " + std::to_string(i) + std::string(200, 'x'), i);
-    const rlimit none{0, 0};
-    if (setrlimit(RLIMIT_FSIZE, &none) != 0) return 30;
+    if (!limitFileSize()) return 30;
     if (Store::Save()) return 31;
-    if (Log::ErrorCount() != 1) return 32;
-    const std::string line = Log::Captured().back();
-    if (line.find("not an error") != std::string::npos || line.find("cannot rollback") != std::string::npos) return 33;
-    if (line.find("disk") == std::string::npos && line.find("I/O") == std::string::npos) return 34;
-    return 0;
+    return saysTheWritesError() ? 0 : 32;
   });
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(saving, 0) << "saving";
 }
 
 // Listing the reminders reads: a file of another program is left byte for byte as it was, a
