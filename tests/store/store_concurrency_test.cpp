@@ -1,6 +1,9 @@
 // Several copies of the game on one save: many processes open the same fresh folder at the same
 // moment, while another lists the reminders. None may fall back to memory, none may move
-// another's file aside, and every value each one saved must be there afterwards.
+// another's file aside, and every value each one saved must be there afterwards. And a file is
+// never moved aside while another copy holds it.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,4 +78,25 @@ TEST_F(StoreFixture, ManyCopiesStartingTogetherOnAFreshFolderKeepEveryValue) {
     EXPECT_EQ(IntegrityOf(file), "ok");
     if (HasFailure()) break;
   }
+}
+
+// A file that this copy finds damaged or foreign stays where it is while another copy has the
+// folder's store open (it holds the lock file shared); once that copy is gone, it is moved aside.
+TEST_F(StoreFixture, AFileIsNeverMovedAsideWhileAnotherCopyHasItOpen) {
+  WriteFile(db, "not a database, or one the other copy still reads");
+  const fs::path lockFile = dir / (std::string(Store::kFileName) + ".lock");
+  const int other = open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_SH), 0);  // another copy of the game, running
+
+  EXPECT_FALSE(Store::Open(dir.string()));
+  EXPECT_TRUE(MovedAside().empty());
+  EXPECT_TRUE(Log::Contains("another copy of the game has it open, so it stays where it is")) << Log::Captured().back();
+  EXPECT_EQ(ReadFile(db), "not a database, or one the other copy still reads");
+  Store::Close();
+
+  close(other);  // that copy ended
+  EXPECT_TRUE(Store::Open(dir.string()));
+  EXPECT_TRUE(Store::IsPersistent());
+  EXPECT_EQ(MovedAside().size(), 1u);
 }
