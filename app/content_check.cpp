@@ -86,7 +86,8 @@ int CheckContent() {
     // The scene list and every scene in it.
     seen.insert("scene_list.json");
     std::vector<engine::SceneListEntry> scenes;
-    if (engine::ReadSceneList("scene_list.json", scenes)) {
+    const bool listed = engine::ReadSceneList("scene_list.json", scenes);
+    if (listed) {
       game::RegisterScenes(engine);
       for (const auto& s : scenes) {
         seen.insert(s.file);
@@ -116,7 +117,8 @@ int CheckContent() {
     // A file nothing names is never read by the game: most likely a name went wrong.
     for (auto it = fs::recursive_directory_iterator(engine::ContentRoot(), ec);
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-      if (it->is_regular_file() && it->path().extension() == ".json" && !seen.count(Relative(it->path())))
+      if (it->is_regular_file() && it->path().extension() == ".json" && !seen.count(Relative(it->path())) &&
+          (listed || Relative(it->path()).rfind("scenes/", 0) != 0))  // an unreadable list names none
         engine::Log::Error(Relative(it->path()) + ": not named by the scene list, a catalogue or the animation folder");
   }
   engine::Store::Close();
