@@ -507,14 +507,19 @@ bool Store::IsOpen() { return S().open; }
 bool Store::IsPersistent() { return S().open && S().db != nullptr && !S().readOnly; }
 bool Store::IsReadOnly() { return S().open && S().readOnly; }
 
-std::string Store::ReadOnlyUri(const std::string& file) { return FileUri(file, "mode=ro"); }
+std::string Store::ReadOnlyUri(const std::string& file) {
+  // Without a write-ahead log beside it no copy of the game is writing, and a reader of a file in
+  // that mode would make the log and its index: read the file as it stands instead.
+  std::error_code ec;
+  return FileUri(file, fs::exists(file + "-wal", ec) ? "mode=ro" : "immutable=1");
+}
 
 bool Store::IsOurs(const std::string& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return false;
   sqlite3* db = nullptr;
   std::int64_t appId = 0;
-  const bool ours = sqlite3_open_v2(FileUri(file, "mode=ro").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+  const bool ours = sqlite3_open_v2(ReadOnlyUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                                     nullptr) == SQLITE_OK &&
                     (sqlite3_busy_timeout(db, kSaveBusyMs), QueryInt(db, "PRAGMA application_id", appId) == SQLITE_OK) &&
                     appId == kApplicationId;

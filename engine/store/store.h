@@ -40,7 +40,8 @@ class Store {
   static bool IsReadOnly();
   // `file` is a settings file of this game: read only, never created or changed.
   static bool IsOurs(const std::string& file);
-  // An SQLite URI that opens `file` to read only (open it with SQLITE_OPEN_URI).
+  // An SQLite URI that opens `file` to read only, making no file beside it (open it with
+  // SQLITE_OPEN_URI).
   static std::string ReadOnlyUri(const std::string& file);
 
   static int GetInt(std::string_view key);  // 0 for a key never written

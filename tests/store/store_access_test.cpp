@@ -144,4 +144,9 @@ TEST_F(StoreFixture, ListingRemindersOnlyReadsAndOnlyOurFiles) {
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].notification.id, 3);
   EXPECT_EQ(listed[0].dueAt, 1060);
+  Store::Close();  // the game ended: its log is folded into the file and removed
+  ASSERT_FALSE(fs::exists(dir / (std::string(Store::kFileName) + "-wal")));
+  EXPECT_EQ(ListScheduledIn(dir.string()).size(), 1u);
+  EXPECT_FALSE(fs::exists(dir / (std::string(Store::kFileName) + "-wal"))) << "listing made files";
+  EXPECT_FALSE(fs::exists(dir / (std::string(Store::kFileName) + "-shm"))) << "listing made files";
 }
