@@ -66,8 +66,8 @@ std::terminate_handler g_usualTerminate = nullptr;
   const std::type_info* type = abi::__cxa_current_exception_type();
   if (type && *type == typeid(std::bad_alloc)) {
     static const char line[] = "stampedo: out of memory; the run ends here, unsaved\n";
-    if (write(STDERR_FILENO, line, sizeof line - 1) < 0) {
-    }
+    const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);  // nothing to allocate
+    (void)written;
     _exit(1);
   }
   if (g_usualTerminate) g_usualTerminate();
