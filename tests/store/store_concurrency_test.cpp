@@ -41,7 +41,8 @@ enum CopyStatus { kSaved = 0, kMemoryOnly = 10, kSaveFailed = 11, kComplained = 
 
 }  // namespace
 
-// 40 rounds of 8 copies: a race that hits one start in 25 shows in nearly every run.
+// 40 rounds of 8 copies: 1120 pairs of copies starting together. A race that hits one pair in 25
+// (as two copies started 200 times lost a save 9 times) goes unseen with odds of 0.96^1120.
 TEST_F(StoreFixture, ManyCopiesStartingTogetherOnAFreshFolderKeepEveryValue) {
   constexpr int kRounds = 40;
   constexpr int kCopies = 8;
