@@ -1,17 +1,24 @@
 // stampedo: the game's executable. Four parts, in order: set-up (options, save folder, window or
 // off-screen surface, scenes, the player's fingers), the frame loop, and the shutdown (last
 // screenshot, report, save).
+#include <cxxabi.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "app/autopilot.h"
+#include "app/content_check.h"
 #include "app/options.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
@@ -37,6 +44,56 @@ const Clock::time_point kStarted = Clock::now();  // as early as the process let
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+// Our handlers, not SDL's: SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run like a
+// closed window, saved and reported. A closed standard output (`| head`) must not end a run:
+// SIGPIPE is ignored and the lost lines are only lost lines.
+void InstallSignalHandlers() {
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &stop, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// Running out of memory ends the run with a line that says so and status 1, on any thread and
+// also where the unwinding cannot go on (a library that allocates while it cleans up). Any other
+// uncaught exception keeps the usual report and abort.
+std::terminate_handler g_usualTerminate = nullptr;
+
+[[noreturn]] void OnTerminate() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type && *type == typeid(std::bad_alloc)) {
+    static const char line[] = "stampedo: out of memory; the run ends here, unsaved\n";
+    const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);  // nothing to allocate
+    (void)written;
+    _exit(1);
+  }
+  if (g_usualTerminate) g_usualTerminate();
+  std::abort();
+}
+
+void InstallOutOfMemoryHandler() { g_usualTerminate = std::set_terminate(OnTerminate); }
+
+// `--notifications`: lists what is kept in the data folder, only reading, only our own files.
+int ListNotifications() {
+  const auto reminders = engine::ListScheduledIn(engine::DataDir());
+  if (reminders.empty()) std::puts("No reminders are scheduled");
+  for (const auto& r : reminders) std::puts(engine::DescribeNotification(r).c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The last save, before the report so that a failure counts among its faults. False when the
+// run's settings could not be kept (a read-only save said so when it opened, and is no failure).
+bool SaveAtExit() {
+  if (engine::Store::Save() || engine::Store::IsReadOnly()) return true;
+  engine::Log::Error("The run's settings were not saved (the reason is above)");
+  return false;
+}
 
 double MillisecondsSinceStart() { return std::chrono::duration<double, std::milli>(Clock::now() - kStarted).count(); }
 
@@ -69,7 +126,8 @@ int Fail(const std::string& why) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// The run itself; main adds what must hold for every part of it.
+int Run(int argc, char** argv) {
   // ---- set-up ----
   app::Options options;
   std::string error;
@@ -85,19 +143,9 @@ int main(int argc, char** argv) {
   game::FpsCounter::SetShown(options.fps);
   if (options.quality >= 0) engine::DeviceServices::GetInfo().PinQualityLevel(options.quality);
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
-  if (options.listNotifications) {
-    // Read the save without creating one.
-    const std::string db = engine::DataDir() + "/" + engine::Store::kFileName;
-    const auto reminders = std::filesystem::exists(db) ? engine::DesktopNotificationScheduler(db).Scheduled()
-                                                       : std::vector<engine::ScheduledNotification>{};
-    if (reminders.empty()) std::puts("No reminders are scheduled");
-    for (const auto& r : reminders) std::puts(engine::DescribeNotification(r).c_str());
-    return 0;
-  }
-  // Our handlers, not SDL's: a stop saves the game and ends the run like a closed window.
-  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
+  if (options.listNotifications) return ListNotifications();
+  if (options.checkContent) return app::CheckContent();
+  InstallSignalHandlers();
   const bool wantsPictures = !options.screenshot.empty() || !options.shotsDir.empty();
   if (!options.shotsDir.empty()) {
     std::error_code ec;
@@ -192,11 +240,14 @@ int main(int argc, char** argv) {
   if (stoppedBySignal) engine::Log::Info("Stopped by a signal: saving and quitting");
   int status = 0;
   if (renderer && !options.screenshot.empty() && !Screenshot(*renderer, options.screenshot)) status = 1;
+  const bool saved = SaveAtExit();
+  if (!saved) status = 1;
   if (!options.report.empty()) {
     app::RunFacts facts;
     facts.frames = static_cast<std::uint64_t>(ran);
     facts.seed = options.seed;
     facts.quitBySignal = stoppedBySignal;
+    facts.settingsSaved = saved;
     if (autopilot) {
       facts.runsStarted = autopilot->RunsStarted();
       facts.levelsCompleted = autopilot->LevelsCompleted();
@@ -208,7 +259,17 @@ int main(int argc, char** argv) {
     }
   }
   if (autopilot) engine::Log::Info(app::Summary(engine, *autopilot));
-  engine::Store::Save();
   engine::Log::Info("Ran " + std::to_string(ran) + " frames");
   return status;
+}
+
+int main(int argc, char** argv) {
+  InstallOutOfMemoryHandler();
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Out of memory is what it is, not a bad file: say so and fail, rather than abort.
+    std::fputs("stampedo: out of memory\n", stderr);
+    return 1;
+  }
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -505,6 +506,11 @@ bool Input::LoadScript(std::string_view text, std::string_view sourceName) {
 }
 
 bool Input::LoadScriptFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    Log::Error("Input script " + path + ": is a folder, not a script file");
+    return false;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     Log::Error("Input script " + path + ": cannot be read");
@@ -515,6 +521,10 @@ bool Input::LoadScriptFile(const std::string& path) {
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     text.append(buffer, static_cast<std::size_t>(in.gcount()));
     if (text.size() > kMaxScriptBytes) break;  // the parser refuses it with a clear line
+  }
+  if (in.bad()) {
+    Log::Error("Input script " + path + ": cannot be read");
+    return false;
   }
   return LoadScript(text, path);
 }
