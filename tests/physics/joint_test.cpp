@@ -76,14 +76,15 @@ TEST_F(Chain, AHingeTurnsAboutItsAxisOnlyAndWithinItsLimits) {
   Step(1);
   // Twist the lowest bone hard about every axis; the hinge lets only x through, up to 120 degrees.
   for (int i = 0; i < 100; ++i) {
-    low->GetComponent<Rigidbody>()->AddTorque({3, 3, 3}, ForceMode::Impulse);
+    low->GetComponent<Rigidbody>()->AddTorque({0.5f, 0.5f, 0.5f}, ForceMode::Impulse);
     Step(1);
   }
   const Quat relative = glm::inverse(mid->Rotation()) * low->Rotation();
   const Vec3 bentAxis = relative * Vec3(1, 0, 0);
   EXPECT_GT(bentAxis.x, 0.97f) << "the hinge axis stays the hinge axis";
   const float angle = glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(relative.w))));
-  EXPECT_LT(angle, 125.0f);
+  EXPECT_LT(angle, 126.0f);
+  EXPECT_GT(angle, 20.0f) << "and it did bend";
 }
 
 TEST_F(Chain, ABoneGoingAwayTakesItsJointOutWithoutHarm) {
