@@ -12,6 +12,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/lobby_service.h"
 #include "game/flow/stored_settings.h"
+#include "game/smash/smash_tally.h"
 
 namespace app {
 
@@ -66,6 +67,9 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
     r["damage"] = {{"score", effects->currentProgress}, {"target", effects->maxProgress}};
   else
     r["damage"] = nullptr;
+
+  r["peopleFallen"] = game::SmashTally::peopleFallen;
+  r["smashed"] = json(game::SmashTally::smashed);
 
   const game::GameManager* manager = game::GameManager::Instance().Get();
   if (const engine::PathFollower* rig = manager ? manager->path.Get() : nullptr)
