@@ -793,11 +793,11 @@ def with_population(root, groups):
     """`groups` is a list of lists of placed templates; each becomes an inactive group."""
     name = root["name"]
     holder = {"name": "Population", "children": []}
-    for i, members in enumerate(groups):
-        holder["children"].append({"name": "Group %d" % i, "active": False, "children": members})
+    for i, members in enumerate(groups):  # named after the tile, so a copy shows which it is
+        holder["children"].append({"name": "%s Group %d" % (name, i), "active": False, "children": members})
     root["children"].append(holder)
     root["components"].append({"type": "PathSingleSpawnPoints", "fields": {
-        "objectSets": ["%s/Population/Group %d" % (name, i) for i in range(len(groups))]}})
+        "objectSets": ["%s/Population/%s Group %d" % (name, name, i) for i in range(len(groups))]}})
 
 
 def crowd(prefix, spots, kinds=("a", "b", "c")):
