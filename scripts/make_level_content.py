@@ -423,11 +423,18 @@ LOOKS = {
 }
 
 
+RAGDOLL_LAYER = 9  # content/physics/layers.json
+
+
 def bone(name, position, collider, joint, parts, children=()):
-    comps = [{"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 0.8}}, dict(collider, enabled=False)]
+    comps = [{"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 0.8, "continuousCollision": False}},
+             dict(collider, enabled=False)]
     if joint:
         comps.append(joint)
-    return {"name": name, "position": list(position), "components": comps, "children": list(parts) + list(children)}
+    # Bones meet the world but not each other (layer "Ragdoll"): a pile of limp people costs a
+    # fraction of the step, and a ragdoll's own limbs never snag on each other.
+    return {"name": name, "layer": RAGDOLL_LAYER, "position": list(position), "components": comps,
+            "children": list(parts) + list(children)}
 
 
 def capsule(radius, height, center):
