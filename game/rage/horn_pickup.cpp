@@ -1,10 +1,26 @@
 #include "game/rage/horn_pickup.h"
 
+#include <string>
+
+#include "engine/input/input.h"
 #include "engine/runtime/log.h"
+#include "game/core/tags.h"
 #include "game/rage/horns.h"
 #include "game/rage/rage_mode.h"
 
 namespace game {
+
+namespace {
+
+// Counts a horn pick-up in every frame in which the H key went down.
+class PickupKey : public engine::System {
+ public:
+  void BeforeLateFrame(engine::Scene&) override {
+    if (engine::Input::GetKeyDown(engine::Key::H)) CountHornPickup();
+  }
+};
+
+}  // namespace
 
 bool CountHornPickup() {
   Horns* horns = Horns::instance.Get();
@@ -21,6 +37,17 @@ bool CountHornPickup() {
     return false;
   }
   return true;
+}
+
+bool CountPickup(std::string_view item) {
+  if (item == tags::Horn) return CountHornPickup();
+  engine::Log::Error("No pick-up is named '" + std::string(item) + "' (the one there is: Horn)");
+  return false;
+}
+
+void InstallPickupAids(engine::Engine& engine) {
+  engine::Input::SetPickupHandler(&CountPickup);
+  if (!engine.GetSystem<PickupKey>()) engine.AddSystem<PickupKey>();
 }
 
 }  // namespace game

@@ -34,8 +34,9 @@ void RageMode::IncreaseHornCount() {
 
 void RageMode::ModifyRageProgress(int amount) {
   hornCount += amount;
-  // A zero target gives an infinite (or undefined) fraction; the bar shows either as full.
-  OnHornCountIncreased.Invoke(static_cast<float>(hornCount) / maxProgress);
+  // A scene that sets no full-bar count gives nothing to divide by: the bar shows full, as the
+  // damage bar does without a target.
+  OnHornCountIncreased.Invoke(maxProgress > 0.0f ? static_cast<float>(hornCount) / maxProgress : 1.0f);
 }
 
 void RageMode::StartRageMode() {
