@@ -722,14 +722,17 @@ def metal_door():
             "children": [whole, broken, part("Frame", "box", "MetalDark", (0, 3.75, 0), (5.8, 0.3, 0.4))]}
 
 
+BARN_X = HALF + 4.5  # a barn stands this far left of the centre line; its volume spans the road
+
+
 def exit_door():
     """A barn beside the road whose door swings open once the bull has run past its volume."""
     return {"name": "Barn", "components": [
         {"type": "OpenDoor", "fields": {"doorAnimator": "Barn/Hinge"}},
-        box_collider((ROAD_WIDTH, 3, 2), (-ROAD_WIDTH / 2 - 2.5, 1.5, 0), trigger=True)],
+        box_collider((ROAD_WIDTH, 3, 2), (BARN_X, 1.5, 0), trigger=True)],
         "children": [part("Barn", "box", "Barn", (0, 2.5, 0), (4, 5, 6)),
                      part("Roof", "box", "DoorDark", (0, 5.2, 0), (4.4, 0.4, 6.4)),
-                     {"name": "Hinge", "position": [-2.05, 0, 1.4], "components": [{"type": "Animator", "fields": {"controller": "door"}}],
+                     {"name": "Hinge", "position": [2.1, 0, 1.4], "components": [{"type": "Animator", "fields": {"controller": "door"}}],
                       "children": [part("Door", "box", "DoorLight", (0, 1.6, -1.4), (0.15, 3.2, 2.8))]}]}
 
 
@@ -746,7 +749,7 @@ def start_gate():
     """A boom gate beside the road; the volume across the road sends it "run" and the arm lifts."""
     return {"name": "Start Gate", "components": [
         {"type": "StartRun", "fields": {"anim": "Start Gate/Gate"}},
-        box_collider((ROAD_WIDTH, 3, 1.5), (HALF + 1.5, 1.5, 0), trigger=True)],
+        box_collider((ROAD_WIDTH, 3, 1.5), (0, 1.5, 0), trigger=True)],
         "children": [{"name": "Gate", "position": [-HALF - 1.5, 0, 0], "components": [{"type": "Animator", "fields": {"controller": "gate"}}],
                       "children": [part("Pillar", "box", "Finish", (0, 0.7, 0), (0.5, 1.4, 0.5)),
                                    {"name": "Arm", "position": [0, 1.2, 0], "children": [
@@ -849,7 +852,7 @@ def straight_groups(look):
         crowd("Runner", [(-door_x * 0.4, 0, -32), (door_x * 0.6, 0, -6)]) + spectators("Fan", sideline([-30, -18, -10, -6])),
         # a market: a stall that breaks, a metal door on one half, a barn whose door opens, a gear
         [placed("props/stall", "Stall", (-door_x, 0, -30)), placed("props/metal_door", "Metal Door", (door_x, 0, -14)),
-         placed("props/exit_door", "Barn", (-HALF - 4.5, 0, -22), 0), placed("props/gear", "Gear", (HALF + 3, 0, -34)),
+         placed("props/exit_door", "Barn", (-BARN_X, 0, -22)), placed("props/gear", "Gear", (HALF + 3, 0, -34)),
          placed("props/start_gate", "Gate", (0, 0, -38)),
          placed("props/barrel", "Barrel 0", (2, 0, -26)), placed("props/bin", "Bin", (-door_x, 0, -8))] +
         crowd("Runner", [(1, 0, -24), (-2, 0, -20), (-4, 0, -5)], ("c", "a")) + horns("Horn", [(-door_x, 0, -12)]) +
