@@ -600,14 +600,17 @@ def light_prop(name, kind):
 
 
 def gas_cylinder():
-    shards = [piece("Shard %d" % i, "box", "Gas" if i % 2 else "Fire", (0.2 * math.cos(i), 0.5 + 0.15 * i, 0.2 * math.sin(i)),
+    """The cylinder (tag "Gas") stands on a holder: its renderer is its own, scaled uniformly, and
+    its first child, the burst, undoes that scale so that the shards keep their sizes."""
+    k = 0.7
+    shards = [piece("Shard %d" % i, "box", "Gas" if i % 2 else "Fire", (0.3 * math.cos(i), 0.2 * i - 0.5, 0.3 * math.sin(i)),
                     (0.25, 0.25, 0.25), life=2.0) for i in range(6)]
-    return {"name": "Gas Cylinder", "tag": "Gas",
-            "components": [body(3.0, isKinematic=True), renderer("cylinder", "Gas"),
-                           {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.5, "height": 2.2}}],
-            "scale": [0.6, 0.7, 0.6], "position": [0, 0.7, 0],
-            "children": [{"name": "Burst", "active": False, "children": shards},
-                         part("Valve", "box", "Pipe", (0, 1.1, 0), (0.3, 0.3, 0.3))]}
+    cylinder = {"name": "Gas Cylinder", "tag": "Gas", "position": [0, k, 0], "scale": [k, k, k],
+                "components": [body(3.0, isKinematic=True), renderer("cylinder", "Gas"),
+                               {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.6, "height": 2.2}}],
+                "children": [{"name": "Burst", "active": False, "scale": [1 / k] * 3, "children": shards},
+                             part("Valve", "box", "Pipe", (0, 1.15, 0), (0.4, 0.3, 0.4))]}
+    return {"name": "Gas", "children": [cylinder]}
 
 
 def car_prop(name, material):
@@ -635,16 +638,19 @@ def fridge():
 
 
 def pipe_stack():
+    """A big pipe (tag "Pipe") lying along the road on a holder; its first child holds the loose
+    pieces, rotated and scaled back so that they lie in the holder's own frame."""
+    k = 1.4
     pieces = []
-    for i, (x, y) in enumerate([(-0.55, 0.35), (0.55, 0.35), (0, 0.95), (-1.1, 0.95), (1.1, 0.95)][:4]):
-        o = part("Pipe %d" % i, "cylinder", "PipeBright", (x, y, 0), (0.7, 1.6, 0.7), (90, 0, 0))
+    for i, (x, y) in enumerate([(-0.55, -0.35), (0.55, -0.35), (0, 0.25), (0, -0.35)]):
+        o = part("Pipe %d" % i, "cylinder", "PipeBright", (x, y, 0.9 * (i - 1.5)), (0.6, 0.7, 0.6), (90, 0, 0))
         o["components"] += [body(1.0), {"type": "CapsuleCollider", "fields": {"radius": 0.5, "height": 2.0}}]
         pieces.append(o)
-    return {"name": "Pipe Stack", "tag": "Pipe",
-            "components": [box_collider((2.6, 1.4, 3.2), (0, 0.7, 0), trigger=True), renderer("box", "Crate")],
-            "scale": [1, 1, 1],
-            "children": [{"name": "Pieces", "active": False, "children": pieces},
-                         part("Strap", "box", "PipeBright", (0, 1.45, 0), (2.7, 0.08, 0.2))]}
+    pipe = {"name": "Pipe Stack", "tag": "Pipe", "position": [0, k / 2, 0], "rotation": [90, 0, 0], "scale": [k, k, k],
+            "components": [box_collider((1.1, 2.0, 1.1), trigger=True), renderer("cylinder", "PipeBright")],
+            "children": [{"name": "Pieces", "active": False, "rotation": [-90, 0, 0], "scale": [1 / k] * 3,
+                          "children": pieces}]}
+    return {"name": "Pipes", "children": [pipe, part("Chock", "box", "Crate", (0, 0.15, 0), (1.6, 0.3, 0.4))]}
 
 
 def box_stack():
