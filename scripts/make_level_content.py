@@ -838,6 +838,7 @@ def sideline(z_list, x=9.5):
 
 def straight_groups(look):
     side = {"trees": 1, "lamps": -1, "buildings": 1}[look]
+    heavy = "props/bus" if look == "lamps" else "props/truck"
     door_x = DOOR_X * side
     return [
         # a crowd on the road, cheering spectators, horns and light props
@@ -847,7 +848,7 @@ def straight_groups(look):
         [placed("props/cone", "Cone 0", (-5, 0, -10)), placed("props/cone", "Cone 1", (-4, 0, -9)),
          placed("props/bin", "Bin", (5.5, 0, -33)), placed("props/barrel", "Barrel", (-5.5, 0, -4))],
         # traffic: a parked car, a truck with people beside it, a fridge and a gas cylinder
-        [placed("props/car", "Car", (-3.5, 0, -32)), placed("props/truck", "Truck", (3.5, 0, -22)),
+        [placed("props/car", "Car", (-3.5, 0, -32)), placed(heavy, "Heavy Vehicle", (3.5, 0, -22)),
          placed("props/fridge", "Fridge", (-4, 0, -12)), placed("props/gas_cylinder", "Gas", (5, 0, -6))] +
         crowd("Walker", [(1, 0, -16), (5, 0, -13), (-1.5, 0, -8)], ("b", "c")) +
         spectators("Fan", sideline([-28, -16, -4])) + horns("Horn", [(0, 0, -38), (-2, 0, -26)]),
