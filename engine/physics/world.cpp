@@ -121,6 +121,8 @@ Impl::Impl() {
 Impl::~Impl() { Clear(); }
 
 void Impl::Clear() {
+  for (auto& j : joints) RemoveConstraint(*j);
+  joints.clear();
   for (auto& p : colliders) RemoveOwnObject(*p);
   for (auto& b : bodies) RemoveBodyFromWorld(*b);
   for (auto& b : bodies)
@@ -354,13 +356,17 @@ void Impl::RebuildOwnObject(ColliderProxy& p) {
 }
 
 void Impl::RemoveBodyFromWorld(BodyProxy& b) {
+  // A constraint must never outlive, or act on, a body outside the world.
+  if (b.body)
+    for (auto& j : joints)
+      if (j->constraint && (j->a == b.body.get() || j->b == b.body.get())) RemoveConstraint(*j);
   if (b.body && b.inWorld) world.removeRigidBody(b.body.get());
   b.inWorld = false;
 }
 
 bool Impl::SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const {
   return b.mass != ClampedMass(rb.mass) || b.kinematic != rb.isKinematic || b.gravity != rb.useGravity ||
-         b.constraints != rb.constraints;
+         b.constraints != rb.constraints || b.continuous != rb.continuousCollision;
 }
 
 void Impl::RebuildBody(BodyProxy& b) {
@@ -457,6 +463,7 @@ void Impl::ApplySettings(BodyProxy& b) {
   b.kinematic = rb->isKinematic;
   b.gravity = rb->useGravity;
   b.constraints = rb->constraints;
+  b.continuous = rb->continuousCollision;
 
   int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -497,7 +504,7 @@ void Impl::ApplySettings(BodyProxy& b) {
   body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
   const btVector3 size = hi - lo;
   const float smallest = std::max(std::min({size.x(), size.y(), size.z()}), 1e-3f);
-  body.setCcdMotionThreshold(b.kinematic || b.children.empty() ? 0.0f : smallest * 0.5f);
+  body.setCcdMotionThreshold(b.kinematic || b.children.empty() || !b.continuous ? 0.0f : smallest * 0.5f);
   body.setCcdSweptSphereRadius(smallest * 0.4f);
 }
 
