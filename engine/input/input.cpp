@@ -22,7 +22,7 @@
 namespace engine {
 namespace {
 
-constexpr int kKeyCount = static_cast<int>(Key::S) + 1;
+constexpr int kKeyCount = static_cast<int>(Key::F2) + 1;
 
 struct SourceId {
   enum class Kind { Sdl, Mouse, Virtual } kind = Kind::Virtual;
@@ -274,6 +274,7 @@ std::optional<Key> FromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_SPACE: return Key::Space;
     case SDL_SCANCODE_ESCAPE: return Key::Escape;
     case SDL_SCANCODE_F1: return Key::F1;
+    case SDL_SCANCODE_F2: return Key::F2;
     case SDL_SCANCODE_LEFT: return Key::Left;
     case SDL_SCANCODE_RIGHT: return Key::Right;
     case SDL_SCANCODE_UP: return Key::Up;
@@ -307,7 +308,7 @@ const char* TouchPhaseName(TouchPhase phase) {
 
 namespace {
 constexpr std::array<const char*, kKeyCount> kKeyNames = {"Space", "Escape", "F1", "Left", "Right", "Up",
-                                                          "Down",  "A",      "D",  "W",    "S"};
+                                                          "Down",  "A",      "D",  "W",    "S",     "F2"};
 }
 
 const char* KeyName(Key key) {

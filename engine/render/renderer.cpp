@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include "engine/render/ad_overlay.h"
+#include "engine/render/profile_overlay.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -283,7 +284,10 @@ Renderer::Renderer(const RendererSettings& settings) : settings_(settings) {
     return;
   }
   ready_ = Init();
-  if (ready_) InstallAdOverlay();
+  if (ready_) {
+    InstallAdOverlay();
+    InstallProfileOverlay();
+  }
 }
 
 Renderer::~Renderer() {
