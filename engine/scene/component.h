@@ -96,7 +96,7 @@ class Component : public Identity {
   // Whether the last of OnEnable/OnDisable sent was OnEnable: the two always come in pairs, and
   // a component destroyed while taking part gets its OnDisable at the end of the frame.
   bool enableSent_ = false;
-  std::uint32_t liveIndex_ = 0xffffffffu;  // its place in the scene's list of created components
+  std::uint8_t hooks_ = 0;  // the scene's moment lists it is in
 };
 
 }  // namespace engine

@@ -139,6 +139,36 @@ Object* Scene::Find(std::string_view nameOrPath) const {
   return nullptr;
 }
 
+// ---------------------------------------------------------------- the moment lists
+
+// Which moments a component's class overrides. GCC can read the function a virtual call would
+// reach from a bound member pointer; a moment whose function is still Component's empty default
+// is left out. Other compilers put every component in every list, which is correct, only slower.
+std::uint8_t Scene::HooksOf(Component& c) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using Fn = void (*)(Component*);
+  using VoidHook = void (Component::*)();
+  static Component probe;  // reaches only the defaults
+  const auto overrides = [&](VoidHook hook) { return (Fn)(c.*hook) != (Fn)(probe.*hook); };
+  using FocusHook = void (Component::*)(bool);
+  using FocusFn = void (*)(Component*, bool);
+  const FocusHook focus = &Component::OnFocus;
+  std::uint8_t mask = 0;
+  if (overrides(&Component::OnFixedStep)) mask |= 1u << kFixedHook;
+  if (overrides(&Component::OnFrame)) mask |= 1u << kFrameHook;
+  if (overrides(&Component::OnLateFrame)) mask |= 1u << kLateHook;
+  if (overrides(&Component::OnDrawGuides)) mask |= 1u << kGuidesHook;
+  if ((FocusFn)(c.*focus) != (FocusFn)(probe.*focus)) mask |= 1u << kFocusHook;
+  return mask;
+#pragma GCC diagnostic pop
+#else
+  (void)c;
+  return (1u << kHookCount) - 1;
+#endif
+}
+
 // ---------------------------------------------------------------- the tag registry
 
 namespace {
@@ -301,11 +331,11 @@ void Scene::CreateComponent(Component& c) {
   Guard(c, "creation", [&] { keep = c.BeforeCreate(); });
   if (!keep || c.stage_ != Stage::Attached) return;
   c.stage_ = Stage::Created;
-  c.liveIndex_ = static_cast<std::uint32_t>(live_.size());
-  live_.push_back(&c);
+  c.hooks_ = HooksOf(c);
+  for (std::size_t h = 0; h < kHookCount; ++h)
+    if (c.hooks_ & (1u << h)) hooks_[h].push_back(&c);
   Guard(c, "creation", [&] { c.OnCreate(); });
-  UpdateTakingPart(c);
-  startQueue_.emplace_back(&c);  // once: a component is created once
+  UpdateTakingPart(c);  // queues it for its first frame when it takes part
 }
 
 void Scene::UpdateTakingPart(Component& c) {
@@ -313,6 +343,9 @@ void Scene::UpdateTakingPart(Component& c) {
                    c.object_->ActiveInHierarchy() && !c.object_->destroying_;
   if (now == c.enableSent_) return;
   c.enableSent_ = now;
+  // One that was created but has not started yet starts before its next frame; the start queue
+  // holds only components that take part, so one on an inactive object costs no frame anything.
+  if (now && c.stage_ == Stage::Created) startQueue_.emplace_back(&c);
   if (now) Guard(c, "enable", [&] { c.OnEnable(); });
   else Guard(c, "disable", [&] { c.OnDisable(); });
 }
@@ -361,22 +394,20 @@ void Scene::RunStarts() {
   for (auto& ref : queue) {
     Component* c = ref.Get();
     if (!c || c->stage_ != Stage::Created || Halted(c)) continue;
-    if (c->enableSent_) {
-      c->stage_ = Stage::Started;
-      Guard(*c, "start", [&] { c->OnStart(); });
-    } else {
-      startQueue_.push_back(ref);  // starts when it first takes part
-    }
+    if (!c->enableSent_) continue;  // queued again when it takes part
+    c->stage_ = Stage::Started;
+    Guard(*c, "start", [&] { c->OnStart(); });
   }
 }
 
 // The per-frame hot path: a stage test and one virtual call per component: started, taking
 // part, and neither it nor its object being destroyed. Components made
 // during the pass wait for the next one.
-#define STAMPEDO_RUN_STEP(method, moment)                                   \
-  const std::size_t count = live_.size();                                   \
+#define STAMPEDO_RUN_STEP(hook, method, moment)                                 \
+  const auto& list = hooks_[hook];                                          \
+  const std::size_t count = list.size();                                    \
   for (std::size_t i = 0; i < count; ++i) {                                 \
-    Component* c = live_[i];                                                \
+    Component* c = list[i];                                                 \
     if (!c || c->stage_ != Stage::Started || !c->enableSent_ ||             \
         c->object_->destroying_)                                            \
       continue;                                                             \
@@ -389,16 +420,17 @@ void Scene::RunStarts() {
     }                                                                       \
   }
 
-void Scene::RunFixedSteps() { STAMPEDO_RUN_STEP(OnFixedStep, "fixed step") }
-void Scene::RunFrames() { STAMPEDO_RUN_STEP(OnFrame, "frame") }
-void Scene::RunLateFrames() { STAMPEDO_RUN_STEP(OnLateFrame, "after frame") }
-void Scene::SendDrawGuides() { STAMPEDO_RUN_STEP(OnDrawGuides, "guides") }
+void Scene::RunFixedSteps() { STAMPEDO_RUN_STEP(kFixedHook, OnFixedStep, "fixed step") }
+void Scene::RunFrames() { STAMPEDO_RUN_STEP(kFrameHook, OnFrame, "frame") }
+void Scene::RunLateFrames() { STAMPEDO_RUN_STEP(kLateHook, OnLateFrame, "after frame") }
+void Scene::SendDrawGuides() { STAMPEDO_RUN_STEP(kGuidesHook, OnDrawGuides, "guides") }
 #undef STAMPEDO_RUN_STEP
 
 void Scene::SendFocus(bool hasFocus) {
-  const std::size_t count = live_.size();
+  const auto& list = hooks_[kFocusHook];
+  const std::size_t count = list.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = live_[i];
+    Component* c = list[i];
     if (!c || !c->enableSent_ || Halted(c)) continue;
     Guard(*c, "focus", [&] { c->OnFocus(hasFocus); });
   }
@@ -626,10 +658,7 @@ void Scene::RunDestruction() {
 }
 
 void Scene::Forget(Component& c) {
-  if (c.liveIndex_ < live_.size() && live_[c.liveIndex_] == &c) {
-    live_[c.liveIndex_] = nullptr;
-    ++deadLive_;
-  }
+  hooksWithDead_ |= c.hooks_;
   if (auto it = typeIndex_.find(&typeid(c)); it != typeIndex_.end()) types_[it->second].hasDead = true;
 }
 
@@ -645,6 +674,9 @@ void Scene::FreeDestroyed() {
     for (auto& c : o->components_) Forget(*c);
     if (auto* list = TagList(o->tag_)) std::erase(*list, o);
   }
+  for (std::size_t h = 0; h < kHookCount; ++h)
+    if (hooksWithDead_ & (1u << h)) std::erase_if(hooks_[h], [](const Component* c) { return c->stage_ == Stage::Gone; });
+  hooksWithDead_ = 0;
   for (TypeList& list : types_)
     if (list.hasDead) {
       std::erase_if(list.members, [](const Component* c) { return c->stage_ == Stage::Gone; });
@@ -659,11 +691,6 @@ void Scene::FreeDestroyed() {
   }
   doomed_.clear();
   // Close up the lists once half of them is empty slots.
-  if (deadLive_ > 32 && deadLive_ * 2 > live_.size()) {
-    std::erase(live_, nullptr);
-    for (std::size_t i = 0; i < live_.size(); ++i) live_[i]->liveIndex_ = static_cast<std::uint32_t>(i);
-    deadLive_ = 0;
-  }
   if (deadObjects_ > 32 && deadObjects_ * 2 > objects_.size()) {
     std::erase(objects_, nullptr);
     for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;

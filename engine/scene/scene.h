@@ -1,6 +1,7 @@
 // A scene owns its objects, their components, and the routines and delayed calls they started.
 // Discarding a scene destroys all of it; nothing of it stays live.
 #pragma once
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -173,8 +174,12 @@ class Scene {
   std::vector<std::unique_ptr<Object>> objects_;
   std::size_t deadObjects_ = 0;
   std::vector<Object*> roots_;
-  std::vector<Component*> live_;  // created components in creation order; freed ones leave nullptr
-  std::size_t deadLive_ = 0;
+  // Created components that have a use for a moment, one list per moment, in creation order: a
+  // component that does nothing each frame costs the frame nothing.
+  enum Hook : std::uint8_t { kFixedHook, kFrameHook, kLateHook, kGuidesHook, kFocusHook, kHookCount };
+  static std::uint8_t HooksOf(Component& c);  // a bit per moment it overrides
+  std::array<std::vector<Component*>, kHookCount> hooks_;
+  std::uint8_t hooksWithDead_ = 0;
   mutable std::vector<TypeList> types_;
   std::unordered_map<const std::type_info*, std::size_t> typeIndex_;
   std::vector<std::vector<Object*>> byTag_;  // by tag id, each in creation order; none for "Untagged"
