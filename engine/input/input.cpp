@@ -16,6 +16,7 @@
 #include "engine/input/input_pump.h"
 #include "engine/input/input_script.h"
 #include "engine/runtime/log.h"
+#include "engine/serialize/json_file.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/handle.h"
 
@@ -479,18 +480,12 @@ bool Input::LoadScript(std::string_view text, std::string_view sourceName) {
 }
 
 bool Input::LoadScriptFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto text = ReadTextFile(path, kMaxScriptBytes);  // one too long is refused with a clear line
+  if (!text) {
     Log::Error("Input script " + path + ": cannot be read");
     return false;
   }
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxScriptBytes) break;  // the parser refuses it with a clear line
-  }
-  return LoadScript(text, path);
+  return LoadScript(*text, path);
 }
 
 bool Input::ScriptPlaying() {
