@@ -14,6 +14,7 @@
 #include "app/autopilot.h"
 #include "app/options.h"
 #include "app/report.h"
+#include "app/rig_watch.h"
 #include "engine/device/notifications.h"
 #include "engine/input/input.h"
 #include "engine/render/font.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
   app::Autopilot* autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
+  engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
   // The boot scene, build index 0, brings up the game scene.
   const std::string& first = engine.BuildList().front();
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");

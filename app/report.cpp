@@ -4,7 +4,9 @@
 #include <fstream>
 
 #include "app/autopilot.h"
+#include "app/rig_watch.h"
 #include "engine/path/bezier_path.h"
+#include "engine/render/camera.h"
 #include "engine/runtime/log.h"
 #include "engine/store/store.h"
 #include "engine/ui/graphic.h"
@@ -12,6 +14,9 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/lobby_service.h"
 #include "game/flow/stored_settings.h"
+#include "game/rage/background_manager.h"
+#include "game/rage/horns.h"
+#include "game/rage/rage_mode.h"
 
 namespace app {
 
@@ -68,10 +73,21 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
     r["damage"] = nullptr;
 
   const game::GameManager* manager = game::GameManager::Instance().Get();
-  if (const engine::PathFollower* rig = manager ? manager->path.Get() : nullptr)
-    r["rig"] = {{"distance", rig->distanceTravelled}, {"speed", rig->speed}, {"moving", rig->IsActiveAndEnabled()}};
-  else
+  if (const engine::PathFollower* rig = manager ? manager->path.Get() : nullptr) {
+    const RigWatch* watch = engine.GetSystem<RigWatch>();
+    r["rig"] = {{"distance", rig->distanceTravelled}, {"speed", rig->speed}, {"moving", watch && watch->Moving()}};
+  } else {
     r["rig"] = nullptr;
+  }
+
+  const game::Horns* horns = game::Horns::instance.Get();
+  r["horns"] = horns ? json{{"stage", horns->hornCount}} : json(nullptr);
+  const game::RageMode* rage = game::RageMode::Instance().Get();
+  r["rage"] = rage ? json{{"active", rage->isRageMode}, {"counter", rage->hornCount}} : json(nullptr);
+  const game::BackgroundManager* background = game::BackgroundManager::Instance().Get();
+  r["theme"] = background ? json(background->colorID) : json(nullptr);
+  const engine::Camera* camera = engine.HasActiveScene() ? engine::Camera::Main() : nullptr;
+  r["fieldOfView"] = camera ? json(camera->fieldOfView) : json(nullptr);
 
   if (facts.runsStarted >= 0)
     r["autopilot"] = {

@@ -1,6 +1,8 @@
 // A frame of a full level drawn off-screen at 1280 x 720: 300 props, 50 people (four parts each),
 // 200 particles, a road, fog, a gradient sky, 3D text and a HUD. Reports the frame time and
-// the draw calls per frame (the goal for a phone is under 150).
+// the draw calls per frame (the goal for a phone is under 150). The rage frame adds what rage
+// mode shows: the content's background (its cubes and vertical fog), ten wind trails behind a
+// runner at speed 40, and the switch to the rage theme in every frame.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,10 +18,12 @@
 #include "engine/render/trail.h"
 #include "engine/runtime/log.h"
 #include "engine/scene/scene.h"
+#include "engine/serialize/scene_file.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_layout.h"
 #include "engine/ui/selectable.h"
+#include "game/rage/background_manager.h"
 
 using namespace engine;
 
@@ -113,7 +117,7 @@ void BuildLevel(Scene& s) {
 struct Level {
   Engine engine;
   Renderer* renderer = nullptr;
-  explicit Level(int samples) {
+  explicit Level(int samples, void (*build)(Scene&) = &BuildLevel) {
     Log::ToStdout(false);
     RendererSettings rs;
     rs.window.offscreen = true;
@@ -121,7 +125,7 @@ struct Level {
     rs.window.height = 720;
     rs.samples = samples;
     renderer = &Renderer::Start(rs);
-    engine.RegisterScene("Level", &BuildLevel);
+    engine.RegisterScene("Level", build);
     engine.LoadSceneNow("Level");
     for (int i = 0; i < 3; ++i) engine.Frame();  // GPU copies of meshes and pictures are made once
   }
@@ -153,6 +157,55 @@ void BM_LevelFrame(benchmark::State& state) {
   state.SetLabel(state.range(0) > 1 ? "4x multisampling" : "no multisampling");
 }
 BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+
+// Runs along +z at rage speed, and back to the start every 200 units.
+struct Runner : Component {
+  void OnFrame() override {
+    Vec3 p = GetObject().Position();
+    p.z = p.z > 210.0f ? 10.0f : p.z + 40.0f / 60.0f;
+    GetObject().SetPosition(p);
+  }
+};
+
+void BuildRageLevel(Scene& s) {
+  BuildLevel(s);
+  const auto background = ReadTemplate("run/background");
+  if (background.Ok()) BuildObjects(*background.description, s);
+  Object& bull = s.CreateObject("Bull");
+  bull.SetPosition({0, 0, 10});
+  bull.AddComponent<Runner>();
+  for (int i = 0; i < 10; ++i) {
+    Object& streak = s.CreateObject("Streak", &bull);
+    streak.SetLocalPosition({-2.7f + 0.6f * static_cast<float>(i), 0.5f + 0.4f * static_cast<float>(i % 5), 0});
+    auto& trail = streak.AddComponent<Trail>();
+    trail.time = 0.22f;
+    trail.startWidth = 0.15f;
+    trail.startColor = {1, 1, 1, 0.85f};
+    trail.minVertexDistance = 0.3f;
+  }
+}
+
+// A level frame in rage mode: the rage theme applied, the trails drawn.
+void BM_RageFrame(benchmark::State& state) {
+  Level level(0, &BuildRageLevel);
+  if (!level.renderer->Ready()) {
+    state.SkipWithError(level.renderer->Error().c_str());
+    return;
+  }
+  game::BackgroundManager* background = game::BackgroundManager::Instance().Get();
+  if (!background) {
+    state.SkipWithError("the content's background did not load");
+    return;
+  }
+  for (auto _ : state) {
+    background->SetRageMode();
+    level.engine.Frame();
+    level.renderer->Finish();
+  }
+  Report(state, *level.renderer);
+  if (const char* png = std::getenv("STAMPEDO_BENCH_RAGE_PNG")) WritePng(png, level.renderer->Capture());
+}
+BENCHMARK(BM_RageFrame)->Unit(benchmark::kMillisecond);
 
 // Only gathering the frame on the CPU: the part a phone's CPU pays for each frame.
 void BM_LevelDrawList(benchmark::State& state) {

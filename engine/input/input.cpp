@@ -70,6 +70,7 @@ struct State {
   std::vector<Gesture> gestures;
   ScriptState script;
   Input::WidgetLocator locator;
+  Input::PickupHandler pickup;
   std::set<std::string, std::less<>> unknownNames;
   std::uint64_t serial = 0;
   bool wantsPump = false;  // scripted or pushed input arrived before there was an engine
@@ -189,6 +190,17 @@ void Perform(const InputAction& a, bool fromScript) {
       break;
     case K::KeyDown: KeyChange(a.key, true); break;
     case K::KeyUp: KeyChange(a.key, false); break;
+    case K::Pickup:
+      if (!S().pickup) {
+        Log::Error("Input: nothing counts pick-ups, so '" + a.widget + "' was not picked up");
+        break;
+      }
+      try {
+        S().pickup(a.widget);
+      } catch (const std::exception& e) {
+        Log::Error("Input: the pick-up of '" + a.widget + "' failed: " + e.what());
+      }
+      break;
   }
 }
 
@@ -284,6 +296,7 @@ std::optional<Key> FromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_D: return Key::D;
     case SDL_SCANCODE_W: return Key::W;
     case SDL_SCANCODE_S: return Key::S;
+    case SDL_SCANCODE_H: return Key::H;
     default: return std::nullopt;
   }
 }
@@ -309,7 +322,7 @@ const char* TouchPhaseName(TouchPhase phase) {
 
 namespace {
 constexpr std::array<const char*, kKeyCount> kKeyNames = {"Space", "Escape", "F1", "Left", "Right", "Up",
-                                                          "Down",  "A",      "D",  "W",    "S",     "F2"};
+                                                          "Down",  "A",      "D",  "W",    "S",     "H",  "F2"};
 }
 
 const char* KeyName(Key key) {
@@ -446,6 +459,8 @@ void Input::FeedSdlEvent(const void* sdlEvent) {
 }
 
 void Input::SetWidgetLocator(WidgetLocator locator) { S().locator = std::move(locator); }
+
+void Input::SetPickupHandler(PickupHandler handler) { S().pickup = std::move(handler); }
 
 std::optional<glm::vec2> Input::LocateWidget(std::string_view objectName) {
   if (!S().locator) return std::nullopt;

@@ -31,7 +31,7 @@ struct Touch {
 };
 
 // Keys gameplay reads. Letters are by position on the keyboard (WASD stays WASD on any layout).
-enum class Key { Space, Escape, F1, Left, Right, Up, Down, A, D, W, S, F2 };
+enum class Key { Space, Escape, F1, Left, Right, Up, Down, A, D, W, S, H, F2 };
 
 const char* TouchPhaseName(TouchPhase phase);   // "Began", "Moved", ...
 const char* KeyName(Key key);                   // "Space", "Left", "A", ...
@@ -62,6 +62,10 @@ class Input {
   // Where the installed locator puts a widget; nullopt without a locator or widget.
   static std::optional<glm::vec2> LocateWidget(std::string_view objectName);
   static std::uint64_t FrameSerial();        // BeginFrame calls so far
+  // Counts a scripted pick-up ({"pickup": "Horn"}) the way the game's own pick-up rule would;
+  // the game installs it. It returns false, having logged why, for an item it does not know.
+  using PickupHandler = std::function<bool(std::string_view item)>;
+  static void SetPickupHandler(PickupHandler handler);
 
   // ---- scripted input (headless runs and tests) ----
   // A script is a timeline in JSON lines; engine/input/input_script.h documents the format.
@@ -85,7 +89,8 @@ class Input {
   static void PushKeyUp(Key key);
   static void PushKeyPress(Key key);         // down, and up a frame later
 
-  // Forgets touches, keys, the script, pushed events and the locator; keeps the screen size.
+  // Forgets touches, keys, the script, pushed events, the locator and the pick-up handler; keeps
+  // the screen size.
   // The InputPump does it when its engine goes, so one test's fingers never reach the next.
   static void Reset();
 };

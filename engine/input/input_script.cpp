@@ -26,18 +26,18 @@ Key ReadKey(const Json& j, const char* field) {
   if (j.is_string())
     if (auto key = KeyFromName(j.get<std::string>())) return *key;
   throw Expected{std::string("\"") + field +
-                 "\" naming a key: Space, Escape, F1, F2, Left, Right, Up, Down, A, D, W or S"};
+                 "\" naming a key: Space, Escape, F1, F2, Left, Right, Up, Down, A, D, W, S or H"};
 }
 
 InputAction ReadAction(const Json& j) {
-  static constexpr const char* kActions[] = {"down", "move", "up", "cancel", "drag", "tap", "press", "keyDown", "keyUp"};
+  static constexpr const char* kActions[] = {"down", "move", "up", "cancel", "drag", "tap", "press", "keyDown", "keyUp", "pickup"};
   const char* name = nullptr;
   for (const char* a : kActions)
     if (j.contains(a)) {
       if (name) throw Expected{std::string("one action, not both \"") + name + "\" and \"" + a + "\""};
       name = a;
     }
-  if (!name) throw Expected{"an action: down, move, up, cancel, drag, tap, press, keyDown or keyUp"};
+  if (!name) throw Expected{"an action: down, move, up, cancel, drag, tap, press, keyDown, keyUp or pickup"};
   for (const auto& item : j.items()) {
     const std::string& k = item.key();
     if (k != name && k != "frame" && k != "time" && k != "finger") throw Expected{"no field \"" + k + "\""};
@@ -95,6 +95,10 @@ InputAction ReadAction(const Json& j) {
   } else if (n == "press") {
     a.kind = InputAction::Kind::Press;
     a.key = ReadKey(v, name);
+  } else if (n == "pickup") {
+    a.kind = InputAction::Kind::Pickup;
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) throw Expected{"\"pickup\" naming an item, such as \"Horn\""};
+    a.widget = v.get<std::string>();
   } else if (n == "keyDown") {
     a.kind = InputAction::Kind::KeyDown;
     a.key = ReadKey(v, name);

@@ -18,8 +18,10 @@
 //   "tap": [x, y]                        the same at a pixel
 //   "press": "Space"                     a key goes down, and up in the frame after
 //   "keyDown": "Left" / "keyUp": "Left"  a key held from one line to another
+//   "pickup": "Horn"                     the bull picks up one item of that kind, counted as the
+//                                        game's own pick-up rule counts it (a testing aid)
 // "finger": K (0 to 9, default 0) picks the finger of a touch action. Keys are Space, Escape,
-// F1, Left, Right, Up, Down, A, D, W and S. Pixels have their origin at the bottom-left of the
+// F1, Left, Right, Up, Down, A, D, W, S and H. Pixels have their origin at the bottom-left of the
 // screen, y up. Lines due in the same frame play in file order.
 //
 //   # lift-off: tap play, steer right, then jump
@@ -39,14 +41,14 @@
 namespace engine {
 
 struct InputAction {
-  enum class Kind { Down, Move, Up, Cancel, Drag, Tap, TapAt, Press, KeyDown, KeyUp };
+  enum class Kind { Down, Move, Up, Cancel, Drag, Tap, TapAt, Press, KeyDown, KeyUp, Pickup };
   Kind kind = Kind::Down;
   int finger = 0;
   glm::vec2 position{0.0f};      // down, move, up (when hasPosition), tap at, drag start
   glm::vec2 offset{0.0f};        // drag: the whole movement
   bool hasPosition = false;      // up: lift where given, not where the finger is
   int frames = 10;               // drag: frames of movement
-  std::string widget;            // tap: the widget's object name
+  std::string widget;            // tap: the widget's object name; pickup: the item
   Key key = Key::Space;
 };
 

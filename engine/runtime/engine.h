@@ -21,13 +21,17 @@ class System {
   virtual void FrameBegin() {}                     // input: window events, the player's fingers
   virtual void FrameBoundary(Scene&) {}            // starts: asset completions, the frame's touches
   virtual void PhysicsStep(Scene&, float) {}       // fixedSteps: after the fixed-step components of each step
-  virtual void PhysicsInterpolate(Scene&) {}       // fixedSteps: once after the frame's steps (none or more)
-  virtual void Animate(Scene&) {}                  // animation: after routines, before the after-frame steps
+  virtual void PhysicsInterpolate(Scene& s) { FixedStepsDone(s); }  // fixedSteps: once after the frame's steps (none or more)
+  virtual void Animate(Scene& s) { BeforeLateFrame(s); }            // animation: after routines, before the after-frame steps
   virtual void Draw(Scene&) {}                     // drawing
   virtual void FrameEnd(Scene&) {}                 // services: after destruction
   virtual void SceneDiscarding(Scene&) {}          // loading: before the scene's objects go
   virtual void SceneLoaded(Scene&) {}              // loading: after a new scene is built and created
   virtual void FocusChanged(bool /*hasFocus*/) {}  // the application gained or lost focus
+  // The names PhysicsInterpolate and Animate had before; services written against them still
+  // work. New code overrides the phase names above.
+  virtual void FixedStepsDone(Scene&) {}
+  virtual void BeforeLateFrame(Scene&) {}
 };
 
 struct EngineSettings {

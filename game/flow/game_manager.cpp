@@ -6,7 +6,7 @@
 #include "engine/physics/collider.h"
 #include "engine/runtime/log.h"
 #include "engine/serialize/registry.h"
-#include "game/core/random_draws.h"
+#include "game/core/heading_bands.h"
 #include "game/core/require.h"
 #include "game/flow/audio_service.h"
 #include "game/flow/lobby_service.h"
@@ -86,32 +86,14 @@ void GameManager::DeactivatePlayerController() {
 }
 
 engine::Vec3 GameManager::NormalForceFor(float headingY) {
-  // The bands at 0.7 and 0.4 are compared in double precision and those at 0.5 in single
-  // precision, so a heading of exactly 0.7f (0.69999998...) falls below the first band.
-  const double y = headingY;
-  int x = 0, up = 0, z = 0;
-  if (y >= 0.7) {
-    x = RandomRange(25, 30);
-    up = RandomRange(10, 15);
-    z = RandomRange(-4, 4);
-  } else if (y <= -0.7) {
-    x = RandomRange(-25, -30);
-    up = RandomRange(10, 15);
-    z = RandomRange(-4, 4);
-  } else if (y >= 0.4 && headingY < 0.5f) {
-    x = RandomRange(25, 30);
-    up = RandomRange(10, 15);
-    z = RandomRange(25, 30);
-  } else if (headingY >= -0.5f && y <= -0.4) {
-    x = RandomRange(-25, -30);
-    up = RandomRange(10, 15);
-    z = RandomRange(25, 30);
-  } else {
-    x = RandomRange(-4, 4);
-    up = RandomRange(10, 15);
-    z = RandomRange(25, 30);
-  }
-  return {static_cast<float>(x), static_cast<float>(up), static_cast<float>(z)};
+  static constexpr PushTable kNormal = {{
+      {{25, 30}, {10, 15}, {-4, 4}},     // Right
+      {{-25, -30}, {10, 15}, {-4, 4}},   // Left
+      {{25, 30}, {10, 15}, {25, 30}},    // RightDiagonal
+      {{-25, -30}, {10, 15}, {25, 30}},  // LeftDiagonal
+      {{-4, 4}, {10, 15}, {25, 30}},     // Ahead
+  }};
+  return DrawPush(kNormal, headingY);
 }
 
 void GameManager::NormalForces(engine::Rigidbody& rb, const engine::Object& bullObj) {

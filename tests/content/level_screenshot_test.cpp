@@ -10,6 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/path/bezier_curve.h"
 #include "engine/render/camera.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
@@ -95,6 +96,8 @@ void Picture(int level) {
   // The rig's camera animates its own pose, and the lobby's panels would cover the track.
   if (auto* animator = camera.GetComponent<engine::Animator>()) animator->SetEnabled(false);
   for (engine::Canvas* canvas : engine.ActiveScene().FindComponents<engine::Canvas>()) canvas->GetObject().SetActive(false);
+  // From this high up the theme's fog would tint the whole track.
+  engine::RenderSettings::SetFog(false);
   const Vec3 size = hi - lo + Vec3(40);
   const float tanHalf = std::tan(glm::radians(cam.fieldOfView / 2));
   const float aspect = static_cast<float>(kWidth) / kHeight;

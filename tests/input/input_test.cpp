@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,34 @@ TEST_F(InputFixture, ScriptedTapOnNamedWidgetGoesThroughTheLocator) {
   EXPECT_TRUE(Log::Contains("Error: Input: no shown widget is named 'Missing' for a tap"));
 }
 
+TEST_F(InputFixture, ScriptedPickUpsGoToTheHandlerInTheirFrameInFileOrder) {
+  std::vector<std::pair<std::uint64_t, std::string>> picked;
+  Input::SetPickupHandler([&](std::string_view item) {
+    picked.emplace_back(Input::FrameSerial(), std::string(item));
+    return true;
+  });
+  ASSERT_TRUE(Input::LoadScript("{\"frame\": 1, \"pickup\": \"Horn\"}\n"
+                                "{\"frame\": 1, \"pickup\": \"Coin\"}\n"
+                                "{\"frame\": 3, \"pickup\": \"Horn\"}\n"));
+  const std::uint64_t first = Input::FrameSerial() + 1;  // the script's frame 0
+  for (int i = 0; i < 5; ++i) engine.Frame();
+  using P = std::pair<std::uint64_t, std::string>;
+  EXPECT_EQ(picked, (std::vector<P>{{first + 1, "Horn"}, {first + 1, "Coin"}, {first + 3, "Horn"}}));
+  EXPECT_EQ(Input::TouchCount(), 0) << "a pick-up touches nothing";
+}
+
+TEST_F(InputFixture, APickUpWithoutAHandlerOrWithAFailingOneIsLoggedAndTheScriptGoesOn) {
+  ASSERT_TRUE(Input::LoadScript("{\"frame\": 0, \"pickup\": \"Horn\"}\n{\"frame\": 1, \"press\": \"H\"}\n"));
+  engine.Frame();
+  EXPECT_TRUE(Log::Contains("Error: Input: nothing counts pick-ups, so 'Horn' was not picked up"));
+  engine.Frame();
+  EXPECT_TRUE(Input::GetKeyDown(Key::H)) << "the H key is a key like the others";
+  Input::SetPickupHandler([](std::string_view) -> bool { throw std::runtime_error("no horns here"); });
+  ASSERT_TRUE(Input::LoadScript("{\"frame\": 0, \"pickup\": \"Horn\"}\n"));
+  engine.Frame();
+  EXPECT_TRUE(Log::Contains("Error: Input: the pick-up of 'Horn' failed: no horns here"));
+}
+
 TEST_F(InputFixture, TapWithoutLocatorLogsAndTouchesNothing) {
   Input::PushTap("PlayButton");
   engine.Frame();
@@ -160,6 +189,8 @@ TEST_F(InputFixture, BadScriptsAreRefusedWholeWithTheirLine) {
       {"{\"frame\": 0, \"drag\": {\"from\": [0, 0], \"by\": [1, 1], \"to\": [2, 2]}}", "exactly one of \"by\" and \"to\""},
       {"{\"frame\": 0, \"drag\": {\"from\": [0, 0], \"by\": [1, 1], \"frames\": 0}}", "\"frames\" as a whole number from 1"},
       {"{\"frame\": 0, \"tap\": \"\"}", "\"tap\" naming a widget's object"},
+      {"{\"frame\": 0, \"pickup\": \"\"}", "\"pickup\" naming an item, such as \"Horn\""},
+      {"{\"frame\": 0, \"pickup\": 3}", "\"pickup\" naming an item"},
       {"{\"frame\": 0, \"down\": [1, 2], \"speed\": 3}", "no field \"speed\""},
       {"[1, 2]", "expected a JSON object"},
   };

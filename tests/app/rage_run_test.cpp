@@ -1,0 +1,84 @@
+// Rage mode through the executable on the shipped content: 31 scripted horn pick-ups start it
+// (speed 40, a wider view, the horns shrunk), and five seconds later it is over (speed 30).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "tests/app/run_binary.h"
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+class RageRunTest : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "stampedo-rage-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir = tmpl;
+    // Tap to play at frame 40; the rig runs from about frame 130; 31 pick-ups at frames 200 to 230.
+    std::ofstream script(dir / "rage.jsonl");
+    script << "{\"frame\": 40, \"tap\": [270, 430]}\n";
+    for (int frame = 200; frame <= 230; ++frame) script << "{\"frame\": " << frame << ", \"pickup\": \"Horn\"}\n";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  json Run(int frames) {
+    const fs::path report = dir / ("report" + std::to_string(frames) + ".json");
+    const app_test::Outcome run =
+        app_test::Stampedo("--headless --seed 3 --frames " + std::to_string(frames) + " --data-dir '" +
+                           (dir / ("data" + std::to_string(frames))).string() + "' --input '" + (dir / "rage.jsonl").string() +
+                           "' --report '" + report.string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("Error:"), std::string::npos) << run.output;
+    std::ifstream in(report);
+    return json::parse(in, nullptr, false);
+  }
+};
+
+TEST_F(RageRunTest, ThirtyOnePickUpsStartRageAndFiveSecondsLaterItEndsAtSpeedThirty) {
+  const json before = Run(199);
+  ASSERT_FALSE(before.is_discarded());
+  EXPECT_EQ(before["rage"], (json{{"active", false}, {"counter", 0}}));
+  EXPECT_EQ(before["horns"]["stage"], 0);
+  EXPECT_EQ(before["rig"]["speed"], 22.0);
+  EXPECT_EQ(before["rig"]["moving"], true);
+  const double view = before["fieldOfView"].get<double>();
+  const int theme = before["theme"].get<int>();
+  EXPECT_GE(theme, 0);
+  EXPECT_LT(theme, 8);
+
+  const json rage = Run(290);  // one second into rage
+  ASSERT_FALSE(rage.is_discarded());
+  EXPECT_EQ(rage["faults"], 0);
+  EXPECT_EQ(rage["rage"], (json{{"active", true}, {"counter", 1}}));
+  EXPECT_EQ(rage["rig"]["speed"], 40.0);
+  EXPECT_EQ(rage["rig"]["moving"], true);
+  EXPECT_NEAR(rage["fieldOfView"].get<double>(), view + 10.0, 0.5) << "about ten degrees wider";
+  EXPECT_EQ(rage["horns"]["stage"], 1) << "shrunk back from the top stage";
+  EXPECT_EQ(rage["theme"], theme) << "the seed replays the theme";
+
+  const json after = Run(560);  // more than five seconds after the 31st pick-up
+  ASSERT_FALSE(after.is_discarded());
+  EXPECT_EQ(after["rage"], (json{{"active", false}, {"counter", 1}}));
+  EXPECT_EQ(after["rig"]["speed"], 30.0);
+  EXPECT_EQ(after["horns"]["stage"], 1);
+  EXPECT_GE(after["fieldOfView"].get<double>(), rage["fieldOfView"].get<double>()) << "nothing narrows the view";
+  EXPECT_NEAR(after["fieldOfView"].get<double>(), view + 10.0, 0.5);
+  EXPECT_GT(after["rig"]["distance"].get<double>(), rage["rig"]["distance"].get<double>());
+}
+
+TEST_F(RageRunTest, TheRigStandingInTheLobbyIsNotMoving) {
+  std::ofstream(dir / "rage.jsonl", std::ios::trunc) << "";
+  const json lobby = Run(120);
+  ASSERT_FALSE(lobby.is_discarded());
+  EXPECT_EQ(lobby["rig"]["moving"], false) << "the follower is off in the lobby";
+  EXPECT_EQ(lobby["panels"]["lobby"]["shown"], true);
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+// Rage mode: the counter, the start on the pick-up past 30, five seconds of rage in the scene,
+// the end at speed 30 (or none once the bull has reached the end point), and the rage push table.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "engine/physics/rigidbody.h"
+#include "tests/game/rage/rage_fixture.h"
+#include "tests/serialize/registered_fields.h"
+
+namespace {
+
+using namespace rage_test;
+
+class RageModeTest : public RageFixture {
+ public:
+  std::vector<float> events;
+  void SetUp() override {
+    RageFixture::SetUp();
+    s.rage->OnHornCountIncreased.Subscribe([this](float f) { events.push_back(f); });
+  }
+};
+
+TEST_F(RageModeTest, TheThirtyFirstPickUpStartsTheFirstRageAndTheCounterDropsToOneSilently) {
+  PickUp(30);
+  ASSERT_EQ(events.size(), 30u);
+  for (std::size_t i = 0; i < events.size(); ++i) EXPECT_FLOAT_EQ(events[i], static_cast<float>(i + 1) / 30.0f);
+  EXPECT_FALSE(s.rage->isRageMode);
+  EXPECT_EQ(s.rage->hornCount, 30);
+  EXPECT_FALSE(s.barAnim->Enabled());
+
+  PickUp();
+  ASSERT_EQ(events.size(), 31u) << "the starting pick-up is counted first, and only once";
+  EXPECT_FLOAT_EQ(events.back(), 31.0f / 30.0f);
+  EXPECT_TRUE(s.rage->isRageMode);
+  EXPECT_EQ(s.rage->hornCount, 1);
+  EXPECT_TRUE(s.barAnim->Enabled());
+  EXPECT_TRUE(s.barAnim->WasTriggered("RageBar"));
+  EXPECT_TRUE(s.rageText->WasTriggered("RageOn"));
+  EXPECT_TRUE(s.trails->ActiveSelf());
+  EXPECT_EQ(s.follower->speed, 40.0f);
+  EXPECT_TRUE(s.cubes->WasTriggered("Rage"));
+  EXPECT_EQ(RenderSettings::Skybox(), s.background->rageSkyMaterial);
+  EXPECT_EQ(RenderSettings::FogColor(), s.background->rageFog);
+  EXPECT_TRUE(s.rage->IsInvoking("EndRageMode"));
+  EXPECT_EQ(s.camera->LocalPosition(), Vec3(0, 15, -25));
+}
+
+TEST_F(RageModeTest, PickUpsDuringRageCountNothingAndGrowNothing) {
+  PickUp(31);
+  StepFor(1.0);  // the horns have shrunk to stage 1 by now
+  const int stage = s.horns->hornCount;
+  events.clear();
+  PickUp(10);
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(s.rage->hornCount, 1);
+  EXPECT_EQ(s.horns->hornCount, stage);
+}
+
+TEST_F(RageModeTest, FiveSecondsLaterRageEndsAtSpeedThirtyAndTheThemeComesBack) {
+  const MaterialKey sky = RenderSettings::Skybox();
+  const Color fog = RenderSettings::FogColor();
+  ASSERT_EQ(s.follower->speed, 22.0f);
+  PickUp(31);
+  StepFor(4.9);
+  EXPECT_TRUE(s.rage->isRageMode) << "still raging just before five seconds";
+  EXPECT_EQ(s.follower->speed, 40.0f);
+  StepFor(0.2);
+  EXPECT_FALSE(s.rage->isRageMode);
+  EXPECT_EQ(s.rage->hornCount, 1);
+  EXPECT_EQ(s.follower->speed, 30.0f) << "a fixed speed, not the 22 from before";
+  EXPECT_FALSE(s.trails->ActiveSelf());
+  EXPECT_TRUE(s.rageText->WasTriggered("RageOff"));
+  EXPECT_FALSE(s.barAnim->Enabled());
+  EXPECT_TRUE(s.cubes->WasTriggered("Relax"));
+  EXPECT_EQ(RenderSettings::Skybox(), sky);
+  EXPECT_EQ(RenderSettings::FogColor(), fog);
+  EXPECT_TRUE(RenderSettings::Fog());
+  EXPECT_TRUE(events.size() == 31u) << "the end raises no event";
+}
+
+TEST_F(RageModeTest, TheViewWidensAboutTenDegreesOverTheFirstSecondAndNeverNarrows) {
+  const float before = s.mainCamera->fieldOfView;
+  PickUp(31);
+  StepFor(0.5);
+  EXPECT_NEAR(s.mainCamera->fieldOfView, before + 5.0f, 0.3f);
+  StepFor(0.6);
+  const float wide = s.mainCamera->fieldOfView;
+  EXPECT_NEAR(wide, before + 10.0f, 0.3f);
+  s.camera->SetLocalPosition({1, 2, 3});
+  StepFor(5.0);
+  EXPECT_FALSE(s.rage->isRageMode);
+  EXPECT_EQ(s.mainCamera->fieldOfView, wide) << "nothing narrows it";
+  EXPECT_EQ(s.camera->LocalPosition(), Vec3(1, 2, 3)) << "nothing moves the camera back or again";
+  // The next rage widens it ten degrees more.
+  PickUp(30);
+  ASSERT_TRUE(s.rage->isRageMode);
+  StepFor(1.1);
+  EXPECT_NEAR(s.mainCamera->fieldOfView, wide + 10.0f, 0.3f);
+}
+
+TEST_F(RageModeTest, TheNextRageStartsOnTheThirtiethCountedPickUpAfterTheEnd) {
+  PickUp(31);
+  StepFor(5.1);
+  ASSERT_FALSE(s.rage->isRageMode);
+  events.clear();
+  PickUp(29);
+  EXPECT_FALSE(s.rage->isRageMode);
+  EXPECT_EQ(s.rage->hornCount, 30);
+  EXPECT_FLOAT_EQ(events.front(), 2.0f / 30.0f) << "the counter went on from 1";
+  PickUp();
+  EXPECT_TRUE(s.rage->isRageMode);
+  EXPECT_EQ(s.rage->hornCount, 1);
+}
+
+TEST_F(RageModeTest, TheEndComingAfterTheEndPointLeavesTheBullStuckInRage) {
+  PickUp(31);
+  StepFor(2.0);
+  s.manager->_isBullReachedEndPoint = true;
+  StepFor(4.0);
+  EXPECT_TRUE(s.rage->isRageMode);
+  EXPECT_EQ(s.follower->speed, 40.0f);
+  EXPECT_TRUE(s.trails->ActiveSelf());
+  EXPECT_TRUE(s.barAnim->Enabled());
+  EXPECT_EQ(RenderSettings::Skybox(), s.background->rageSkyMaterial);
+  EXPECT_FALSE(s.rageText->WasTriggered("RageOff"));
+}
+
+TEST_F(RageModeTest, TheRageBarFollowsTheEventAndShowsAFractionAboveOneAsFull) {
+  EXPECT_EQ(s.bar->FillAmount(), 0.0f) << "emptied before the first frame";
+  PickUp(15);
+  s.bar->color = Color::Red();
+  StepFor(0.1);
+  EXPECT_GT(s.bar->FillAmount(), 0.0f);
+  EXPECT_LT(s.bar->FillAmount(), 0.5f) << "on its way";
+  StepFor(0.15);
+  EXPECT_FLOAT_EQ(s.bar->FillAmount(), 0.5f);
+  EXPECT_EQ(s.bar->color, Color::White()) << "the routine's end turns the bar white";
+  PickUp(16);
+  StepFor(0.3);
+  EXPECT_FLOAT_EQ(s.bar->FillAmount(), 1.0f);
+}
+
+TEST_F(RageModeTest, WithoutAFullBarCountTheBarShowsFullInsteadOfDividingByZero) {
+  s.rage->maxProgress = 0.0f;
+  PickUp();
+  EXPECT_EQ(events.back(), 1.0f);
+}
+
+TEST_F(RageModeTest, WithNoSubscriberCountingAndTheThresholdGoOn) {
+  s.rage->OnHornCountIncreased.Clear();
+  PickUp(31);
+  EXPECT_TRUE(s.rage->isRageMode);
+}
+
+// ---- the push table ----
+
+struct Bounds {
+  int xMin, xMax, zMin, zMax;
+};
+constexpr Bounds kRight{35, 39, -4, 3}, kLeft{-39, -35, -4, 3}, kHalfRight{25, 29, 35, 39}, kHalfLeft{-29, -25, 35, 39},
+    kAhead{-4, 3, 35, 39};
+
+float Up(float f) { return std::nextafter(f, 2.0f); }
+float Down(float f) { return std::nextafter(f, -2.0f); }
+
+TEST(RageModeForcesTest, EveryHeadingBandDrawsItsRowWithItsOwnPrecision) {
+  struct Case {
+    float y;
+    Bounds band;
+    const char* why;
+  };
+  const Case cases[] = {
+      {0.75f, kRight, "turned right"},
+      {Up(0.7f), kRight, "just above 0.7 in double precision"},
+      {0.7f, kAhead, "0.7f is 0.69999998 as a double: below 0.7, and above 0.5"},
+      {-0.75f, kLeft, "turned left"},
+      {Down(-0.7f), kLeft, "just below -0.7"},
+      {-0.7f, kAhead, "-0.7f is -0.69999998 as a double: above -0.7"},
+      {0.45f, kHalfRight, "between 0.4 and 0.5: the band left open, pushed to +x and forward"},
+      {0.4f, kHalfRight, "0.4f is 0.40000001 as a double: at or above 0.4"},
+      {Down(0.4f), kAhead, "just below 0.4"},
+      {Down(0.5f), kHalfRight, "just below 0.5 in single precision"},
+      {0.5f, kAhead, "0.5 is not below 0.5"},
+      {-0.45f, kHalfLeft, "between -0.5 and -0.4"},
+      {-0.5f, kHalfLeft, "-0.5 is at or above -0.5 in single precision"},
+      {Down(-0.5f), kAhead, "just below -0.5"},
+      {-0.4f, kHalfLeft, "-0.4f is -0.40000001 as a double: at or below -0.4"},
+      {Up(-0.4f), kAhead, "just above -0.4"},
+      {0.0f, kAhead, "along +z"},
+      {0.6f, kAhead, "between the bands"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::set<int> xs, ys, zs;
+    Random::SetSeed(11);
+    for (int i = 0; i < 400; ++i) {
+      const Vec3 push = game::RageMode::RageForceFor(c.y);
+      xs.insert(static_cast<int>(push.x));
+      ys.insert(static_cast<int>(push.y));
+      zs.insert(static_cast<int>(push.z));
+    }
+    EXPECT_EQ(*xs.begin(), c.band.xMin);
+    EXPECT_EQ(*xs.rbegin(), c.band.xMax);
+    EXPECT_EQ(*zs.begin(), c.band.zMin);
+    EXPECT_EQ(*zs.rbegin(), c.band.zMax);
+    EXPECT_EQ(*ys.begin(), 10);
+    EXPECT_EQ(*ys.rbegin(), 14);
+  }
+}
+
+TEST(RageModeForcesTest, DrawsAreMadeInTheOrderXYZ) {
+  Random::SetSeed(5);
+  const int x = Random::Range(-35, -40), y = Random::Range(10, 15), z = Random::Range(-4, 4);
+  Random::SetSeed(5);
+  EXPECT_EQ(game::RageMode::RageForceFor(-0.8f), Vec3(x, y, z));
+}
+
+TEST_F(RageModeTest, RageModeForcesPushesTheBodyByTheRigsHeading) {
+  Object& prop = engine->ActiveScene().CreateObject("Prop");
+  prop.SetPosition({0, 50, 50});
+  auto& rb = prop.AddComponent<Rigidbody>();
+  rb.useGravity = false;
+  prop.AddComponent<BoxCollider>();
+  Object& rig = s.rage->GetObject();
+  rig.SetRotation(AngleAxis(90.0f, {0, 1, 0}));  // heading 0.707: the first band
+  Random::SetSeed(3);
+  const Vec3 expected = game::RageMode::RageForceFor(rig.Rotation().y);
+  Random::SetSeed(3);
+  s.rage->RageModeForces(rb, rig);
+  const Vec3 v = rb.Velocity();  // a mass of 1: the impulse is the change of velocity
+  EXPECT_NEAR(v.x, expected.x, 1e-3f);
+  EXPECT_NEAR(v.y, expected.y, 1e-3f);
+  EXPECT_NEAR(v.z, expected.z, 1e-3f);
+  EXPECT_GE(v.x, 35.0f);
+}
+
+TEST(RageRegistry, EveryComponentRegistersItsFieldsByTheirNamesInOrder) {
+  using V = std::vector<std::string>;
+  const struct {
+    const char* type;
+    V fields;
+  } cases[] = {
+      {"Horns", {"hornsList", "hornsColliders", "hornCount", "mainCamera", "count"}},
+      {"RageMode", {"isRageMode", "hornCount", "_animRageProgress", "_animRageMode", "windTrails", "maxProgress",
+                    "hornController", "cammain"}},
+      {"RageProgressionBarController", {"rageProgressionBarImage", "updateSpeedSeconds"}},
+      {"BackgroundManager", {"colorID", "cubeMaterial", "verticalFogColor", "skyboxes", "fogColors", "backgroundCubes",
+                             "rageFog", "vertiNormalFog", "verticalRageFog", "rageSkyMaterial"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(registry_test::FieldsOf(c.type), c.fields) << c.type;
+}
+
+}  // namespace
