@@ -10,6 +10,7 @@
 #include "engine/scene/scene.h"
 #include "game/bull/player_move.h"
 #include "game/core/tags.h"
+#include "game/flow/demo_mode.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/lobby_service.h"
 
@@ -102,9 +103,24 @@ void Autopilot::FrameEnd(engine::Scene& scene) {
   const glm::vec2 screen = Input::ScreenSize();
   const game::LobbyService* lobby = game::LobbyService::Instance().Get();
   switch (now) {
-    case Screen::Running:
+    case Screen::Running: {
+      // A tutorial stop: read it for a moment, then Next.
+      const game::DemoMode* demo = game::DemoMode::Instance().Get();
+      const engine::Object* next = demo && demo->_buttonNext ? &demo->_buttonNext->GetObject() : nullptr;
+      if (next && next->ActiveInHierarchy()) {
+        Lift();
+        if (tutorialSince_ < 0.0) tutorialSince_ = engine::Time::unscaledTime;
+        if (engine::Time::unscaledTime - tutorialSince_ >= kLobbyWait) {
+          Input::PushTap(next->Name());
+          tutorialSince_ = -1.0;
+          Log::Info("Autopilot: tap tutorial Next");
+        }
+        return;
+      }
+      tutorialSince_ = -1.0;
       Steer(scene);
       return;
+    }
     case Screen::Lobby:
       Lift();
       if (!acted_ && shownFor >= kLobbyWait) {

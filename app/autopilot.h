@@ -1,7 +1,7 @@
 // The autopilot: plays the game through the same fingers a player has. In the lobby it taps the
 // open view to start the run; while the bull runs it holds one finger down and drags it so that
 // the bull heads for the most valuable smashable thing ahead; on the failed and complete panels
-// it taps "Retry" or "Next". It reads the game's state after each frame and pushes the touches
+// it taps "Retry" or "Next", and at a tutorial stop its Next button. It reads the game's state after each frame and pushes the touches
 // for the next one, so a headless run can play many levels unattended and the same seed plays
 // the same way.
 #pragma once
@@ -39,6 +39,7 @@ class Autopilot : public engine::System {
   bool acted_ = false;        // the current screen's tap has been made
   bool fingerDown_ = false;
   glm::vec2 finger_{0.0f};
+  double tutorialSince_ = -1.0;  // unscaled time a tutorial stop's Next button was first seen
   int goalAge_ = 0;           // frames since the goal was last chosen
   float goal_ = 0.0f;
   int runsStarted_ = 0, levelsCompleted_ = 0, levelsFailed_ = 0;

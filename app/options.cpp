@@ -31,7 +31,12 @@ std::string HelpText() {
          "  --shot-every S    seconds between --shots pictures (default 5)\n"
          "  --size WxH        window or off-screen size in pixels (default 540x960, a phone upright)\n"
          "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
+         "  --scene NAME      start in that scene of content/scene_list.json instead of the boot scene\n"
+         "                    (Boot, MainGame, or FreeRun: the open course of the locomotion bull)\n"
          "  --notifications   list the reminders scheduled on this machine, then exit\n"
+         "  --fps             show the frame rate in the run (F2 switches it in a window)\n"
+         "  --quality N       graphics quality 0 (cheapest) to 4 (finest) for this run, instead of\n"
+         "                    the level the game picks from the device's memory\n"
          "  --screenshot FILE draw off-screen (no window) and write the last frame to FILE as PNG\n"
          "                    (after --frames frames, default 30)\n"
          "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
@@ -64,6 +69,14 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.help = true;
     } else if (arg == "--notifications") {
       out.listNotifications = true;
+    } else if (arg == "--fps") {
+      out.fps = true;
+    } else if (arg == "--quality") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, out.quality) || out.quality < 0 || out.quality > 4) {
+        error = "--quality takes a level from 0 to 4, not '" + std::string(v) + "'";
+        return false;
+      }
     } else if (arg == "--headless") {
       out.headless = true;
     } else if (arg == "--autopilot") {
@@ -87,6 +100,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.screenshot = std::string(v);
     } else if (arg == "--authoring") {
       out.authoring = true;
+    } else if (arg == "--scene") {
+      if (!text(out.scene)) return false;
     } else if (arg == "--data-dir") {
       if (!text(out.dataDir)) return false;
     } else if (arg == "--input") {

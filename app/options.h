@@ -18,7 +18,10 @@ struct Options {
   std::string screenshot;     // write the last frame drawn here as PNG when the run ends
   std::string shotsDir;       // write a PNG here every `shotEvery` seconds of play
   float shotEvery = 5.0f;
+  std::string scene;          // start in this scene of the scene list instead of the boot scene
   bool authoring = false;     // start with the authoring view's guides shown (F1 switches them)
+  bool fps = false;           // show the frame-rate label in the run (F2 switches it in a window)
+  int quality = -1;           // the graphics quality level 0 to 4; -1: the game picks by the device's memory
   int width = 540;            // the window, or the off-screen surface, in pixels
   int height = 960;
 };

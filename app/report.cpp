@@ -4,15 +4,19 @@
 #include <fstream>
 
 #include "app/autopilot.h"
+#include "app/locomotion_report.h"
 #include "app/rig_watch.h"
+#include "engine/device/device.h"
 #include "engine/path/bezier_path.h"
 #include "engine/render/camera.h"
 #include "engine/runtime/log.h"
 #include "engine/store/store.h"
 #include "engine/ui/graphic.h"
+#include "game/flow/demo_mode.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/lobby_service.h"
+#include "game/flow/sceneloader.h"
 #include "game/flow/stored_settings.h"
 #include "game/rage/background_manager.h"
 #include "game/rage/horns.h"
@@ -44,6 +48,7 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   r["seed"] = facts.seed;
   r["faults"] = engine::Log::ErrorCount();
   r["quitBySignal"] = facts.quitBySignal;
+  r["quality"] = engine::DeviceServices::GetInfo().QualityLevel();
 
   json panels = json::object();
   if (const game::LobbyService* lobby = game::LobbyService::Instance().Get()) {
@@ -88,6 +93,24 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   r["theme"] = background ? json(background->colorID) : json(nullptr);
   const engine::Camera* camera = engine.HasActiveScene() ? engine::Camera::Main() : nullptr;
   r["fieldOfView"] = camera ? json(camera->fieldOfView) : json(nullptr);
+  r["locomotion"] = LocomotionReport();
+  r["freeRun"] = FreeRunReport(engine);
+
+  // The boot loader's slider while the boot scene shows.
+  r["loading"] = nullptr;
+  if (engine.HasActiveScene())
+    for (const game::Sceneloader* loader : engine.ActiveScene().FindComponents<game::Sceneloader>())
+      if (loader->slider) r["loading"] = loader->slider->Value();
+
+  if (const game::DemoMode* demo = game::DemoMode::Instance().Get()) {
+    json shown = nullptr;
+    for (const auto& panel : demo->canvas)
+      if (panel && panel->GetObject().ActiveInHierarchy()) shown = panel->GetObject().Name();
+    const bool next = demo->_buttonNext && demo->_buttonNext->GetObject().ActiveInHierarchy();
+    r["tutorial"] = {{"stops", demo->count}, {"waiting", demo->isDemoStarted}, {"panel", shown}, {"nextShown", next}};
+  } else {
+    r["tutorial"] = nullptr;
+  }
 
   if (facts.runsStarted >= 0)
     r["autopilot"] = {

@@ -423,7 +423,23 @@ def level(k):
                     "rightTurnTiles": ["tiles/turn_right"], "leftTurnTiles": ["tiles/turn_left"],
                     "endtile": "tiles/end", "rampTile": "tiles/ramp"}},
                 {"type": "AllLevelObjects", "fields": {"rampVehicles": {"set1": VEHICLES}}}],
-            "children": [{"name": "Path", "components": [{"type": "BezierPath"}, {"type": "TrackPathBuilder"}]}]}
+            "children": [{"name": "Path", "components": [{"type": "BezierPath"}, {"type": "TrackPathBuilder"}]}]
+                        + (tutorial_stops("Level %d" % k) if k == 0 else [])}
+
+
+# The first level teaches the game: tutorial stops ("Demo" trigger volumes across the road) at
+# these distances down its track, one per panel of the tutorial (steer, smash, horns, rage).
+TUTORIAL_STOPS = [30, 95, 165, 235]
+
+
+def tutorial_stops(level_name):
+    stops = [{"name": "Stop %d" % (i + 1), "tag": "Demo",
+              "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH + 4, 8, 2],
+                                                                "center": [0, 3, 0]}}]}
+             for i in range(len(TUTORIAL_STOPS))]
+    return [{"name": "Tutorial Stops",
+             "components": [{"type": "PathPlacement", "fields": {"path": level_name + "/Path", "distances": TUTORIAL_STOPS}}],
+             "children": stops}]
 
 
 # ---------------------------------------------------------------- effects

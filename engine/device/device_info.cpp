@@ -14,7 +14,7 @@ int QualityClamp(int level) { return std::clamp(level, 0, DeviceInfo::kQualityLe
 }  // namespace
 
 const char* DeviceInfo::QualityName(int level) {
-  static constexpr const char* names[kQualityLevels] = {"Very Low", "Low", "Medium", "High", "Very High", "Ultra"};
+  static constexpr const char* names[kQualityLevels] = {"Very Low", "Low", "Medium", "High", "Very High"};
   return names[QualityClamp(level)];
 }
 
@@ -33,11 +33,13 @@ int DesktopDeviceInfo::GraphicsMemoryMB() const {
   return graphicsMB_;
 }
 
-void DesktopDeviceInfo::SetQualityLevel(int level) { quality_ = QualityClamp(level); }
+void DesktopDeviceInfo::SetQualityLevel(int level) {
+  if (!pinned_) quality_ = QualityClamp(level);
+}
 
 void RecordingDeviceInfo::SetQualityLevel(int level) {
   qualityChanges.push_back(level);
-  quality = QualityClamp(level);
+  if (!pinned_) quality = QualityClamp(level);
 }
 
 }  // namespace engine

@@ -6,15 +6,28 @@ namespace engine {
 
 class DeviceInfo {
  public:
-  static constexpr int kQualityLevels = 6;  // 0 "Very Low" to 5 "Ultra"
+  static constexpr int kQualityLevels = 5;  // 0 "Very Low" (cheapest) to 4 "Very High" (finest)
   static constexpr int kDefaultQuality = 2; // the project's own level, "Medium"
   static const char* QualityName(int level);
+  // What each level draws is in engine/render/render_settings.h (QualityFor).
 
   virtual ~DeviceInfo() = default;
   virtual int SystemMemoryMB() const = 0;
   virtual int GraphicsMemoryMB() const = 0;  // 0 when the device does not say
   virtual int QualityLevel() const = 0;
-  virtual void SetQualityLevel(int level) = 0;  // clamped to 0 .. kQualityLevels - 1
+  virtual void SetQualityLevel(int level) = 0;  // clamped to 0 .. kQualityLevels - 1; ignored once pinned
+
+  // The player's own choice (the command line's --quality): sets the level, and from then on
+  // the game's guess from the device's memory leaves it alone.
+  void PinQualityLevel(int level) {
+    pinned_ = false;
+    SetQualityLevel(level);
+    pinned_ = true;
+  }
+  bool QualityPinned() const { return pinned_; }
+
+ protected:
+  bool pinned_ = false;
 };
 
 // System memory from SDL. Graphics memory from the GL driver when a context is current and

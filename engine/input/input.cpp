@@ -15,6 +15,7 @@
 
 #include "engine/input/input_pump.h"
 #include "engine/input/input_script.h"
+#include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/serialize/json_file.h"
 #include "engine/runtime/time.h"
@@ -23,7 +24,7 @@
 namespace engine {
 namespace {
 
-constexpr int kKeyCount = static_cast<int>(Key::F2) + 1;
+constexpr int kKeyCount = static_cast<int>(Key::F3) + 1;
 
 struct SourceId {
   enum class Kind { Sdl, Mouse, Virtual } kind = Kind::Virtual;
@@ -201,6 +202,9 @@ void Perform(const InputAction& a, bool fromScript) {
         Log::Error("Input: the pick-up of '" + a.widget + "' failed: " + e.what());
       }
       break;
+    case K::Focus:
+      if (Engine* engine = Engine::TryGet()) engine->SetFocus(a.focus);
+      break;
   }
 }
 
@@ -287,7 +291,6 @@ std::optional<Key> FromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_SPACE: return Key::Space;
     case SDL_SCANCODE_ESCAPE: return Key::Escape;
     case SDL_SCANCODE_F1: return Key::F1;
-    case SDL_SCANCODE_F2: return Key::F2;
     case SDL_SCANCODE_LEFT: return Key::Left;
     case SDL_SCANCODE_RIGHT: return Key::Right;
     case SDL_SCANCODE_UP: return Key::Up;
@@ -297,6 +300,13 @@ std::optional<Key> FromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_W: return Key::W;
     case SDL_SCANCODE_S: return Key::S;
     case SDL_SCANCODE_H: return Key::H;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return Key::Enter;
+    case SDL_SCANCODE_C: return Key::C;
+    case SDL_SCANCODE_L: return Key::L;
+    case SDL_SCANCODE_P: return Key::P;
+    case SDL_SCANCODE_F2: return Key::F2;
+    case SDL_SCANCODE_F3: return Key::F3;
     default: return std::nullopt;
   }
 }
@@ -322,7 +332,9 @@ const char* TouchPhaseName(TouchPhase phase) {
 
 namespace {
 constexpr std::array<const char*, kKeyCount> kKeyNames = {"Space", "Escape", "F1", "Left", "Right", "Up",
-                                                          "Down",  "A",      "D",  "W",    "S",     "H",  "F2"};
+                                                          "Down",  "A",      "D",  "W",    "S",
+                                                          "H",     "Enter",  "C",  "L",    "P",
+                                                          "F2",    "F3"};
 }
 
 const char* KeyName(Key key) {

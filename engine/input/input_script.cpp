@@ -26,18 +26,19 @@ Key ReadKey(const Json& j, const char* field) {
   if (j.is_string())
     if (auto key = KeyFromName(j.get<std::string>())) return *key;
   throw Expected{std::string("\"") + field +
-                 "\" naming a key: Space, Escape, F1, F2, Left, Right, Up, Down, A, D, W, S or H"};
+                 "\" naming a key: Space, Escape, F1, F2, F3, Left, Right, Up, Down, A, D, W, S, H, Enter, C, L or P"};
 }
 
 InputAction ReadAction(const Json& j) {
-  static constexpr const char* kActions[] = {"down", "move", "up", "cancel", "drag", "tap", "press", "keyDown", "keyUp", "pickup"};
+  static constexpr const char* kActions[] = {"down",  "move",    "up",    "cancel", "drag", "tap",
+                                             "press", "keyDown", "keyUp", "pickup", "focus"};
   const char* name = nullptr;
   for (const char* a : kActions)
     if (j.contains(a)) {
       if (name) throw Expected{std::string("one action, not both \"") + name + "\" and \"" + a + "\""};
       name = a;
     }
-  if (!name) throw Expected{"an action: down, move, up, cancel, drag, tap, press, keyDown, keyUp or pickup"};
+  if (!name) throw Expected{"an action: down, move, up, cancel, drag, tap, press, keyDown, keyUp, pickup or focus"};
   for (const auto& item : j.items()) {
     const std::string& k = item.key();
     if (k != name && k != "frame" && k != "time" && k != "finger") throw Expected{"no field \"" + k + "\""};
@@ -99,6 +100,10 @@ InputAction ReadAction(const Json& j) {
     a.kind = InputAction::Kind::Pickup;
     if (!v.is_string() || v.get_ref<const std::string&>().empty()) throw Expected{"\"pickup\" naming an item, such as \"Horn\""};
     a.widget = v.get<std::string>();
+  } else if (n == "focus") {
+    if (!v.is_boolean()) throw Expected{"\"focus\": true or false"};
+    a.kind = InputAction::Kind::Focus;
+    a.focus = v.get<bool>();
   } else if (n == "keyDown") {
     a.kind = InputAction::Kind::KeyDown;
     a.key = ReadKey(v, name);

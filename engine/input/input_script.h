@@ -20,9 +20,11 @@
 //   "keyDown": "Left" / "keyUp": "Left"  a key held from one line to another
 //   "pickup": "Horn"                     the bull picks up one item of that kind, counted as the
 //                                        game's own pick-up rule counts it (a testing aid)
+//   "focus": false / true                the application loses / gains focus, as when the player
+//                                        switches away from the game and back
 // "finger": K (0 to 9, default 0) picks the finger of a touch action. Keys are Space, Escape,
-// F1, Left, Right, Up, Down, A, D, W, S and H. Pixels have their origin at the bottom-left of the
-// screen, y up. Lines due in the same frame play in file order.
+// F1, F2, F3, Left, Right, Up, Down, A, D, W, S, H, Enter, C, L and P. Pixels have their origin at the
+// bottom-left of the screen, y up. Lines due in the same frame play in file order.
 //
 //   # lift-off: tap play, steer right, then jump
 //   {"frame": 0, "tap": "PlayButton"}
@@ -41,7 +43,7 @@
 namespace engine {
 
 struct InputAction {
-  enum class Kind { Down, Move, Up, Cancel, Drag, Tap, TapAt, Press, KeyDown, KeyUp, Pickup };
+  enum class Kind { Down, Move, Up, Cancel, Drag, Tap, TapAt, Press, KeyDown, KeyUp, Pickup, Focus };
   Kind kind = Kind::Down;
   int finger = 0;
   glm::vec2 position{0.0f};      // down, move, up (when hasPosition), tap at, drag start
@@ -50,6 +52,7 @@ struct InputAction {
   int frames = 10;               // drag: frames of movement
   std::string widget;            // tap: the widget's object name; pickup: the item
   Key key = Key::Space;
+  bool focus = true;             // focus: the application gains (true) or loses (false) it
 };
 
 struct InputScriptLine {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/render/render_settings.h"
 #include "engine/runtime/engine.h"
 #include "engine/serialize/registry.h"
 
@@ -50,7 +51,8 @@ glm::mat4 Camera::View() const {
 glm::mat4 Camera::Projection(float aspect) const {
   const float fov = std::clamp(fieldOfView, 1.0f, 179.0f);
   const float nearPlane = std::max(nearClipPlane, 1e-3f);
-  const float farPlane = std::max(farClipPlane, nearPlane * 1.01f);
+  const float drawDistance = CurrentQuality().drawDistance;
+  const float farPlane = std::max(drawDistance > 0.0f ? std::min(farClipPlane, drawDistance) : farClipPlane, nearPlane * 1.01f);
   return glm::perspective(glm::radians(fov), aspect > 0 ? aspect : 1.0f, nearPlane, farPlane);
 }
 

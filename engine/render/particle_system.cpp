@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/render_settings.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/scene.h"
 #include "engine/serialize/registry.h"
@@ -103,7 +104,8 @@ bool ParticleSystem::IsAlive(bool withChildren) const {
 }
 
 void ParticleSystem::Emit(int count) {
-  const int cap = std::clamp(maxParticles, 0, kParticleCap);
+  int cap = std::clamp(maxParticles, 0, kParticleCap);
+  if (cap > 0) cap = std::max(1, static_cast<int>(static_cast<float>(cap) * CurrentQuality().particleBudget));
   for (int i = 0; i < count && static_cast<int>(particles_.size()) < cap; ++i) Spawn();
 }
 

@@ -16,7 +16,7 @@ constexpr int kProfileLayer = 300;  // over the UI and the ads
 void PaintProfile(Scene&, Overlay& overlay) {
   Engine* engine = Engine::TryGet();
   if (!engine) return;
-  if (Input::GetKeyDown(Key::F2)) engine->SetProfileShown(!engine->ProfileShown());
+  if (Input::GetKeyDown(Key::F3)) engine->SetProfileShown(!engine->ProfileShown());
   const Font* font = Font::Default();
   if (!engine->ProfileShown() || !font) return;
   const FrameProfile& profile = engine->Profile();

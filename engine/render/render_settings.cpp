@@ -1,5 +1,8 @@
 #include "engine/render/render_settings.h"
 
+#include <algorithm>
+
+#include "engine/device/device.h"
 #include "engine/serialize/registry.h"
 
 namespace engine {
@@ -12,6 +15,14 @@ static const auto regEnvironment = Register<RenderEnvironment>("RenderEnvironmen
                                        .Field("skybox", &RenderEnvironment::skybox)
                                        .Field("ambientLight", &RenderEnvironment::ambientLight);
 static const auto regLight = Register<Light>("Light").Field("color", &Light::color).Field("intensity", &Light::intensity);
+
+QualityValues QualityFor(int level) {
+  static constexpr QualityValues kLevels[DeviceInfo::kQualityLevels] = {
+      {0, 0.25f, 120.0f}, {2, 0.5f, 250.0f}, {4, 1.0f, 0.0f}, {8, 1.0f, 0.0f}, {16, 1.0f, 0.0f}};
+  return kLevels[std::clamp(level, 0, DeviceInfo::kQualityLevels - 1)];
+}
+
+QualityValues CurrentQuality() { return QualityFor(DeviceServices::GetInfo().QualityLevel()); }
 
 RenderSettings::RenderSettings() : values(Defaults()) {}
 

@@ -10,6 +10,27 @@
 
 namespace engine {
 
+// What a graphics quality level buys (DeviceInfo::QualityLevel, 0 cheapest to 4 finest):
+//
+// | level | multisampling | particle budget | draw distance        |
+// |-------|---------------|-----------------|----------------------|
+// | 0     | none          | 25 %            | 120 units            |
+// | 1     | 2x            | 50 %            | 250 units            |
+// | 2     | 4x            | 100 %           | the camera's own far plane (the project's default) |
+// | 3     | 8x            | 100 %           | the camera's own     |
+// | 4     | 16x           | 100 %           | the camera's own     |
+//
+// Multisampling is capped by the renderer's own `samples` and by the driver. The particle
+// budget scales each system's `maxParticles` (at least one particle is left). The draw distance
+// caps each camera's far plane, so nothing beyond it is drawn.
+struct QualityValues {
+  int samples = 4;
+  float particleBudget = 1.0f;
+  float drawDistance = 0.0f;  // 0: no cap
+};
+QualityValues QualityFor(int level);  // a level out of range reads as the nearest one
+QualityValues CurrentQuality();       // the device's level now
+
 struct EnvironmentValues {
   bool fog = false;
   Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};

@@ -81,6 +81,7 @@ struct Renderer::Gpu {
   GLuint fbo = 0, colorRb = 0, depthRb = 0, resolveFbo = 0, resolveRb = 0;
   glm::ivec2 fboSize{0};
   int samples = 0;
+  int wantedSamples = -1;  // as asked, before the driver's cap
   int drawCalls = 0;
   std::vector<InstanceData> instances;
   std::vector<WorldVertex> worldVertices;
@@ -162,7 +163,7 @@ struct Renderer::Gpu {
   }
 
   bool EnsureTargets(glm::ivec2 size, int wantSamples, std::string& error) {
-    if (size == fboSize && fbo) return true;
+    if (size == fboSize && fbo && wantSamples == wantedSamples) return true;
     DropTargets();
     GLint maxSamples = 0;
     gl::GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -189,6 +190,7 @@ struct Renderer::Gpu {
       return false;
     }
     fboSize = size;
+    wantedSamples = wantSamples;
     return true;
   }
 
@@ -358,7 +360,7 @@ bool Renderer::Init() {
   gl::BindVertexArray(0);
 
   size_ = window_->DrawableSize();
-  if (!g.EnsureTargets(size_, settings_.samples, error)) {
+  if (!g.EnsureTargets(size_, std::min(settings_.samples, CurrentQuality().samples), error)) {
     Fail(error);
     return false;
   }
@@ -404,7 +406,7 @@ void Renderer::Draw(Scene& scene) {
 bool Renderer::PrepareTarget() {
   std::string error;
   size_ = window_->DrawableSize();
-  if (gpu_->EnsureTargets(size_, settings_.samples, error)) return true;
+  if (gpu_->EnsureTargets(size_, std::min(settings_.samples, CurrentQuality().samples), error)) return true;
   Fail(error);
   return false;
 }

@@ -3,7 +3,7 @@
 // every GPU object; nothing else calls OpenGL. Without one (a headless run) nothing is drawn and
 // no GL call is made, while meshes, materials, particles and the UI work the same.
 //
-//   engine::RendererSettings s;            // window 540 x 960, 4x multisampling
+//   engine::RendererSettings s;            // window 540 x 960, multisampling by the quality level
 //   s.window.offscreen = true;             // for screenshots and tests
 //   auto& r = engine::Renderer::Start(s);  // adds it to the running engine
 //   if (!r.Ready()) ... r.Error() ...
@@ -27,7 +27,7 @@ namespace engine {
 
 struct RendererSettings {
   WindowSettings window;
-  int samples = 4;  // multisampling; 0 or 1 for none
+  int samples = 16;  // the most multisampling drawn (0 or 1 for none); the quality level asks for less
 };
 
 class Renderer : public System {

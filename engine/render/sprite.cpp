@@ -22,6 +22,31 @@ std::shared_ptr<const Bitmap> Shape(int size, F&& distance) {
   return b;
 }
 
+// An on/off switch, 2:1: a rounded track with a round knob. Off: a grey track, the knob at the
+// left. On: a green track, the knob at the right. Drawn in colour; leave the image's tint white.
+std::shared_ptr<const Bitmap> Switch(bool on) {
+  constexpr int w = 128, h = 64;
+  auto b = std::make_shared<Bitmap>(w, h, Color{1, 1, 1, 0});
+  const Color track = on ? Color{0.2f, 0.78f, 0.3f, 1.0f} : Color{0.42f, 0.42f, 0.47f, 1.0f};
+  const Color knob = on ? Color{1, 1, 1, 1} : Color{0.86f, 0.86f, 0.88f, 1.0f};
+  const float knobX = on ? 96.0f : 32.0f;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const float px = x + 0.5f, py = y + 0.5f;
+      const float along = std::clamp(px, 32.0f, 96.0f);
+      const float trackD = std::hypot(px - along, py - 32.0f) - 31.0f;  // a capsule
+      const float knobD = std::hypot(px - knobX, py - 32.0f) - 24.0f;
+      const float trackA = std::clamp(0.5f - trackD, 0.0f, 1.0f), knobA = std::clamp(0.5f - knobD, 0.0f, 1.0f);
+      Color c = track;
+      c.r += (knob.r - c.r) * knobA;
+      c.g += (knob.g - c.g) * knobA;
+      c.b += (knob.b - c.b) * knobA;
+      c.a = trackA;
+      b->Set(x, y, c);
+    }
+  return b;
+}
+
 struct Library {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<const Sprite>, std::less<>> sprites;
@@ -38,6 +63,8 @@ struct Library {
           const float qx = std::max(std::abs(x - 32.0f) - h, 0.0f), qy = std::max(std::abs(y - 32.0f) - h, 0.0f);
           return std::hypot(qx, qy) - r;
         }), glm::vec4(24.0f));
+    add("SwitchOff", Switch(false), glm::vec4(0.0f));
+    add("SwitchOn", Switch(true), glm::vec4(0.0f));
   }
 };
 
@@ -84,7 +111,7 @@ void Codec<SpriteKey>::Read(SpriteKey& v, const Json& j, ReadContext& ctx) {
   if (j.is_null()) return;
   if (!j.is_string()) ctx.Fail("a sprite name (string) or null");
   v = SpriteKey::Named(j.get<std::string>());
-  if (!v) ctx.Fail("a built-in sprite (White, Circle, Rounded) or one in content/sprites/, not '" + j.get<std::string>() + "'");
+  if (!v) ctx.Fail("a built-in sprite (White, Circle, Rounded, SwitchOff, SwitchOn) or one in content/sprites/, not '" + j.get<std::string>() + "'");
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
-// Sprites: pictures for UI images. Built in: "White" (a plain white square), "Circle" and
-// "Rounded" (a rounded rectangle that stretches without bending its corners). Any other name is
+// Sprites: pictures for UI images. Built in: "White" (a plain white square), "Circle",
+// "Rounded" (a rounded rectangle that stretches without bending its corners), and "SwitchOff" /
+// "SwitchOn" (an on/off switch, twice as wide as high, drawn in its own colours). Any other name is
 // read from content/sprites/<name>.png on first use. Lookups are safe from a loader thread.
 #pragma once
 #include <glm/glm.hpp>

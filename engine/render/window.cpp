@@ -117,6 +117,8 @@ void Window::PumpEvents() {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) engine->SetFocus(true);
         else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) engine->SetFocus(false);
+        // Some window managers minimise without a focus event; a minimised game is out of focus.
+        else if (e.window.event == SDL_WINDOWEVENT_MINIMIZED) engine->SetFocus(false);
         else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Input::SetScreenSize(glm::vec2(ScreenSize()));
         break;
       case SDL_KEYDOWN:

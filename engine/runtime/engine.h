@@ -82,7 +82,7 @@ class Engine {
   void Frame(float unscaledSeconds);
   // Mean and worst time of each phase over the frames run so far.
   const FrameProfile& Profile() const { return profile_; }
-  // Whether the profile shows over the game in a window (F2 switches it).
+  // Whether the profile shows over the game in a window (F3 switches it).
   bool ProfileShown() const { return profileShown_; }
   void SetProfileShown(bool on) { profileShown_ = on; }
   bool InFrame() const { return inFrame_; }

@@ -11,6 +11,7 @@
 #include "engine/store/store.h"
 #include "engine/ui/event_system.h"
 #include "game/bull/player_move.h"
+#include "game/core/listener.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_controller.h"
@@ -36,25 +37,13 @@ static const auto reg = engine::Register<LobbyService>("LobbyService")
                             .Field("updateSpeedSeconds", &LobbyService::updateSpeedSeconds)
                             .Field("interstitialVideo", &LobbyService::interstitialVideo);
 
-namespace {
-
-// A click listener that reaches the lobby only while it lives.
-template <class F>
-std::function<void()> While(LobbyService* lobby, F call) {
-  return [self = engine::Ref<LobbyService>(lobby), call] {
-    if (LobbyService* l = self.Get()) (l->*call)();
-  };
-}
-
-}  // namespace
-
 void LobbyService::OnStart() {
   interstitialVideo = engine::Store::GetInt(keys::InterstitialAd) + 1;
   engine::Store::SetInt(keys::InterstitialAd, interstitialVideo);
   _LevelInfoText->SetText("Level " + std::to_string(engine::Store::GetInt(keys::mLevel) + 1));
-  _buttonNextLevel->AddListener(While(this, &LobbyService::LoadNextLevel));
-  _buttonRetryLevel->AddListener(While(this, &LobbyService::ReloadLevel));
-  _buttonSettings->AddListener(While(this, &LobbyService::OpenSettingsPanel));
+  _buttonNextLevel->AddListener(WhileAlive(this, &LobbyService::LoadNextLevel));
+  _buttonRetryLevel->AddListener(WhileAlive(this, &LobbyService::ReloadLevel));
+  _buttonSettings->AddListener(WhileAlive(this, &LobbyService::OpenSettingsPanel));
 }
 
 void LobbyService::OnFrame() {

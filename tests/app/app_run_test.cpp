@@ -52,7 +52,8 @@ TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
   const fs::path script = dir / "tap.jsonl";
   std::ofstream(script) << "# start the run, then steer right\n"
                            "{\"frame\": 40, \"tap\": [270, 430]}\n"
-                           "{\"time\": 2.5, \"drag\": {\"from\": [270, 300], \"by\": [150, 0], \"frames\": 30}}\n";
+                           "{\"time\": 2.5, \"drag\": {\"from\": [270, 300], \"by\": [150, 0], \"frames\": 30}}\n"
+                           "{\"time\": 4.5, \"tap\": \"TutorialNextButton\"}\n";  // past the first tutorial stop
   const Outcome run = Stampedo("--headless --frames 360 --seed 4 --data-dir " + Data() + " --input '" + script.string() +
                                "' --report '" + Report() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -200,10 +200,14 @@ TEST(DeviceServices, DeviceInfoReportsMemoryAndClampsQuality) {
   EXPECT_GT(info.SystemMemoryMB(), 0);
   EXPECT_GE(info.GraphicsMemoryMB(), 0);
   EXPECT_EQ(info.QualityLevel(), DeviceInfo::kDefaultQuality);
-  for (auto [asked, got] : {std::pair{0, 0}, {4, 4}, {-3, 0}, {99, 5}}) {
+  for (auto [asked, got] : {std::pair{0, 0}, {4, 4}, {-3, 0}, {99, 4}}) {
     info.SetQualityLevel(asked);
     EXPECT_EQ(info.QualityLevel(), got);
   }
+  info.PinQualityLevel(1);
+  info.SetQualityLevel(4);
+  EXPECT_EQ(info.QualityLevel(), 1) << "a level the player pinned outlasts the game's guess";
+  EXPECT_TRUE(info.QualityPinned());
   info.SetGraphicsMemoryMB(2048);
   EXPECT_EQ(info.GraphicsMemoryMB(), 2048);
   EXPECT_STREQ(DeviceInfo::QualityName(0), "Very Low");

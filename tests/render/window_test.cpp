@@ -65,7 +65,11 @@ TEST(WindowTest, PumpTurnsQuitFocusAndF1IntoEngineCalls) {
   engine.Frame();
   Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
   engine.Frame();
-  EXPECT_EQ(focus.seen, (std::vector<bool>{false, true}));
+  Push(WindowEvent(SDL_WINDOWEVENT_MINIMIZED));  // minimised without a focus event of its own
+  engine.Frame();
+  Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+  engine.Frame();
+  EXPECT_EQ(focus.seen, (std::vector<bool>{false, true, false, true}));
 
   EXPECT_FALSE(engine.QuitRequested());
   SDL_Event quit{};

@@ -24,7 +24,13 @@ TEST(LevelStartRegistry, EveryComponentRegistersItsFieldsByTheirNames) {
       {"DisplayPoints", {"textHolder"}},
       {"TrackAnchors", {"anchors"}},
       {"TrackPathBuilder", {"levelManager", "path"}},
-      {"LoadSceneByIndex", {"sceneIndex"}},
+      {"Sceneloader", {"slider"}},
+      {"SettingsController", {"_buttonClose", "_buttonHapticsOnOff", "_buttonSoundOnOff", "switchSprites", "_buttonHapticImage",
+                              "_buttonSoundImage", "hapticState", "SoundState"}},
+      {"GraphicSettings", {"deviceMem", "deviceRam"}},
+      {"FpsCounter", {"_fpsText", "_hudRefreshRate", "_timer"}},
+      {"AdManager", {}},
+      {"NotificationExample", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldsOf(c.type), c.fields) << c.type;
 }

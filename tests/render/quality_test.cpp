@@ -1,0 +1,59 @@
+// Graphics quality levels: what each one buys, and that particles and cameras follow the level
+// the device holds.
+#include <gtest/gtest.h>
+
+#include "engine/device/device.h"
+#include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/render_settings.h"
+#include "engine/runtime/engine.h"
+
+using namespace engine;
+
+namespace {
+
+TEST(QualityTest, FromCheapestToFinestNothingGetsCheaper) {
+  for (int level = 1; level < DeviceInfo::kQualityLevels; ++level) {
+    SCOPED_TRACE(level);
+    const QualityValues lower = QualityFor(level - 1), upper = QualityFor(level);
+    EXPECT_GE(upper.samples, lower.samples);
+    EXPECT_GE(upper.particleBudget, lower.particleBudget);
+    EXPECT_TRUE(upper.drawDistance == 0.0f || (lower.drawDistance != 0.0f && upper.drawDistance >= lower.drawDistance));
+  }
+  const QualityValues cheapest = QualityFor(0), finest = QualityFor(4);
+  EXPECT_LT(cheapest.samples, finest.samples);
+  EXPECT_LT(cheapest.particleBudget, finest.particleBudget);
+  EXPECT_GT(cheapest.drawDistance, 0.0f);
+  EXPECT_EQ(finest.drawDistance, 0.0f) << "the camera's own far plane";
+  EXPECT_EQ(QualityFor(-5).samples, cheapest.samples);
+  EXPECT_EQ(QualityFor(99).samples, finest.samples);
+  EXPECT_EQ(QualityFor(DeviceInfo::kDefaultQuality).particleBudget, 1.0f) << "the project's own level draws every particle";
+}
+
+TEST(QualityTest, ParticlesAndTheViewFollowTheDevicesLevel) {
+  auto device = DeviceServices::UseRecording();
+  Engine engine;
+  engine.RegisterScene("S", [](Scene&) {});
+  ASSERT_TRUE(engine.LoadSceneNow("S"));
+  auto& ps = engine.ActiveScene().CreateObject("Sparks").AddComponent<ParticleSystem>();
+  ps.maxParticles = 100;
+  auto& camera = engine.ActiveScene().CreateObject("Camera").AddComponent<Camera>();
+  camera.farClipPlane = 600.0f;
+  const struct {
+    int level, particles;
+  } cases[] = {{0, 25}, {1, 50}, {4, 100}};
+  glm::mat4 finest = (device.info.SetQualityLevel(4), camera.Projection(0.5f));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    device.info.SetQualityLevel(c.level);
+    ps.Stop(true, true);
+    ps.Play();
+    ps.Emit(1000);
+    EXPECT_EQ(ps.ParticleCount(), c.particles);
+    const bool capped = QualityFor(c.level).drawDistance > 0.0f;
+    EXPECT_EQ(camera.Projection(0.5f) != finest, capped) << "a nearer far plane, a different projection";
+  }
+  DeviceServices::Reset();
+}
+
+}  // namespace
