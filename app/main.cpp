@@ -1,12 +1,14 @@
-// stampedo: the game's executable. Four parts, in order: set-up (options, save folder, window or
-// off-screen surface, scenes, the player's fingers), the frame loop, and the shutdown (last
-// screenshot, report, save).
+// stampedo: the game's executable, in the three parts of a small game program: set up (options
+// and the jobs that end before a game starts, the save folder, signals, the renderer, scenes, the
+// player's fingers), the frame loop, and shut down (last screenshot, report, save). main() below
+// reads as those three calls.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,11 +69,11 @@ int Fail(const std::string& why) {
   return 1;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- set up
 
-int main(int argc, char** argv) {
-  // ---- set-up ----
-  app::Options options;
+// The jobs that end before any game starts: bad options, --help, --notifications. Returns the
+// exit code when the process is to end here.
+std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "stampedo: %s\n%s", error.c_str(), app::HelpText().c_str());
@@ -81,9 +83,6 @@ int main(int argc, char** argv) {
     std::fputs(app::HelpText().c_str(), stdout);
     return 0;
   }
-  engine::Random::SetSeed(options.seed);
-  game::FpsCounter::SetShown(options.fps);
-  if (options.quality >= 0) engine::DeviceServices::GetInfo().PinQualityLevel(options.quality);
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
   if (options.listNotifications) {
     // Read the save without creating one.
@@ -94,55 +93,78 @@ int main(int argc, char** argv) {
     for (const auto& r : reminders) std::puts(engine::DescribeNotification(r).c_str());
     return 0;
   }
-  // Our handlers, not SDL's: a stop saves the game and ends the run like a closed window.
+  return std::nullopt;
+}
+
+// Our handlers, not SDL's: a stop saves the game and ends the run like a closed window.
+void InstallStopSignals() {
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
-  const bool wantsPictures = !options.screenshot.empty() || !options.shotsDir.empty();
-  if (!options.shotsDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.shotsDir, ec);
-    if (ec) return Fail("cannot make " + options.shotsDir + ": " + ec.message());
-  }
+}
 
-  // The text's glyph atlas takes a while to bake; a worker bakes it while the window opens and
-  // the scenes load, and the first frame with text waits for it only if it is not done yet.
-  std::jthread fontBaker;
-  if (!options.headless || wantsPictures) fontBaker = std::jthread([] { engine::Font::Default(); });
+bool WantsPictures(const app::Options& options) { return !options.screenshot.empty() || !options.shotsDir.empty(); }
 
-  engine::EngineSettings settings;
-  settings.headless = options.headless;
-  engine::Engine engine(settings);
-  engine.SetAuthoringView(options.authoring);
+// Where the game draws: a window, an off-screen surface for pictures, or nothing (headless).
+struct Drawing {
   engine::Renderer* renderer = nullptr;
   bool window = false;
-  if (!options.headless || wantsPictures) {
-    engine::RendererSettings rs;
-    rs.window.width = options.width;
-    rs.window.height = options.height;
-    rs.window.offscreen = options.headless;
-    if (!rs.window.offscreen && wantsPictures && !HasDisplay()) {
-      engine::Log::Warning("no display to open a window on: drawing off-screen");
-      rs.window.offscreen = true;
-    }
-    renderer = &engine::Renderer::Start(rs);
-    if (!renderer->Ready())
-      return Fail(renderer->Error() + (options.headless ? "" : " (--headless plays without a window)"));
-    window = !rs.window.offscreen;
-    const engine::Window* w = renderer->GetWindow();
-    engine::Log::Info(std::string("Drawing ") + (window ? "in a window" : "off-screen") + " of " + std::to_string(options.width) +
-                      "x" + std::to_string(options.height) + (w && !w->Driver().empty() ? " (video driver " + w->Driver() + ")" : ""));
-  }
-  if (!renderer) engine::Input::SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
+};
 
+// Starts the renderer the options ask for; an error when it cannot draw.
+std::optional<Drawing> StartDrawing(const app::Options& options, std::string& error) {
+  Drawing out;
+  if (options.headless && !WantsPictures(options)) {
+    engine::Input::SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
+    return out;
+  }
+  engine::RendererSettings rs;
+  rs.window.width = options.width;
+  rs.window.height = options.height;
+  rs.window.offscreen = options.headless;
+  if (!rs.window.offscreen && WantsPictures(options) && !HasDisplay()) {
+    engine::Log::Warning("no display to open a window on: drawing off-screen");
+    rs.window.offscreen = true;
+  }
+  out.renderer = &engine::Renderer::Start(rs);
+  if (!out.renderer->Ready()) {
+    error = out.renderer->Error() + (options.headless ? "" : " (--headless plays without a window)");
+    return std::nullopt;
+  }
+  out.window = !rs.window.offscreen;
+  const engine::Window* w = out.renderer->GetWindow();
+  engine::Log::Info(std::string("Drawing ") + (out.window ? "in a window" : "off-screen") + " of " +
+                    std::to_string(options.width) + "x" + std::to_string(options.height) +
+                    (w && !w->Driver().empty() ? " (video driver " + w->Driver() + ")" : ""));
+  return out;
+}
+
+// What the loop and the shutdown share.
+struct Run {
+  explicit Run(engine::Engine& e) : engine(e) {}
+  engine::Engine& engine;
+  Drawing drawing;
+  app::Autopilot* autopilot = nullptr;
+  std::string bootScene;  // build index 0
+  int ran = 0;            // frames run
+};
+
+// Everything between the options and the first frame. Returns 0, or the exit code of a failure.
+int SetUp(Run& run, const app::Options& options) {
+  engine::Engine& engine = run.engine;
+  engine.SetAuthoringView(options.authoring);
+  std::string error;
+  if (auto drawing = StartDrawing(options, error)) run.drawing = *drawing;
+  else return Fail(error);
   if (!game::RegisterScenes(engine) || engine.BuildList().empty())
     return Fail("the scene list in " + engine::ContentRoot() + " cannot be read (the reason is above)");
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
-  app::Autopilot* autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
+  run.autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
   // The boot scene, build index 0, brings up the game scene; --scene starts another one.
   const std::vector<std::string>& list = engine.BuildList();
+  run.bootScene = list.front();
   const std::string first = options.scene.empty() ? list.front() : options.scene;
   if (std::find(list.begin(), list.end(), first) == list.end()) {
     std::string names;
@@ -150,26 +172,32 @@ int main(int argc, char** argv) {
     return Fail("--scene: no scene '" + first + "' in the scene list (" + names + ")");
   }
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
+  if (run.drawing.window) engine.UseWallClock(true);
+  return 0;
+}
 
-  // ---- the frame loop ----
-  if (window) engine.UseWallClock(true);
-  const int frames = options.frames > 0 ? options.frames : (window ? 0 : 600);
+// ---------------------------------------------------------------- the loop
+
+// Runs frames until the count is reached, the window closes, the game quits or a signal comes.
+// A window's frames last as long as they really took (the engine bounds a stall); headless
+// frames are the fixed frame time, so a run replays exactly.
+void Loop(Run& run, const app::Options& options) {
+  engine::Engine& engine = run.engine;
+  engine::Renderer* renderer = run.drawing.renderer;
+  const int frames = options.frames > 0 ? options.frames : (run.drawing.window ? 0 : 600);
   auto last = Clock::now();
   double nextShot = 0.0;
   int shots = 0;
   bool lobbyDrawn = false;
-  int ran = 0;
-  while ((frames == 0 || ran < frames) && !engine.QuitRequested()) {
-    if (g_stopSignal) break;
-    if (window) {
+  while ((frames == 0 || run.ran < frames) && !engine.QuitRequested() && !g_stopSignal) {
+    if (run.drawing.window) {
       const auto now = Clock::now();
-      const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
+      engine.Frame(std::chrono::duration<float>(now - last).count());
       last = now;
-      engine.Frame(dt);
     } else {
       engine.Frame();
     }
-    ++ran;
+    ++run.ran;
     if (!lobbyDrawn && LobbyShown()) {
       lobbyDrawn = true;
       char line[96];
@@ -178,7 +206,7 @@ int main(int argc, char** argv) {
       engine::Log::Info(line);
     }
     // Pictures start with the lobby, or at once in a scene of our own without one (FreeRun).
-    const bool picturesReady = lobbyDrawn || (!game::LobbyService::Instance() && engine.ActiveSceneName() != list.front());
+    const bool picturesReady = lobbyDrawn || (!game::LobbyService::Instance() && engine.ActiveSceneName() != run.bootScene);
     if (renderer && !options.shotsDir.empty() && picturesReady && engine::Time::unscaledTime >= nextShot) {
       char name[32];
       std::snprintf(name, sizeof name, "/shot_%03d.png", ++shots);
@@ -186,29 +214,62 @@ int main(int argc, char** argv) {
       nextShot = engine::Time::unscaledTime + options.shotEvery;
     }
   }
+}
 
-  // ---- shutdown ----
+// ---------------------------------------------------------------- shut down
+
+// The last screenshot, the report and the save. Returns the exit code.
+int ShutDown(Run& run, const app::Options& options) {
   const bool stoppedBySignal = g_stopSignal != 0;
   if (stoppedBySignal) engine::Log::Info("Stopped by a signal: saving and quitting");
   int status = 0;
-  if (renderer && !options.screenshot.empty() && !Screenshot(*renderer, options.screenshot)) status = 1;
+  if (run.drawing.renderer && !options.screenshot.empty() && !Screenshot(*run.drawing.renderer, options.screenshot)) status = 1;
   if (!options.report.empty()) {
     app::RunFacts facts;
-    facts.frames = static_cast<std::uint64_t>(ran);
+    facts.frames = static_cast<std::uint64_t>(run.ran);
     facts.seed = options.seed;
     facts.quitBySignal = stoppedBySignal;
-    if (autopilot) {
-      facts.runsStarted = autopilot->RunsStarted();
-      facts.levelsCompleted = autopilot->LevelsCompleted();
-      facts.levelsFailed = autopilot->LevelsFailed();
+    if (run.autopilot) {
+      facts.runsStarted = run.autopilot->RunsStarted();
+      facts.levelsCompleted = run.autopilot->LevelsCompleted();
+      facts.levelsFailed = run.autopilot->LevelsFailed();
     }
-    if (!app::WriteReport(options.report, app::BuildReport(engine, facts), error)) {
+    std::string error;
+    if (!app::WriteReport(options.report, app::BuildReport(run.engine, facts), error)) {
       std::fprintf(stderr, "stampedo: %s\n", error.c_str());
       status = 1;
     }
   }
-  if (autopilot) engine::Log::Info(app::Summary(engine, *autopilot));
+  if (run.autopilot) engine::Log::Info(app::Summary(run.engine, *run.autopilot));
   engine::Store::Save();
-  engine::Log::Info("Ran " + std::to_string(ran) + " frames");
+  engine::Log::Info("Ran " + std::to_string(run.ran) + " frames");
   return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  app::Options options;
+  if (const auto code = EarlyExit(argc, argv, options)) return *code;
+  engine::Random::SetSeed(options.seed);
+  game::FpsCounter::SetShown(options.fps);
+  if (options.quality >= 0) engine::DeviceServices::GetInfo().PinQualityLevel(options.quality);
+  InstallStopSignals();
+  if (!options.shotsDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.shotsDir, ec);
+    if (ec) return Fail("cannot make " + options.shotsDir + ": " + ec.message());
+  }
+  // The text's glyph atlas takes a while to bake; a worker bakes it while the window opens and
+  // the scenes load, and the first frame with text waits for it only if it is not done yet.
+  std::jthread fontBaker;
+  if (!options.headless || WantsPictures(options)) fontBaker = std::jthread([] { engine::Font::Default(); });
+
+  engine::EngineSettings settings;
+  settings.headless = options.headless;
+  engine::Engine engine(settings);
+  Run run(engine);
+  if (const int failed = SetUp(run, options)) return failed;
+  Loop(run, options);
+  return ShutDown(run, options);
 }
