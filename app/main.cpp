@@ -1,19 +1,26 @@
 // stampedo: the game's executable, in the three parts of a small game program: set up (options
 // and the jobs that end before a game starts, the save folder, signals, the renderer, scenes, the
-// player's fingers), the frame loop, and shut down (last screenshot, report, save). main() below
-// reads as those three calls.
+// player's fingers), the frame loop, and shut down (last screenshot, save, report). Play() below
+// reads as those three calls; main() adds what must hold for all of them.
+#include <cxxabi.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <optional>
+#include <new>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "app/autopilot.h"
+#include "app/content_check.h"
 #include "app/options.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
@@ -39,6 +46,56 @@ const Clock::time_point kStarted = Clock::now();  // as early as the process let
 
 volatile std::sig_atomic_t g_stopSignal = 0;
 void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+// Our handlers, not SDL's: SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run like a
+// closed window, saved and reported. A closed standard output (`| head`) must not end a run:
+// SIGPIPE is ignored and the lost lines are only lost lines.
+void InstallSignalHandlers() {
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &stop, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+// Running out of memory ends the run with a line that says so and status 1, on any thread and
+// also where the unwinding cannot go on (a library that allocates while it cleans up). Any other
+// uncaught exception keeps the usual report and abort.
+std::terminate_handler g_usualTerminate = nullptr;
+
+[[noreturn]] void OnTerminate() {
+  const std::type_info* type = abi::__cxa_current_exception_type();
+  if (type && *type == typeid(std::bad_alloc)) {
+    static const char line[] = "stampedo: out of memory; the run ends here, unsaved\n";
+    const ssize_t written = write(STDERR_FILENO, line, sizeof line - 1);  // nothing to allocate
+    (void)written;
+    _exit(1);
+  }
+  if (g_usualTerminate) g_usualTerminate();
+  std::abort();
+}
+
+void InstallOutOfMemoryHandler() { g_usualTerminate = std::set_terminate(OnTerminate); }
+
+// `--notifications`: lists what is kept in the data folder, only reading, only our own files.
+int ListNotifications() {
+  const auto reminders = engine::ListScheduledIn(engine::DataDir());
+  if (reminders.empty()) std::puts("No reminders are scheduled");
+  for (const auto& r : reminders) std::puts(engine::DescribeNotification(r).c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// The last save, before the report so that a failure counts among its faults. False when the
+// run's settings could not be kept (a read-only save said so when it opened, and is no failure).
+bool SaveAtExit() {
+  if (engine::Store::Save() || engine::Store::IsReadOnly()) return true;
+  engine::Log::Error("The run's settings were not saved (the reason is above)");
+  return false;
+}
 
 double MillisecondsSinceStart() { return std::chrono::duration<double, std::milli>(Clock::now() - kStarted).count(); }
 
@@ -71,8 +128,8 @@ int Fail(const std::string& why) {
 
 // ---------------------------------------------------------------- set up
 
-// The jobs that end before any game starts: bad options, --help, --notifications. Returns the
-// exit code when the process is to end here.
+// The jobs that end before any game starts: bad options, --help, --notifications and
+// --check-content. Returns the exit code when the process is to end here.
 std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) {
@@ -83,24 +140,13 @@ std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
     std::fputs(app::HelpText().c_str(), stdout);
     return 0;
   }
+  engine::Random::SetSeed(options.seed);
+  game::FpsCounter::SetShown(options.fps);
+  if (options.quality >= 0) engine::DeviceServices::GetInfo().PinQualityLevel(options.quality);
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
-  if (options.listNotifications) {
-    // Read the save without creating one.
-    const std::string db = engine::DataDir() + "/" + engine::Store::kFileName;
-    const auto reminders = std::filesystem::exists(db) ? engine::DesktopNotificationScheduler(db).Scheduled()
-                                                       : std::vector<engine::ScheduledNotification>{};
-    if (reminders.empty()) std::puts("No reminders are scheduled");
-    for (const auto& r : reminders) std::puts(engine::DescribeNotification(r).c_str());
-    return 0;
-  }
+  if (options.listNotifications) return ListNotifications();
+  if (options.checkContent) return app::CheckContent();
   return std::nullopt;
-}
-
-// Our handlers, not SDL's: a stop saves the game and ends the run like a closed window.
-void InstallStopSignals() {
-  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
 }
 
 bool WantsPictures(const app::Options& options) { return !options.screenshot.empty() || !options.shotsDir.empty(); }
@@ -111,7 +157,7 @@ struct Drawing {
   bool window = false;
 };
 
-// Starts the renderer the options ask for; an error when it cannot draw.
+// Starts the renderer the options ask for; nullopt, with `error` set, when it cannot draw.
 std::optional<Drawing> StartDrawing(const app::Options& options, std::string& error) {
   Drawing out;
   if (options.headless && !WantsPictures(options)) {
@@ -139,9 +185,9 @@ std::optional<Drawing> StartDrawing(const app::Options& options, std::string& er
   return out;
 }
 
-// What the loop and the shutdown share.
-struct Run {
-  explicit Run(engine::Engine& e) : engine(e) {}
+// What the loop and the shut-down share.
+struct Session {
+  explicit Session(engine::Engine& e) : engine(e) {}
   engine::Engine& engine;
   Drawing drawing;
   app::Autopilot* autopilot = nullptr;
@@ -150,21 +196,21 @@ struct Run {
 };
 
 // Everything between the options and the first frame. Returns 0, or the exit code of a failure.
-int SetUp(Run& run, const app::Options& options) {
-  engine::Engine& engine = run.engine;
+int SetUp(Session& session, const app::Options& options) {
+  engine::Engine& engine = session.engine;
   engine.SetAuthoringView(options.authoring);
   std::string error;
-  if (auto drawing = StartDrawing(options, error)) run.drawing = *drawing;
+  if (auto drawing = StartDrawing(options, error)) session.drawing = *drawing;
   else return Fail(error);
   if (!game::RegisterScenes(engine) || engine.BuildList().empty())
     return Fail("the scene list in " + engine::ContentRoot() + " cannot be read (the reason is above)");
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
-  run.autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
+  session.autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
   // The boot scene, build index 0, brings up the game scene; --scene starts another one.
   const std::vector<std::string>& list = engine.BuildList();
-  run.bootScene = list.front();
+  session.bootScene = list.front();
   const std::string first = options.scene.empty() ? list.front() : options.scene;
   if (std::find(list.begin(), list.end(), first) == list.end()) {
     std::string names;
@@ -172,7 +218,7 @@ int SetUp(Run& run, const app::Options& options) {
     return Fail("--scene: no scene '" + first + "' in the scene list (" + names + ")");
   }
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
-  if (run.drawing.window) engine.UseWallClock(true);
+  if (session.drawing.window) engine.UseWallClock(true);
   return 0;
 }
 
@@ -181,23 +227,23 @@ int SetUp(Run& run, const app::Options& options) {
 // Runs frames until the count is reached, the window closes, the game quits or a signal comes.
 // A window's frames last as long as they really took (the engine bounds a stall); headless
 // frames are the fixed frame time, so a run replays exactly.
-void Loop(Run& run, const app::Options& options) {
-  engine::Engine& engine = run.engine;
-  engine::Renderer* renderer = run.drawing.renderer;
-  const int frames = options.frames > 0 ? options.frames : (run.drawing.window ? 0 : 600);
+void Loop(Session& session, const app::Options& options) {
+  engine::Engine& engine = session.engine;
+  engine::Renderer* renderer = session.drawing.renderer;
+  const int frames = options.frames > 0 ? options.frames : (session.drawing.window ? 0 : 600);
   auto last = Clock::now();
   double nextShot = 0.0;
   int shots = 0;
   bool lobbyDrawn = false;
-  while ((frames == 0 || run.ran < frames) && !engine.QuitRequested() && !g_stopSignal) {
-    if (run.drawing.window) {
+  while ((frames == 0 || session.ran < frames) && !engine.QuitRequested() && !g_stopSignal) {
+    if (session.drawing.window) {
       const auto now = Clock::now();
       engine.Frame(std::chrono::duration<float>(now - last).count());
       last = now;
     } else {
       engine.Frame();
     }
-    ++run.ran;
+    ++session.ran;
     if (!lobbyDrawn && LobbyShown()) {
       lobbyDrawn = true;
       char line[96];
@@ -206,7 +252,7 @@ void Loop(Run& run, const app::Options& options) {
       engine::Log::Info(line);
     }
     // Pictures start with the lobby, or at once in a scene of our own without one (FreeRun).
-    const bool picturesReady = lobbyDrawn || (!game::LobbyService::Instance() && engine.ActiveSceneName() != run.bootScene);
+    const bool picturesReady = lobbyDrawn || (!game::LobbyService::Instance() && engine.ActiveSceneName() != session.bootScene);
     if (renderer && !options.shotsDir.empty() && picturesReady && engine::Time::unscaledTime >= nextShot) {
       char name[32];
       std::snprintf(name, sizeof name, "/shot_%03d.png", ++shots);
@@ -218,43 +264,41 @@ void Loop(Run& run, const app::Options& options) {
 
 // ---------------------------------------------------------------- shut down
 
-// The last screenshot, the report and the save. Returns the exit code.
-int ShutDown(Run& run, const app::Options& options) {
+// The last screenshot, the save and the report. Returns the exit code.
+int ShutDown(Session& session, const app::Options& options) {
   const bool stoppedBySignal = g_stopSignal != 0;
   if (stoppedBySignal) engine::Log::Info("Stopped by a signal: saving and quitting");
   int status = 0;
-  if (run.drawing.renderer && !options.screenshot.empty() && !Screenshot(*run.drawing.renderer, options.screenshot)) status = 1;
+  if (session.drawing.renderer && !options.screenshot.empty() && !Screenshot(*session.drawing.renderer, options.screenshot)) status = 1;
+  const bool saved = SaveAtExit();
+  if (!saved) status = 1;
   if (!options.report.empty()) {
     app::RunFacts facts;
-    facts.frames = static_cast<std::uint64_t>(run.ran);
+    facts.frames = static_cast<std::uint64_t>(session.ran);
     facts.seed = options.seed;
     facts.quitBySignal = stoppedBySignal;
-    if (run.autopilot) {
-      facts.runsStarted = run.autopilot->RunsStarted();
-      facts.levelsCompleted = run.autopilot->LevelsCompleted();
-      facts.levelsFailed = run.autopilot->LevelsFailed();
+    facts.settingsSaved = saved;
+    if (session.autopilot) {
+      facts.runsStarted = session.autopilot->RunsStarted();
+      facts.levelsCompleted = session.autopilot->LevelsCompleted();
+      facts.levelsFailed = session.autopilot->LevelsFailed();
     }
     std::string error;
-    if (!app::WriteReport(options.report, app::BuildReport(run.engine, facts), error)) {
+    if (!app::WriteReport(options.report, app::BuildReport(session.engine, facts), error)) {
       std::fprintf(stderr, "stampedo: %s\n", error.c_str());
       status = 1;
     }
   }
-  if (run.autopilot) engine::Log::Info(app::Summary(run.engine, *run.autopilot));
-  engine::Store::Save();
-  engine::Log::Info("Ran " + std::to_string(run.ran) + " frames");
+  if (session.autopilot) engine::Log::Info(app::Summary(session.engine, *session.autopilot));
+  engine::Log::Info("Ran " + std::to_string(session.ran) + " frames");
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Set up, loop, shut down.
+int Play(int argc, char** argv) {
   app::Options options;
   if (const auto code = EarlyExit(argc, argv, options)) return *code;
-  engine::Random::SetSeed(options.seed);
-  game::FpsCounter::SetShown(options.fps);
-  if (options.quality >= 0) engine::DeviceServices::GetInfo().PinQualityLevel(options.quality);
-  InstallStopSignals();
+  InstallSignalHandlers();
   if (!options.shotsDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.shotsDir, ec);
@@ -268,8 +312,21 @@ int main(int argc, char** argv) {
   engine::EngineSettings settings;
   settings.headless = options.headless;
   engine::Engine engine(settings);
-  Run run(engine);
-  if (const int failed = SetUp(run, options)) return failed;
-  Loop(run, options);
-  return ShutDown(run, options);
+  Session session(engine);
+  if (const int failed = SetUp(session, options)) return failed;
+  Loop(session, options);
+  return ShutDown(session, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  InstallOutOfMemoryHandler();
+  try {
+    return Play(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Out of memory is what it is, not a bad file: say so and fail, rather than abort.
+    std::fputs("stampedo: out of memory\n", stderr);
+    return 1;
+  }
 }

@@ -33,14 +33,16 @@ std::string HelpText() {
          "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
          "  --scene NAME      start in that scene of content/scene_list.json instead of the boot scene\n"
          "                    (Boot, MainGame, or FreeRun: the open course of the locomotion bull)\n"
-         "  --notifications   list the reminders scheduled on this machine, then exit\n"
+         "  --notifications   list the reminders kept in the data folder (read only), then exit\n"
          "  --fps             show the frame rate in the run (F2 switches it in a window)\n"
          "  --quality N       graphics quality 0 (cheapest) to 4 (finest) for this run, instead of\n"
          "                    the level the game picks from the device's memory\n"
-         "  --screenshot FILE draw off-screen (no window) and write the last frame to FILE as PNG\n"
-         "                    (after --frames frames, default 30)\n"
-         "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
-         "  --help            this text\n";
+         "  --check-content   read, check and build every content file and catalogue entry once;\n"
+         "                    list every error with its file and path, exit 1 on any\n"
+         "  --help            this text\n"
+         "exit status: 0 done (also when stopped by SIGINT, SIGTERM or SIGHUP, saved and reported);\n"
+         "1 a failure at run time (content, save, report or screenshot; the reason is printed);\n"
+         "2 a bad command line\n";
 }
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
@@ -95,13 +97,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         error = "--seed takes a whole number from 0 to 4294967295, not '" + std::string(v) + "'";
         return false;
       }
-    } else if (arg == "--screenshot") {
-      if (!value(v)) return false;
-      out.screenshot = std::string(v);
-    } else if (arg == "--authoring") {
-      out.authoring = true;
     } else if (arg == "--scene") {
       if (!text(out.scene)) return false;
+    } else if (arg == "--check-content") {
+      out.checkContent = true;
     } else if (arg == "--data-dir") {
       if (!text(out.dataDir)) return false;
     } else if (arg == "--input") {

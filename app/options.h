@@ -12,6 +12,7 @@ struct Options {
   std::uint32_t seed = 1;
   std::string dataDir;        // "" means $XDG_DATA_HOME/stampedo
   bool listNotifications = false;  // print the scheduled reminders and exit
+  bool checkContent = false;  // check every content file and catalogue entry, then exit
   std::string input;          // a JSON-lines input script to play
   bool autopilot = false;     // steer and tap by itself
   std::string report;         // write a JSON summary here when the run ends

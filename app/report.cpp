@@ -49,6 +49,8 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   r["faults"] = engine::Log::ErrorCount();
   r["quitBySignal"] = facts.quitBySignal;
   r["quality"] = engine::DeviceServices::GetInfo().QualityLevel();
+  r["settingsSaved"] = facts.settingsSaved;
+  r["settingsReadOnly"] = engine::Store::IsReadOnly();
 
   json panels = json::object();
   if (const game::LobbyService* lobby = game::LobbyService::Instance().Get()) {

@@ -13,6 +13,7 @@ struct RunFacts {
   std::uint64_t frames = 0;
   std::uint32_t seed = 0;
   bool quitBySignal = false;
+  bool settingsSaved = true;  // the last save kept the run's settings (or the save is read-only)
   int runsStarted = -1;  // the autopilot's counts; -1 without the autopilot
   int levelsCompleted = -1;
   int levelsFailed = -1;

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour: scripts/build.sh [release|sanitize] 
+# Configures and builds one flavour: scripts/build.sh [release|sanitize|plain]
+#   release   build/        optimised with debug information: the everyday build and CI's first run
+#   sanitize  build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer, for CI's second run
+#   plain     build-plain/  a plain -DCMAKE_BUILD_TYPE=Release, as packagers build it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
 case "$flavour" in
   release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEDO_SANITIZE=OFF) ;;
   sanitize) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DSTAMPEDO_SANITIZE=ON -DSTAMPEDO_BENCH=OFF) ;;
-  *) echo "build.sh: unknown flavour '$flavour' (release or sanitize)" >&2; exit 2 ;;
+  plain) dir=build-plain; flags=(-DCMAKE_BUILD_TYPE=Release) ;;
+  *) echo "build.sh: unknown flavour '$flavour' (release, sanitize or plain)" >&2; exit 2 ;;
 esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 # STAMPEDO_JOBS caps the parallel compile jobs (several builds on one machine share its memory).

@@ -16,6 +16,9 @@ import math
 import os
 import sys
 
+# The first key of every file written here, so a reader knows where to make a change.
+GENERATED = "written by scripts/make_level_content.py: change that script and run it, not this file"
+
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 ROAD_WIDTH = 14.0          # the bull steers up to 5 either side of the centre line
@@ -498,7 +501,7 @@ def files():
 
     def put(key, path, obj):
         catalogue[key] = path
-        out[path] = dumps({"format": 1, "objects": [obj]}) + "\n"
+        out[path] = dumps({"generated": GENERATED, "format": 1, "objects": [obj]}) + "\n"
 
     for look, key in zip(("trees", "lamps", "buildings"), STRAIGHTS):
         put(key, "templates/tiles/%s.json" % key.split("/")[1], straight_tile(look))
@@ -516,7 +519,7 @@ def files():
     for key, obj in EFFECTS.items():
         put(key, "templates/%s.json" % key, obj)
     put("fx/popup_text", "templates/fx/popup_text.json", POPUP)
-    out["catalogues/level.json"] = dumps({"template": catalogue}) + "\n"
+    out["catalogues/level.json"] = dumps({"generated": GENERATED, "template": catalogue}) + "\n"
     return out
 
 

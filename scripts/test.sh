@@ -1,19 +1,40 @@
 #!/usr/bin/env bash
-# Builds and runs the whole suite twice: a normal build, then an AddressSanitizer +
-# UndefinedBehaviorSanitizer build.
+# Builds and runs the whole suite three times: a normal build, an AddressSanitizer +
+# UndefinedBehaviorSanitizer build, and a plain Release build (how packagers build). Before that
+# the content is checked: the generator's files are up to date and every content file reads.
+# The suite runs with HOME pointing at a fresh empty folder, which must still be empty after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+# Runs the suite of one build folder with no home of its own to write to.
+suite() {
+  (cd "$1" && HOME="$home" XDG_DATA_HOME= ctest --output-on-failure -j "$jobs")
+  if [ -n "$(ls -A "$home")" ]; then
+    echo "test.sh: the suite wrote into its home folder:" >&2
+    find "$home" >&2
+    exit 1
+  fi
+}
+
 echo "== normal build"
 scripts/build.sh release
-(cd build && ctest --output-on-failure -j "$jobs")
+echo "== content: the generated files are up to date and every file checks"
+scripts/make_level_content.py --check
+build/stampedo --check-content
+suite build
 
 echo "== sanitizer build (address, undefined)"
 scripts/build.sh sanitize
-(cd build-asan && ctest --output-on-failure -j "$jobs")
+suite build-asan
+
+echo "== plain Release build"
+scripts/build.sh plain
+suite build-plain
 
 if [ -x scripts/fuzz.sh ]; then
   echo "== fuzzing the content loader briefly"

@@ -8,6 +8,7 @@
 
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
+#include "engine/serialize/codec.h"
 #include "engine/serialize/json_file.h"
 
 namespace engine {
@@ -99,7 +100,7 @@ std::array<float, 4> ReadValue(Reader& r, const Json& j, int& width) {
     w = 1;
   } else if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     for (std::size_t i = 0; i < j.size(); ++i) {
-      Reader::Scope s(r, "[" + std::to_string(i) + "]");
+      Reader::Scope s(r, IndexSegment(i));
       v[i] = r.Number(j[i]);
     }
     w = static_cast<int>(j.size());
@@ -129,7 +130,7 @@ AnimTrack ReadTrack(Reader& r, const Json& j) {
   if (!j.contains("keys") || !j["keys"].is_array() || j["keys"].empty()) r.Fail("a list of one or more [time, value] keys");
   int width = 0;
   for (std::size_t i = 0; i < j["keys"].size(); ++i) {
-    Reader::Scope k(r, "[" + std::to_string(i) + "]");
+    Reader::Scope k(r, IndexSegment(i));
     const Json& key = j["keys"][i];
     if (!key.is_array() || key.size() != 2) r.Fail("a key [time, value]");
     const float time = r.Number(key[0], "a time in seconds");
@@ -158,7 +159,7 @@ std::shared_ptr<AnimClip> ReadClip(Reader& r, const Json& j, std::string name) {
     Reader::Scope s(r, "tracks");
     if (!j.contains("tracks") || !j["tracks"].is_array()) r.Fail("a list of tracks");
     for (std::size_t i = 0; i < j["tracks"].size(); ++i) {
-      Reader::Scope t(r, "[" + std::to_string(i) + "]");
+      Reader::Scope t(r, IndexSegment(i));
       clip->tracks.push_back(ReadTrack(r, j["tracks"][i]));
     }
   }
@@ -181,7 +182,7 @@ std::shared_ptr<AnimController> ReadController(Reader& r, const Json& j, std::st
     Reader::Scope s(r, "states");
     if (!j.contains("states") || !j["states"].is_array() || j["states"].empty()) r.Fail("a list of one or more states");
     for (std::size_t i = 0; i < j["states"].size(); ++i) {
-      Reader::Scope st(r, "[" + std::to_string(i) + "]");
+      Reader::Scope st(r, IndexSegment(i));
       const Json& js = j["states"][i];
       if (!js.is_object()) r.Fail("a state object {\"name\": ...}");
       OnlyFields(r, js, {"name", "clip", "speed"});
@@ -222,7 +223,7 @@ std::shared_ptr<AnimController> ReadController(Reader& r, const Json& j, std::st
     Reader::Scope s(r, "transitions");
     if (!j["transitions"].is_array()) r.Fail("a list of transitions");
     for (std::size_t i = 0; i < j["transitions"].size(); ++i) {
-      Reader::Scope tr(r, "[" + std::to_string(i) + "]");
+      Reader::Scope tr(r, IndexSegment(i));
       const Json& jt = j["transitions"][i];
       if (!jt.is_object()) r.Fail("a transition object {\"from\": ..., \"to\": ..., \"trigger\": ...}");
       OnlyFields(r, jt, {"from", "to", "trigger", "exitTime"});

@@ -195,14 +195,12 @@ void DesktopNotificationScheduler::CancelAll() {
     FallBack("cannot cancel the reminders");
 }
 
-std::vector<ScheduledNotification> DesktopNotificationScheduler::Scheduled() const {
-  if (!Open()) {
-    auto list = memory_;
-    SortByDue(list);
-    return list;
-  }
+namespace {
+
+// Every reminder in the table, by due time.
+std::vector<ScheduledNotification> ReadScheduled(sqlite3* db) {
   std::vector<ScheduledNotification> list;
-  Statement st(Db(db_),
+  Statement st(db,
                "SELECT id, scheduled_at, due_at, title, message, ticker, sound, vibrate, lights, small_icon,"
                " small_icon_r, small_icon_g, small_icon_b, small_icon_a, large_icon"
                " FROM scheduled_notifications ORDER BY due_at, id");
@@ -226,6 +224,42 @@ std::vector<ScheduledNotification> DesktopNotificationScheduler::Scheduled() con
     list.push_back(std::move(s));
   }
   return list;
+}
+
+}  // namespace
+
+std::vector<ScheduledNotification> DesktopNotificationScheduler::Scheduled() const {
+  if (!Open()) {
+    auto list = memory_;
+    SortByDue(list);
+    return list;
+  }
+  return ReadScheduled(Db(db_));
+}
+
+std::vector<ScheduledNotification> ListScheduledIn(const std::string& dataDir) {
+  std::vector<ScheduledNotification> all;
+  const std::string store = dataDir + "/" + Store::kFileName;
+  // The store's own file when it is ours; the file reminders get when the store runs in memory.
+  for (const std::string& file : {store, dataDir + "/notifications.sqlite"}) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) continue;
+    if (file == store && !Store::IsOurs(file)) continue;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(Store::ReadOnlyUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+      sqlite3_busy_timeout(db, 2000);  // a running game may be saving
+      std::int64_t tables = 0;
+      {
+        Statement st(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'scheduled_notifications'");
+        if (st.Step() == SQLITE_ROW) tables = st.Int(0);
+      }
+      if (tables == 1)
+        for (auto& s : ReadScheduled(db)) ReplaceById(all, std::move(s));
+    }
+    sqlite3_close_v2(db);
+  }
+  SortByDue(all);
+  return all;
 }
 
 // ---------------------------------------------------------------- recording

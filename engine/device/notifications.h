@@ -83,6 +83,10 @@ class RecordingNotifications final : public NotificationScheduler {
   int cancelAllCount = 0;
 };
 
+// The reminders kept in `dataDir` by a desktop scheduler, by due time: only read, from files of
+// this game only; nothing is created or changed, and a game running there may go on saving.
+std::vector<ScheduledNotification> ListScheduledIn(const std::string& dataDir);
+
 // One line a person can read: id, due time, every field.
 std::string DescribeNotification(const ScheduledNotification& s);
 

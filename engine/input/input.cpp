@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -507,6 +508,11 @@ bool Input::LoadScript(std::string_view text, std::string_view sourceName) {
 }
 
 bool Input::LoadScriptFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    Log::Error("Input script " + path + ": is a folder, not a script file");
+    return false;
+  }
   const auto text = ReadTextFile(path, kMaxScriptBytes);  // one too long is refused with a clear line
   if (!text) {
     Log::Error("Input script " + path + ": cannot be read");

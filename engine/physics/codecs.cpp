@@ -41,7 +41,7 @@ void Codec<RigidbodyConstraints>::Read(RigidbodyConstraints& v, const Json& j, R
   if (j.is_array()) {
     RigidbodyConstraints all = RigidbodyConstraints::None;
     for (std::size_t i = 0; i < j.size(); ++i) {
-      PathScope scope(ctx, "[" + std::to_string(i) + "]");
+      PathScope scope(ctx, IndexSegment(i));
       all = all | ReadConstraintName(j[i], ctx);
     }
     v = all;

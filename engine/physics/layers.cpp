@@ -60,6 +60,9 @@ bool LayerMatrix::Parse(std::string_view text, std::string* error) {
   nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
   if (doc.is_discarded()) return fail("not valid JSON");
   if (!doc.is_object()) return fail("expected an object with \"names\" and \"ignore\"");
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    if (it.key() != "names" && it.key() != "ignore")
+      return fail("$." + it.key() + ": expected only the keys \"names\" and \"ignore\"");
 
   LayerMatrix next;
   if (doc.contains("names")) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -46,9 +48,25 @@ bool WritePng(const std::string& path, const Bitmap& image, std::string* error) 
     if (error) *error = "the picture is empty";
     return false;
   }
+  // Encoded in memory, then written and closed with every step checked: a full disk, or a
+  // device like /dev/full, refuses the bytes only when they are flushed.
+  std::string png;
+  const auto append = [](void* into, void* data, int size) {
+    static_cast<std::string*>(into)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+    if (error) *error = "the picture cannot be encoded";
+    return false;
+  }
   errno = 0;
-  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
-    if (error) *error = std::string("cannot write ") + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  bool ok = file && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+  ok = file && std::fflush(file) == 0 && ok;
+  const int savedErrno = errno;
+  if (file && std::fclose(file) != 0) ok = false;
+  if (!ok) {
+    const int e = savedErrno ? savedErrno : errno;
+    if (error) *error = std::string("cannot write ") + path + (e ? std::string(": ") + std::strerror(e) : "");
     return false;
   }
   return true;

@@ -1,6 +1,8 @@
 #include "engine/render/material.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <mutex>
 
 #include "engine/runtime/content.h"
@@ -74,13 +76,16 @@ bool ParseShading(const std::string& s, Shading& out) {
   return true;
 }
 
+// Values are kept as floats: 1e308 reads as a double but would become infinity.
+bool FitsAFloat(double x) { return std::isfinite(x) && std::fabs(x) <= static_cast<double>(std::numeric_limits<float>::max()); }
+
 bool ReadColor(const Json& j, Color& out) {
   if (!j.is_array() || j.size() < 3 || j.size() > 4) return false;
   float f[4] = {1, 1, 1, 1};
   for (std::size_t i = 0; i < j.size(); ++i) {
     if (!j[i].is_number()) return false;
     const double x = j[i].get<double>();
-    if (!std::isfinite(x)) return false;
+    if (!FitsAFloat(x)) return false;
     f[i] = static_cast<float>(x);
   }
   out = {f[0], f[1], f[2], f[3]};
@@ -94,8 +99,13 @@ bool Parse(const Json& doc, std::string_view source, std::vector<std::shared_ptr
     error = src + ": expected an object with a \"materials\" object";
     return false;
   }
+  for (const auto& [key, value] : doc.items())
+    if (key != "materials") {
+      error = src + ": $." + key + ": expected only the key \"materials\"";
+      return false;
+    }
   for (const auto& [name, def] : doc["materials"].items()) {
-    const std::string where = src + ": materials." + name;
+    const std::string where = src + ": $.materials." + name;
     if (name.empty()) {
       error = src + ": a material needs a name";
       return false;
@@ -118,8 +128,8 @@ bool Parse(const Json& doc, std::string_view source, std::vector<std::shared_ptr
       }
       if (value.is_number()) {
         const double x = value.get<double>();
-        if (!std::isfinite(x)) {
-          error = where + "." + key + ": expected a finite number";
+        if (!FitsAFloat(x)) {
+          error = where + "." + key + ": expected a finite number within a float's range (about ±3.4e38)";
           return false;
         }
         m->SetFloat(key, static_cast<float>(x));

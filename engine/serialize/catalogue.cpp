@@ -83,6 +83,7 @@ class CatalogueReader {
       return;
     }
     for (auto kind = doc.begin(); kind != doc.end(); ++kind) {
+      if (kind.key() == "generated" && kind.value().is_string()) continue;  // a note: which script wrote the file
       if (!kind.value().is_object()) {
         Log::Error(name + ": $." + kind.key() + ": expected an object of keys; the kind is left out");
         continue;

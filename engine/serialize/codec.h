@@ -159,13 +159,22 @@ struct Codec<std::string> {
   static Json Write(const std::string& v, WriteContext&) { return v; }
 };
 
+// The JSON path segment of a list item, "[i]". Built by appending: GCC 12 at -O3 warns falsely
+// (-Wrestrict, its bug 105329) on IndexSegment(i).
+inline std::string IndexSegment(std::size_t i) {
+  std::string segment(1, '[');
+  segment += std::to_string(i);
+  segment += ']';
+  return segment;
+}
+
 namespace detail {
 inline std::array<float, 4> ReadFloats(const Json& j, ReadContext& ctx, std::size_t minN, std::size_t maxN,
                                        const char* expected) {
   if (!j.is_array() || j.size() < minN || j.size() > maxN) ctx.Fail(expected);
   std::array<float, 4> out{0, 0, 0, 1};
   for (std::size_t i = 0; i < j.size(); ++i) {
-    PathScope scope(ctx, "[" + std::to_string(i) + "]");
+    PathScope scope(ctx, IndexSegment(i));
     Codec<float>::Read(out[i], j[i], ctx);
   }
   return out;
@@ -220,7 +229,7 @@ struct Codec<std::vector<T>> {
     v.clear();
     v.resize(j.size());
     for (std::size_t i = 0; i < j.size(); ++i) {
-      PathScope scope(ctx, "[" + std::to_string(i) + "]");
+      PathScope scope(ctx, IndexSegment(i));
       Codec<T>::Read(v[i], j[i], ctx);
     }
   }
@@ -238,7 +247,7 @@ struct Codec<std::vector<bool>> {
     if (!j.is_array()) ctx.Fail("a list");
     v.assign(j.size(), false);
     for (std::size_t i = 0; i < j.size(); ++i) {
-      PathScope scope(ctx, "[" + std::to_string(i) + "]");
+      PathScope scope(ctx, IndexSegment(i));
       bool b = false;
       Codec<bool>::Read(b, j[i], ctx);
       v[i] = b;
@@ -256,7 +265,7 @@ struct Codec<std::array<T, N>> {
   static void Read(std::array<T, N>& v, const Json& j, ReadContext& ctx) {
     if (!j.is_array() || j.size() != N) ctx.Fail("a list of exactly " + std::to_string(N) + " elements");
     for (std::size_t i = 0; i < N; ++i) {
-      PathScope scope(ctx, "[" + std::to_string(i) + "]");
+      PathScope scope(ctx, IndexSegment(i));
       Codec<T>::Read(v[i], j[i], ctx);
     }
   }

@@ -37,6 +37,8 @@ bool ReadSceneList(const std::string& relativePath, std::vector<SceneListEntry>&
   };
   if (!doc.is_object() || !doc.contains("scenes") || !doc["scenes"].is_array())
     return fail("$", "an object {\"scenes\": [{\"name\": ..., \"file\": ...}, ...]}");
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    if (it.key() != "scenes") return fail("$." + it.key(), "only the key \"scenes\"");
   std::set<std::string> names;
   const Json& scenes = doc["scenes"];
   for (std::size_t i = 0; i < scenes.size(); ++i) {

@@ -119,8 +119,10 @@ class FileReader final : public ReadContext {
         objects = &it.value();
       } else if (it.key() == "format") {
         if (!it.value().is_number_integer() || it.value().get<std::int64_t>() != 1) FailFound("format 1", it.value());
+      } else if (it.key() == "generated") {  // a note: which script wrote the file
+        if (!it.value().is_string()) FailFound("a note (a string)", it.value());
       } else {
-        Fail("one of the keys \"format\", \"objects\"");
+        Fail("one of the keys \"format\", \"objects\", \"generated\"");
       }
     }
     if (!objects) Fail("the key \"objects\" with the list of top-level objects");
@@ -130,7 +132,7 @@ class FileReader final : public ReadContext {
       if (kind == FileKind::Template && objects->size() != 1)
         FailFound("exactly one top-level object (a template)", *objects);
       for (std::size_t i = 0; i < objects->size(); ++i) {
-        PathScope item(*this, "[" + std::to_string(i) + "]");
+        PathScope item(*this, IndexSegment(i));
         ReadNode((*objects)[i], -1);
         Report(0.3f + 0.6f * static_cast<float>(i + 1) / static_cast<float>(objects->size()));
       }
@@ -279,7 +281,7 @@ class FileReader final : public ReadContext {
   void ReadChildren(std::int32_t parent, const Json& list) {
     if (!list.is_array()) FailFound("a list of objects", list);
     for (std::size_t i = 0; i < list.size(); ++i) {
-      PathScope item(*this, "[" + std::to_string(i) + "]");
+      PathScope item(*this, IndexSegment(i));
       ReadNode(list[i], parent);
     }
   }
@@ -289,7 +291,7 @@ class FileReader final : public ReadContext {
   void ReadComponents(std::int32_t object, const Json& list) {
     if (!list.is_array()) FailFound("a list of components", list);
     for (std::size_t i = 0; i < list.size(); ++i) {
-      PathScope item(*this, "[" + std::to_string(i) + "]");
+      PathScope item(*this, IndexSegment(i));
       ReadComponent(object, list[i]);
     }
   }
@@ -441,7 +443,7 @@ class FileReader final : public ReadContext {
   void ReadOverrides(const std::string& key, std::int32_t root, std::int32_t end, const Json& list) {
     if (!list.is_array()) FailFound("a list of overrides", list);
     for (std::size_t i = 0; i < list.size(); ++i) {
-      PathScope item(*this, "[" + std::to_string(i) + "]");
+      PathScope item(*this, IndexSegment(i));
       ReadOverride(key, root, end, list[i]);
     }
   }
@@ -557,7 +559,7 @@ ReadResult ReadWith(Session& session, std::string_view text, const std::string& 
   } catch (const ReadError& e) {
     return {nullptr, OneLine(e.line)};
   } catch (const std::bad_alloc&) {
-    return {nullptr, fileName + ": too large to read"};
+    return {nullptr, fileName + ": out of memory while reading it (" + std::to_string(text.size()) + " bytes)"};
   } catch (const std::exception& e) {
     // Nothing above is meant to throw anything else; if it does, the file still fails cleanly.
     return {nullptr, OneLine(fileName + ": could not be read: " + e.what())};

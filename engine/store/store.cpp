@@ -2,7 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,6 +17,7 @@
 #include <map>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "engine/runtime/content.h"
 #include "engine/runtime/engine.h"
@@ -38,6 +45,8 @@ struct State {
   std::set<std::string, std::less<>> dirty;           // keys written since the last save
   Engine* hooked = nullptr;                           // the engine whose moments save the store
   bool exitHandler = false;
+  bool readOnly = false;      // the file is read, never written: changes last for this run
+  int lockFd = -1;            // the folder's lock file, held shared while the file is open
 };
 
 State& S() {
@@ -52,6 +61,7 @@ enum class Outcome { Ok, Damaged, Unavailable };
 struct Opened {
   Outcome outcome = Outcome::Ok;
   std::string reason;
+  int code = SQLITE_OK;  // SQLite's extended result code of the step that failed
 };
 
 Outcome Classify(int rc) {
@@ -60,7 +70,9 @@ Outcome Classify(int rc) {
 }
 
 Opened Fail(sqlite3* db, int rc, const std::string& what) {
-  return {Classify(rc), what + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+  // The connection's message belongs to its last call; only trust it when that call was this one.
+  const bool own = db && sqlite3_extended_errcode(db) == rc;
+  return {Classify(rc), what + ": " + (own ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc};
 }
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -135,49 +147,143 @@ Opened LoadValues(sqlite3* db, std::map<std::string, int, std::less<>>& out) {
   return {};
 }
 
-// Opens `path` as our database, creating it when the file is new or empty.
-Opened OpenDatabase(State& s, const std::string& path) {
-  sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    Opened r{Outcome::Unavailable, std::string("cannot open: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
-    sqlite3_close_v2(db);
-    return r;
-  }
-  s.db = db;
-  sqlite3_extended_result_codes(db, 1);
-  // Another process (a second copy of the game) may hold the lock for a moment.
-  sqlite3_busy_timeout(db, 2000);
+// How long opening waits for another copy of the game that holds the file's lock (setting the
+// file up, saving); afterwards a save waits less, so a stuck lock shows as a failed save.
+constexpr int kOpenBusyMs = 10000;
+constexpr int kSaveBusyMs = 2000;
 
-  // Only read until the file is known to be ours: a foreign file is moved aside as it was.
-  std::int64_t appId = 0, objects = 0;
-  if ((rc = QueryInt(db, "PRAGMA application_id", appId)) != SQLITE_OK) return Fail(db, rc, "header");
-  if ((rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects)) != SQLITE_OK) return Fail(db, rc, "schema");
-  const bool fresh = appId == 0 && objects == 0;
-  if (!fresh && appId != kApplicationId) return {Outcome::Damaged, "not a settings file of this game"};
-  if (!fresh)
-    if (Opened r = CheckIntegrity(db); r.outcome != Outcome::Ok) return r;
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
-  // The write-ahead log keeps the old values intact until a commit is complete; FULL makes a
-  // commit durable once Save returns.
-  if ((rc = Exec(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK) return Fail(db, rc, "journal mode");
-  if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) return Fail(db, rc, "synchronous mode");
+// A file that cannot be written here (another user's, a locked-down device's): opened to read.
+bool IsNotWritable(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || primary == SQLITE_AUTH;
+}
 
-  if (fresh) {
-    // One transaction, so a kill here leaves an empty file that is set up next time.
-    std::string sql = "BEGIN IMMEDIATE; PRAGMA application_id=" + std::to_string(kApplicationId) + "; " +
-                      kCreateSchema + "; COMMIT";
-    if ((rc = Exec(db, sql.c_str())) != SQLITE_OK) {
-      Exec(db, "ROLLBACK");
-      return Fail(db, rc, "creating the settings table");
+// `path` as an SQLite URI with the given query.
+std::string FileUri(const std::string& path, const char* query) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      uri += buf;
+    } else {
+      uri += static_cast<char>(c);
     }
   }
+  return uri + "?" + query;
+}
 
-  if (Opened r = LoadValues(db, s.values); r.outcome != Outcome::Ok) return r;
-  if ((rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK)
-    return Fail(db, rc, "preparing the write");
-  s.path = path;
+// Reads the header, judges the file and, when it is new, sets it up: all in one transaction, so
+// no other copy of the game can see it half made or make it at the same time. Then loads every
+// value. `write` false: the file is only read, and a new one is not set up.
+Opened JudgeAndLoad(State& s, sqlite3* db, bool write) {
+  int rc = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
+  if (rc != SQLITE_OK) return Fail(db, rc, write ? "locking the file" : "reading the file");
+  auto fail = [&](Opened r) {
+    Exec(db, "ROLLBACK");
+    return r;
+  };
+  std::int64_t appId = 0, objects = 0;
+  if ((rc = QueryInt(db, "PRAGMA application_id", appId)) != SQLITE_OK) return fail(Fail(db, rc, "header"));
+  if ((rc = QueryInt(db, "SELECT count(*) FROM sqlite_schema", objects)) != SQLITE_OK) return fail(Fail(db, rc, "schema"));
+  const bool fresh = appId == 0 && objects == 0;
+  if (!fresh && appId != kApplicationId) return fail({Outcome::Damaged, "not a settings file of this game"});
+  if (fresh) {
+    s.values.clear();
+    if (!write) return fail({});  // nothing stored yet, and nothing can be
+    const std::string sql = "PRAGMA application_id=" + std::to_string(kApplicationId) + "; " + kCreateSchema;
+    if ((rc = Exec(db, sql.c_str())) != SQLITE_OK) return fail(Fail(db, rc, "creating the settings table"));
+  } else {
+    if (Opened r = CheckIntegrity(db); r.outcome != Outcome::Ok) return fail(r);
+    if (Opened r = LoadValues(db, s.values); r.outcome != Outcome::Ok) return fail(r);
+  }
+  if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(Fail(db, rc, "setting the file up"));
   return {};
+}
+
+// Switches the file to the write-ahead log, which keeps the old values intact until a commit is
+// complete. Changing the mode needs every other connection out of the way for a moment; SQLite
+// answers "busy" at once in some of those cases, so the wait is ours.
+Opened UseWriteAheadLog(sqlite3* db) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyMs);
+  for (;;) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &st, nullptr);
+    std::string mode;
+    if (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+      const auto* text = sqlite3_column_text(st, 0);
+      mode = text ? reinterpret_cast<const char*>(text) : "";
+      rc = SQLITE_OK;
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK && mode == "wal") return {};
+    if (rc != SQLITE_OK && !IsBusy(rc)) return Fail(db, rc, "journal mode");
+    if (std::chrono::steady_clock::now() >= deadline)
+      return {Outcome::Unavailable, "journal mode: the file stayed locked by another program"};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Opens `path` as our database, creating it when the file is new or empty. A file that cannot
+// be written is opened to read: the game plays with what it holds (`s.readOnly`).
+Opened OpenDatabase(State& s, const std::string& path) {
+  s.readOnly = false;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  Opened r;
+  if (rc == SQLITE_OK) {
+    s.db = db;
+    sqlite3_extended_result_codes(db, 1);
+    // Another copy of the game may hold the lock while it sets the file up or saves.
+    sqlite3_busy_timeout(db, kOpenBusyMs);
+    r = sqlite3_db_readonly(db, "main") == 1 ? Opened{Outcome::Unavailable, "read-only"} : JudgeAndLoad(s, db, true);
+    if (r.outcome == Outcome::Ok) r = UseWriteAheadLog(db);
+    if (r.outcome == Outcome::Ok) {
+      // FULL makes a commit durable once Save returns.
+      if ((rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) r = Fail(db, rc, "synchronous mode");
+      else if ((rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK)
+        r = Fail(db, rc, "preparing the write");
+    }
+    rc = r.code;
+  } else {
+    r = {Outcome::Unavailable, std::string("cannot open: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+    if (db) rc = sqlite3_extended_errcode(db);
+    sqlite3_close_v2(db);
+  }
+  if (r.outcome == Outcome::Ok) {
+    sqlite3_busy_timeout(s.db, kSaveBusyMs);
+    s.path = path;
+    return r;
+  }
+  if (r.outcome == Outcome::Damaged) return r;
+  // Not writable here? Read what is there: first as usual (which needs the log's index file),
+  // then as a file nothing else changes (a folder where no index can be made).
+  const bool notWritable = r.reason == "read-only" || IsNotWritable(rc);
+  if (!notWritable || !std::filesystem::exists(path)) return r;
+  CloseDatabase(s);
+  const std::string why = r.reason;
+  for (const char* query : {"mode=ro", "immutable=1"}) {
+    db = nullptr;
+    rc = sqlite3_open_v2(FileUri(path, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+      sqlite3_close_v2(db);
+      continue;
+    }
+    s.db = db;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kOpenBusyMs);
+    Opened ro = JudgeAndLoad(s, db, false);
+    if (ro.outcome == Outcome::Ok) {
+      s.readOnly = true;
+      s.path = path;
+      return ro;
+    }
+    CloseDatabase(s);
+    if (ro.outcome == Outcome::Damaged) return ro;
+  }
+  return r;
 }
 
 std::string Timestamp() {
@@ -208,28 +314,31 @@ std::string MoveAside(const std::string& path, std::string& error) {
 
 bool SaveNow(State& s) {
   if (s.dirty.empty()) return true;
+  if (s.readOnly) return false;  // said once, when the store opened
   if (!s.db) {
     Log::Error("Stored settings could not be saved: no settings file is open (see the error when the store opened)");
     return false;
   }
-  auto fail = [&](const char* what) {
-    const std::string message = sqlite3_errmsg(s.db);
+  // The error of the step that failed, taken before the rollback replaces the connection's.
+  auto fail = [&](const char* what, int rc) {
+    const std::string message = Fail(s.db, rc, what).reason;
     sqlite3_reset(s.upsert);
     if (!sqlite3_get_autocommit(s.db)) Exec(s.db, "ROLLBACK");
-    Log::Error(std::string("Stored settings could not be saved to '") + s.path + "' (" + what + ": " + message + ")");
+    Log::Error("Stored settings could not be saved to '" + s.path + "' (" + message + ")");
     return false;
   };
-  if (Exec(s.db, "BEGIN IMMEDIATE") != SQLITE_OK) return fail("begin");
+  int rc = Exec(s.db, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return fail("begin", rc);
   for (const std::string& key : s.dirty) {
     const auto it = s.values.find(key);
     if (it == s.values.end()) continue;
     sqlite3_bind_text(s.upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_int(s.upsert, 2, it->second);
-    if (sqlite3_step(s.upsert) != SQLITE_DONE) return fail("write");
+    if ((rc = sqlite3_step(s.upsert)) != SQLITE_DONE) return fail("write", rc);
     sqlite3_reset(s.upsert);
   }
   sqlite3_clear_bindings(s.upsert);
-  if (Exec(s.db, "COMMIT") != SQLITE_OK) return fail("commit");
+  if ((rc = Exec(s.db, "COMMIT")) != SQLITE_OK) return fail("commit", rc);
   s.dirty.clear();
   return true;
 }
@@ -268,6 +377,68 @@ State& Ready() {
   return s;
 }
 
+// ---- the folder's lock file
+//
+// Copies of the game hold `settings.sqlite.lock` shared while their file is open. A damaged or
+// foreign file is moved aside only by a copy that holds it exclusively, so never while another
+// copy has the file open, and the judgement is made again under that lock: another copy may have
+// mended the file in between. SQLite's own locks live in the database file and go with it when
+// it is moved, so they cannot guard the name; this lock never moves.
+
+void Unlock(State& s) {
+  if (s.lockFd >= 0) close(s.lockFd);
+  s.lockFd = -1;
+}
+
+// Opens the lock file and takes it shared; no lock when there is none to take (a read-only
+// folder without one), which leaves every file where it is.
+void LockShared(State& s, const std::string& folder) {
+  const std::string lockPath = (fs::path(folder) / (std::string(Store::kFileName) + ".lock")).string();
+  s.lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (s.lockFd < 0) s.lockFd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (s.lockFd < 0) return;
+  // Taken exclusively only while a copy moves a file aside: a moment.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kOpenBusyMs);
+  while (flock(s.lockFd, LOCK_SH | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) break;  // no locks here (some network folders): go on
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Moves the damaged file aside and sets up a fresh one, if no other copy has the file open.
+// `movedAside` false in the result: the file stayed where it is, and the reason says why.
+Opened ReplaceDamaged(State& s, const std::string& path, const Opened& damaged) {
+  if (s.lockFd < 0) return {Outcome::Unavailable, damaged.reason + "; left where it is: no lock file can be made beside it"};
+  // Another copy may be moving it aside this very moment: a few tries before giving up.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (flock(s.lockFd, LOCK_EX | LOCK_NB) == 0) {
+      Opened again = OpenDatabase(s, path);  // judged again: it may have been mended meanwhile
+      if (again.outcome == Outcome::Damaged) {
+        CloseDatabase(s);
+        s.values.clear();
+        std::string error;
+        const std::string aside = MoveAside(path, error);
+        if (aside.empty()) {
+          flock(s.lockFd, LOCK_SH);
+          return {Outcome::Unavailable, again.reason + "; it cannot be moved aside: " + error};
+        }
+        Log::Error("Stored settings file '" + path + "' is damaged or not ours (" + again.reason + "); moved it to '" +
+                   aside + "' and started with default settings");
+        again = OpenDatabase(s, path);
+      }
+      flock(s.lockFd, LOCK_SH);
+      return again;
+    }
+    flock(s.lockFd, LOCK_SH);  // a failed change of lock may have dropped the shared one
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Opened again = OpenDatabase(s, path);
+    if (again.outcome != Outcome::Damaged) return again;
+    CloseDatabase(s);
+  }
+  return {Outcome::Unavailable, damaged.reason + "; another copy of the game has it open, so it stays where it is"};
+}
+
 }  // namespace
 
 bool Store::Open(const std::string& folder) {
@@ -280,6 +451,7 @@ bool Store::Open(const std::string& folder) {
     s.exitHandler = true;
   }
   s.open = true;
+  s.readOnly = false;
   s.values.clear();
   s.dirty.clear();
   HookEngine(s);
@@ -292,26 +464,28 @@ bool Store::Open(const std::string& folder) {
     return false;
   }
   const std::string path = (fs::path(folder) / kFileName).string();
+  LockShared(s, folder);
   Opened r = OpenDatabase(s, path);
+  bool damaged = false;
   if (r.outcome == Outcome::Damaged) {
     CloseDatabase(s);
     s.values.clear();
-    std::string error;
-    const std::string aside = MoveAside(path, error);
-    if (aside.empty()) {
-      Log::Error("Stored settings file '" + path + "' is damaged or not ours (" + r.reason +
-                 ") and cannot be moved aside (" + error + "); settings last until the game ends");
-      return false;
-    }
-    Log::Error("Stored settings file '" + path + "' is damaged or not ours (" + r.reason + "); moved it to '" + aside +
-               "' and started with default settings");
-    r = OpenDatabase(s, path);
+    r = ReplaceDamaged(s, path, r);
+    damaged = r.outcome != Outcome::Ok;
   }
   if (r.outcome != Outcome::Ok) {
     CloseDatabase(s);
     s.values.clear();
-    Log::Error("Stored settings file '" + path + "' cannot be used (" + r.reason + "); settings last until the game ends");
+    Unlock(s);
+    Log::Error("Stored settings file '" + path + (damaged ? "' is damaged or not ours (" : "' cannot be used (") +
+               r.reason + "); settings last until the game ends");
     return false;
+  }
+  if (s.readOnly) {
+    Unlock(s);  // a reader never moves anything
+    Log::Warning("Stored settings file '" + path +
+                 "' cannot be written here: the game plays with the settings it holds, and changes last until the "
+                 "game ends");
   }
   return true;
 }
@@ -321,14 +495,37 @@ void Store::Close() {
   if (!s.open) return;
   SaveNow(s);
   CloseDatabase(s);
+  Unlock(s);
   s.values.clear();
   s.dirty.clear();
   s.path.clear();
+  s.readOnly = false;
   s.open = false;
 }
 
 bool Store::IsOpen() { return S().open; }
-bool Store::IsPersistent() { return S().open && S().db != nullptr; }
+bool Store::IsPersistent() { return S().open && S().db != nullptr && !S().readOnly; }
+bool Store::IsReadOnly() { return S().open && S().readOnly; }
+
+std::string Store::ReadOnlyUri(const std::string& file) {
+  // Without a write-ahead log beside it no copy of the game is writing, and a reader of a file in
+  // that mode would make the log and its index: read the file as it stands instead.
+  std::error_code ec;
+  return FileUri(file, fs::exists(file + "-wal", ec) ? "mode=ro" : "immutable=1");
+}
+
+bool Store::IsOurs(const std::string& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return false;
+  sqlite3* db = nullptr;
+  std::int64_t appId = 0;
+  const bool ours = sqlite3_open_v2(ReadOnlyUri(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                    nullptr) == SQLITE_OK &&
+                    (sqlite3_busy_timeout(db, kSaveBusyMs), QueryInt(db, "PRAGMA application_id", appId) == SQLITE_OK) &&
+                    appId == kApplicationId;
+  sqlite3_close_v2(db);
+  return ours;
+}
 
 int Store::GetInt(std::string_view key) {
   State& s = Ready();

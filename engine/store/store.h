@@ -7,8 +7,13 @@
 // loses focus, and when the engine or the process ends. Writes after the last save are lost if
 // the process is killed.
 //
-// A database file that is damaged or that another program made is moved aside under a new name
-// (an error line gives both names) and the game starts with defaults.
+// Any number of copies of the game may run at once on one folder: the file is judged and set up
+// inside one transaction under SQLite's locks, and opening waits for another copy's lock. A
+// database file that is damaged or that another program made is moved aside under a new name
+// (an error line gives both names) and the game starts with defaults; never while another copy
+// has it open (a lock file beside it, "settings.sqlite.lock", tells). A file that cannot be
+// written (another user's, a read-only folder) is read: the game plays with its values, one
+// warning says changes last for this run, and saves do nothing and return false.
 //
 // Main thread only. The first call of any function opens the store in engine::DataDir().
 #pragma once
@@ -28,8 +33,16 @@ class Store {
   // Saves and closes. The next call of any function opens it again in engine::DataDir().
   static void Close();
   static bool IsOpen();
-  // A database backs the open store (false after a failure to open one).
+  // A database backs the open store and takes its saves (false after a failure to open one,
+  // and for a file that is only read).
   static bool IsPersistent();
+  // The open store's values come from a file that cannot be written here.
+  static bool IsReadOnly();
+  // `file` is a settings file of this game: read only, never created or changed.
+  static bool IsOurs(const std::string& file);
+  // An SQLite URI that opens `file` to read only, making no file beside it (open it with
+  // SQLITE_OPEN_URI).
+  static std::string ReadOnlyUri(const std::string& file);
 
   static int GetInt(std::string_view key);  // 0 for a key never written
   static void SetInt(std::string_view key, int value);

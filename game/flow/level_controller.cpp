@@ -23,16 +23,12 @@ static const auto reg = engine::Register<LevelController>("LevelController")
 
 namespace {
 const engine::Vec3 kLevelOrigin{0.0f, 0.0f, 0.0f};
-
-bool IsRandomTemplate(int index) {
-  return index >= LevelController::kFirstRandomTemplate && index < LevelController::kRandomTemplateEnd;
-}
 }  // namespace
 
 void LevelController::OnStart() {
   // The store holds whatever was last written to it; a negative level number can only come from
-  // a damaged or hand-edited save, and reads as a fresh start.
-  currentLevel = std::max(0, engine::Store::GetInt(keys::mLevel));
+  // a damaged or hand-edited save, and reads as a fresh start (the lobby shows it so too).
+  currentLevel = StoredLevel();
   if (currentLevel == 0) {
     engine::Store::SetInt(keys::HapticState, 1);
     engine::Store::SetInt(keys::SoundState, 1);
@@ -47,8 +43,11 @@ void LevelController::OnStart() {
     return;
   }
   LevelToLoad = engine::Store::GetInt(keys::CurrLevel);
-  if (!IsRandomTemplate(LevelToLoad)) {
-    // Not a template this branch could have drawn: nothing to replay, so draw afresh.
+  const int templates = static_cast<int>(ParticleSpawner::instance->_particleReferencesLevels.size());
+  if (LevelToLoad < 0 || LevelToLoad >= templates) {
+    // Not a template of the catalogue: nothing to replay, so draw afresh.
+    engine::Log::Error("The failed level's template " + std::to_string(LevelToLoad) + " (\"" + keys::CurrLevel +
+                       "\") is not in the level catalogue of " + std::to_string(templates) + ": drawing another");
     levelFailed = false;
     ChooseAtRandom();
     return;
@@ -57,6 +56,8 @@ void LevelController::OnStart() {
   SetDamageTarget(LevelToLoad);
   levelFailed = false;
 }
+
+int LevelController::StoredLevel() { return std::max(0, engine::Store::GetInt(keys::mLevel)); }
 
 void LevelController::ChooseAtRandom() {
   int last = 0;

@@ -25,6 +25,10 @@ class LevelController : public MonoSingletonGeneric<LevelController> {
   // Stores currentLevel + 1 under "mLevel", saves the store, and reloads "MainGame".
   void NextLevel();
 
+  // The level number played for what "mLevel" holds: a negative one (a damaged or edited save)
+  // plays level 0. The lobby's label shows this number plus one.
+  static int StoredLevel();
+
  private:
   void SpawnLevel(int templateIndex);
   void SetDamageTarget(int templateIndex);

@@ -1,6 +1,8 @@
 #include "game/flow/lobby_service.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/device/device.h"
@@ -37,10 +39,23 @@ static const auto reg = engine::Register<LobbyService>("LobbyService")
                             .Field("updateSpeedSeconds", &LobbyService::updateSpeedSeconds)
                             .Field("interstitialVideo", &LobbyService::interstitialVideo);
 
+void LobbyService::OnCreate() {
+  // A scored hit flashes this lobby's target label ("FlashText"), while this lobby lives.
+  previousFlashFinder_ = EffectsManager::SetTargetFlashFinder([self = engine::Ref<LobbyService>(this)] {
+    const LobbyService* lobby = self.Get();
+    return lobby ? lobby->_textTargetIncreaseAnim.Get() : nullptr;
+  });
+}
+
+void LobbyService::OnDestroy() { EffectsManager::SetTargetFlashFinder(std::move(previousFlashFinder_)); }
+
 void LobbyService::OnStart() {
-  interstitialVideo = engine::Store::GetInt(keys::InterstitialAd) + 1;
+  // Counted in 64 bits: a stored count at the top of the range stays there rather than wrapping.
+  const std::int64_t loads = static_cast<std::int64_t>(engine::Store::GetInt(keys::InterstitialAd)) + 1;
+  interstitialVideo = static_cast<int>(std::min<std::int64_t>(loads, std::numeric_limits<int>::max()));
   engine::Store::SetInt(keys::InterstitialAd, interstitialVideo);
-  _LevelInfoText->SetText("Level " + std::to_string(engine::Store::GetInt(keys::mLevel) + 1));
+  // The number of the level that is played, as the level controller reads it, plus one.
+  _LevelInfoText->SetText("Level " + std::to_string(static_cast<std::int64_t>(LevelController::StoredLevel()) + 1));
   _buttonNextLevel->AddListener(WhileAlive(this, &LobbyService::LoadNextLevel));
   _buttonRetryLevel->AddListener(WhileAlive(this, &LobbyService::ReloadLevel));
   _buttonSettings->AddListener(WhileAlive(this, &LobbyService::OpenSettingsPanel));

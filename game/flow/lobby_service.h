@@ -13,6 +13,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "game/core/mono_singleton.h"
+#include "game/flow/effects_manager.h"
 
 namespace game {
 
@@ -35,6 +36,8 @@ class LobbyService : public MonoSingletonGeneric<LobbyService> {
   float updateSpeedSeconds = 0.005f;  // the end-of-level bar's fill time
   int interstitialVideo = 0;          // this load's copy of "InterstitialAd"
 
+  void OnCreate() override;   // scored hits flash `_textTargetIncreaseAnim` from now on
+  void OnDestroy() override;
   void OnStart() override;
   void OnFrame() override;  // the tap-to-play test
 
@@ -51,6 +54,7 @@ class LobbyService : public MonoSingletonGeneric<LobbyService> {
  private:
   // True when the event system has that finger's pointer over a widget and some widget selected.
   bool IsPointerOverWidget(int fingerId) const;
+  EffectsManager::TargetFlashFinder previousFlashFinder_;
 };
 
 }  // namespace game

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
+#include <vector>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -110,36 +112,42 @@ TEST_F(AppRunTest, ARefusedInputScriptStopsBeforeTheGameStarts) {
   EXPECT_EQ(both.exitCode, 2) << "two drivers for one finger are refused";
 }
 
-TEST_F(AppRunTest, SigtermSavesReportsAndExitsZero) {
-  const std::string binary = GameBinary(), data = (dir / "data").string(), report = Report();
-  const std::string out = (dir / "out.txt").string();
-  std::vector<std::string> args = {binary, "--headless", "--autopilot", "--frames", "100000000", "--data-dir", data,
-                                   "--report", report};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &files, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&files);
-  // Wait for the run to be under way: the lobby's first frame is logged.
-  for (int i = 0; i < 200; ++i) {
-    std::ifstream log(out);
-    std::string text((std::istreambuf_iterator<char>(log)), {});
-    if (text.find("Autopilot: tap to play") != std::string::npos) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+// SIGTERM, SIGHUP (the terminal went away) and SIGINT end a run like a closed window.
+TEST_F(AppRunTest, AStopSignalSavesReportsAndExitsZero) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string binary = GameBinary(), data = (dir / ("data" + std::to_string(signal))).string(), report = Report();
+    const std::string out = (dir / "out.txt").string();
+    fs::remove(report);
+    std::vector<std::string> args = {binary, "--headless", "--autopilot", "--frames", "100000000", "--data-dir", data,
+                                     "--report", report};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), &files, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    // Wait for the run to be under way: the lobby's first frame is logged.
+    for (int i = 0; i < 200; ++i) {
+      std::ifstream log(out);
+      std::string text((std::istreambuf_iterator<char>(log)), {});
+      if (text.find("Autopilot: tap to play") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_EQ(kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "it ended by the signal itself, unsaved";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const json r = ReadReport();
+    ASSERT_FALSE(r.is_discarded());
+    EXPECT_EQ(r["quitBySignal"], true);
+    EXPECT_EQ(r["settingsSaved"], true);
+    EXPECT_EQ(store_test::OnDisk(fs::path(data) / "settings.sqlite", "InterstitialAd"), 1) << "the store was saved";
   }
-  ASSERT_EQ(kill(pid, SIGTERM), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "it ended by itself, not by the signal";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const json r = ReadReport();
-  ASSERT_FALSE(r.is_discarded());
-  EXPECT_EQ(r["quitBySignal"], true);
-  EXPECT_EQ(store_test::OnDisk(fs::path(data) / "settings.sqlite", "InterstitialAd"), 1) << "the store was saved";
 }
 
 }  // namespace

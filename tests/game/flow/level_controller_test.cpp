@@ -177,7 +177,10 @@ TEST_F(LevelChoice, StoredValuesOutOfRangeNeverIndexOutsideAList) {
       {"MostNegativeLevel", std::numeric_limits<int>::min(), 0, false, 0, 0, true},
       {"FailedReplayOfTemplate42DrawsAfresh", 12, 42, true, 3, 9, false},
       {"FailedReplayOfANegativeTemplateDrawsAfresh", 12, -7, true, 3, 9, false},
-      {"FailedReplayOfTemplateOneDrawsAfresh", 12, 1, true, 3, 9, false},
+      {"FailedReplayOfTemplateTenBeyondTheCatalogueDrawsAfresh", 12, 10, true, 3, 9, false},
+      {"FailedReplayOfTemplateZeroReplaysIt", 12, 0, true, 0, 0, false},
+      {"FailedReplayOfTemplateOneReplaysIt", 12, 1, true, 1, 1, false},
+      {"FailedReplayOfTemplateTwoReplaysIt", 12, 2, true, 2, 2, false},
       {"RandomDrawBesideTemplate42", 30, 42, false, 3, 9, false},
       {"HighestLevelNumber", std::numeric_limits<int>::max(), 4, false, 3, 9, false},
   };
@@ -198,8 +201,14 @@ TEST_F(LevelChoice, StoredValuesOutOfRangeNeverIndexOutsideAList) {
     if (c.wantHigh == 9) {
       EXPECT_EQ(Store::GetInt(game::keys::CurrLevel), played);
       EXPECT_EQ(Log::CountContaining("lOADED lEVEL "), 1u);
+    } else if (c.failed) {
+      EXPECT_EQ(Store::GetInt(game::keys::CurrLevel), played) << "a replay keeps the template";
+      EXPECT_FALSE(Log::Contains("lOADED lEVEL"));
     }
-    EXPECT_EQ(Log::ErrorCount(), 0u);
+    // Only a template outside the catalogue is a fault, and one line says so.
+    const bool outsideTheCatalogue = c.failed && (c.currLevel < 0 || c.currLevel >= 10);
+    EXPECT_EQ(Log::ErrorCount(), outsideTheCatalogue ? 1u : 0u) << ::testing::PrintToString(Log::Captured());
+    Log::ResetCounts();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/lobby_service.h"
+#include "game/game.h"
 #include "game/level/particle_spawner.h"
 #include "game/rage/horns.h"
 #include "game/smash/horn_collision.h"
@@ -82,6 +83,22 @@ TEST(RunTemplateTest, TheRunLoadsWiredWithTheBullHornsCameraAndPanels) {
     EXPECT_FALSE((*panel)->ActiveSelf()) << (*panel)->Name();
   engine.Frame();
   EXPECT_EQ(Log::ErrorCount(), 0u) << ::testing::PrintToString(Log::Captured());
+}
+
+// A scored hit flashes the lobby's target label in the shipped run, not only where a test wires
+// the flash by hand.
+TEST(RunTemplateTest, AScoredHitFlashesTheLobbysTargetLabel) {
+  Engine engine;
+  ASSERT_TRUE(game::RegisterScenes(engine));
+  ASSERT_TRUE(engine.LoadSceneNow("MainGame"));
+  engine.Frame();
+  auto* lobby = game::LobbyService::Instance().Get();
+  auto* effects = game::EffectsManager::Instance().Get();
+  ASSERT_TRUE(lobby && effects && lobby->_textTargetIncreaseAnim);
+  EXPECT_FALSE(lobby->_textTargetIncreaseAnim->WasTriggered("FlashText"));
+  effects->DoFloatingText({0, 0, 10}, "25", Color::White(), Quat(1, 0, 0, 0));
+  EXPECT_EQ(lobby->_textTargetIncreaseAnim->TriggerCount("FlashText"), 1u);
+  EXPECT_EQ(effects->currentProgress, 25);
 }
 
 }  // namespace
