@@ -1,5 +1,10 @@
 // A scene owns its objects, their components, and the routines and delayed calls they started.
 // Discarding a scene destroys all of it; nothing of it stays live.
+//
+// Nothing a frame does walks the scene: the scene keeps lists as components and objects come and
+// go (the way groups are kept in other engines): one list per moment (fixed step, frame, after
+// frame, guides, focus) of the components whose class uses it, one per concrete component type
+// for finding by type, and one per tag for finding by tag. A frame's cost follows what moves.
 #pragma once
 #include <array>
 #include <functional>
