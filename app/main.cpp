@@ -1,6 +1,7 @@
-// stampedo: the game's executable. Four parts, in order: set-up (options, save folder, window or
-// off-screen surface, scenes, the player's fingers), the frame loop, and the shutdown (last
-// screenshot, report, save).
+// stampedo: the game's executable, in the three parts of a small game program: set up (options
+// and the jobs that end before a game starts, the save folder, signals, the renderer, scenes, the
+// player's fingers), the frame loop, and shut down (last screenshot, save, report). Play() below
+// reads as those three calls; main() adds what must hold for all of them.
 #include <cxxabi.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <new>
 #include <string>
 #include <thread>
@@ -124,12 +126,11 @@ int Fail(const std::string& why) {
   return 1;
 }
 
-}  // namespace
+// ---------------------------------------------------------------- set up
 
-// The run itself; main adds what must hold for every part of it.
-int Run(int argc, char** argv) {
-  // ---- set-up ----
-  app::Options options;
+// The jobs that end before any game starts: bad options, --help, --notifications and
+// --check-content. Returns the exit code when the process is to end here.
+std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "stampedo: %s\n%s", error.c_str(), app::HelpText().c_str());
@@ -145,52 +146,71 @@ int Run(int argc, char** argv) {
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
   if (options.listNotifications) return ListNotifications();
   if (options.checkContent) return app::CheckContent();
-  InstallSignalHandlers();
-  const bool wantsPictures = !options.screenshot.empty() || !options.shotsDir.empty();
-  if (!options.shotsDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options.shotsDir, ec);
-    if (ec) return Fail("cannot make " + options.shotsDir + ": " + ec.message());
-  }
+  return std::nullopt;
+}
 
-  // The text's glyph atlas takes a while to bake; a worker bakes it while the window opens and
-  // the scenes load, and the first frame with text waits for it only if it is not done yet.
-  std::jthread fontBaker;
-  if (!options.headless || wantsPictures) fontBaker = std::jthread([] { engine::Font::Default(); });
+bool WantsPictures(const app::Options& options) { return !options.screenshot.empty() || !options.shotsDir.empty(); }
 
-  engine::EngineSettings settings;
-  settings.headless = options.headless;
-  engine::Engine engine(settings);
-  engine.SetAuthoringView(options.authoring);
+// Where the game draws: a window, an off-screen surface for pictures, or nothing (headless).
+struct Drawing {
   engine::Renderer* renderer = nullptr;
   bool window = false;
-  if (!options.headless || wantsPictures) {
-    engine::RendererSettings rs;
-    rs.window.width = options.width;
-    rs.window.height = options.height;
-    rs.window.offscreen = options.headless;
-    if (!rs.window.offscreen && wantsPictures && !HasDisplay()) {
-      engine::Log::Warning("no display to open a window on: drawing off-screen");
-      rs.window.offscreen = true;
-    }
-    renderer = &engine::Renderer::Start(rs);
-    if (!renderer->Ready())
-      return Fail(renderer->Error() + (options.headless ? "" : " (--headless plays without a window)"));
-    window = !rs.window.offscreen;
-    const engine::Window* w = renderer->GetWindow();
-    engine::Log::Info(std::string("Drawing ") + (window ? "in a window" : "off-screen") + " of " + std::to_string(options.width) +
-                      "x" + std::to_string(options.height) + (w && !w->Driver().empty() ? " (video driver " + w->Driver() + ")" : ""));
-  }
-  if (!renderer) engine::Input::SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
+};
 
+// Starts the renderer the options ask for; nullopt, with `error` set, when it cannot draw.
+std::optional<Drawing> StartDrawing(const app::Options& options, std::string& error) {
+  Drawing out;
+  if (options.headless && !WantsPictures(options)) {
+    engine::Input::SetScreenSize({static_cast<float>(options.width), static_cast<float>(options.height)});
+    return out;
+  }
+  engine::RendererSettings rs;
+  rs.window.width = options.width;
+  rs.window.height = options.height;
+  rs.window.offscreen = options.headless;
+  if (!rs.window.offscreen && WantsPictures(options) && !HasDisplay()) {
+    engine::Log::Warning("no display to open a window on: drawing off-screen");
+    rs.window.offscreen = true;
+  }
+  out.renderer = &engine::Renderer::Start(rs);
+  if (!out.renderer->Ready()) {
+    error = out.renderer->Error() + (options.headless ? "" : " (--headless plays without a window)");
+    return std::nullopt;
+  }
+  out.window = !rs.window.offscreen;
+  const engine::Window* w = out.renderer->GetWindow();
+  engine::Log::Info(std::string("Drawing ") + (out.window ? "in a window" : "off-screen") + " of " +
+                    std::to_string(options.width) + "x" + std::to_string(options.height) +
+                    (w && !w->Driver().empty() ? " (video driver " + w->Driver() + ")" : ""));
+  return out;
+}
+
+// What the loop and the shut-down share.
+struct Session {
+  explicit Session(engine::Engine& e) : engine(e) {}
+  engine::Engine& engine;
+  Drawing drawing;
+  app::Autopilot* autopilot = nullptr;
+  std::string bootScene;  // build index 0
+  int ran = 0;            // frames run
+};
+
+// Everything between the options and the first frame. Returns 0, or the exit code of a failure.
+int SetUp(Session& session, const app::Options& options) {
+  engine::Engine& engine = session.engine;
+  engine.SetAuthoringView(options.authoring);
+  std::string error;
+  if (auto drawing = StartDrawing(options, error)) session.drawing = *drawing;
+  else return Fail(error);
   if (!game::RegisterScenes(engine) || engine.BuildList().empty())
     return Fail("the scene list in " + engine::ContentRoot() + " cannot be read (the reason is above)");
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
-  app::Autopilot* autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
+  session.autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
   // The boot scene, build index 0, brings up the game scene; --scene starts another one.
   const std::vector<std::string>& list = engine.BuildList();
+  session.bootScene = list.front();
   const std::string first = options.scene.empty() ? list.front() : options.scene;
   if (std::find(list.begin(), list.end(), first) == list.end()) {
     std::string names;
@@ -198,26 +218,32 @@ int Run(int argc, char** argv) {
     return Fail("--scene: no scene '" + first + "' in the scene list (" + names + ")");
   }
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
+  if (session.drawing.window) engine.UseWallClock(true);
+  return 0;
+}
 
-  // ---- the frame loop ----
-  if (window) engine.UseWallClock(true);
-  const int frames = options.frames > 0 ? options.frames : (window ? 0 : 600);
+// ---------------------------------------------------------------- the loop
+
+// Runs frames until the count is reached, the window closes, the game quits or a signal comes.
+// A window's frames last as long as they really took (the engine bounds a stall); headless
+// frames are the fixed frame time, so a run replays exactly.
+void Loop(Session& session, const app::Options& options) {
+  engine::Engine& engine = session.engine;
+  engine::Renderer* renderer = session.drawing.renderer;
+  const int frames = options.frames > 0 ? options.frames : (session.drawing.window ? 0 : 600);
   auto last = Clock::now();
   double nextShot = 0.0;
   int shots = 0;
   bool lobbyDrawn = false;
-  int ran = 0;
-  while ((frames == 0 || ran < frames) && !engine.QuitRequested()) {
-    if (g_stopSignal) break;
-    if (window) {
+  while ((frames == 0 || session.ran < frames) && !engine.QuitRequested() && !g_stopSignal) {
+    if (session.drawing.window) {
       const auto now = Clock::now();
-      const float dt = std::clamp(std::chrono::duration<float>(now - last).count(), 0.0f, 0.1f);
+      engine.Frame(std::chrono::duration<float>(now - last).count());
       last = now;
-      engine.Frame(dt);
     } else {
       engine.Frame();
     }
-    ++ran;
+    ++session.ran;
     if (!lobbyDrawn && LobbyShown()) {
       lobbyDrawn = true;
       char line[96];
@@ -226,7 +252,7 @@ int Run(int argc, char** argv) {
       engine::Log::Info(line);
     }
     // Pictures start with the lobby, or at once in a scene of our own without one (FreeRun).
-    const bool picturesReady = lobbyDrawn || (!game::LobbyService::Instance() && engine.ActiveSceneName() != list.front());
+    const bool picturesReady = lobbyDrawn || (!game::LobbyService::Instance() && engine.ActiveSceneName() != session.bootScene);
     if (renderer && !options.shotsDir.empty() && picturesReady && engine::Time::unscaledTime >= nextShot) {
       char name[32];
       std::snprintf(name, sizeof name, "/shot_%03d.png", ++shots);
@@ -234,39 +260,70 @@ int Run(int argc, char** argv) {
       nextShot = engine::Time::unscaledTime + options.shotEvery;
     }
   }
+}
 
-  // ---- shutdown ----
+// ---------------------------------------------------------------- shut down
+
+// The last screenshot, the save and the report. Returns the exit code.
+int ShutDown(Session& session, const app::Options& options) {
   const bool stoppedBySignal = g_stopSignal != 0;
   if (stoppedBySignal) engine::Log::Info("Stopped by a signal: saving and quitting");
   int status = 0;
-  if (renderer && !options.screenshot.empty() && !Screenshot(*renderer, options.screenshot)) status = 1;
+  if (session.drawing.renderer && !options.screenshot.empty() && !Screenshot(*session.drawing.renderer, options.screenshot)) status = 1;
   const bool saved = SaveAtExit();
   if (!saved) status = 1;
   if (!options.report.empty()) {
     app::RunFacts facts;
-    facts.frames = static_cast<std::uint64_t>(ran);
+    facts.frames = static_cast<std::uint64_t>(session.ran);
     facts.seed = options.seed;
     facts.quitBySignal = stoppedBySignal;
     facts.settingsSaved = saved;
-    if (autopilot) {
-      facts.runsStarted = autopilot->RunsStarted();
-      facts.levelsCompleted = autopilot->LevelsCompleted();
-      facts.levelsFailed = autopilot->LevelsFailed();
+    if (session.autopilot) {
+      facts.runsStarted = session.autopilot->RunsStarted();
+      facts.levelsCompleted = session.autopilot->LevelsCompleted();
+      facts.levelsFailed = session.autopilot->LevelsFailed();
     }
-    if (!app::WriteReport(options.report, app::BuildReport(engine, facts), error)) {
+    std::string error;
+    if (!app::WriteReport(options.report, app::BuildReport(session.engine, facts), error)) {
       std::fprintf(stderr, "stampedo: %s\n", error.c_str());
       status = 1;
     }
   }
-  if (autopilot) engine::Log::Info(app::Summary(engine, *autopilot));
-  engine::Log::Info("Ran " + std::to_string(ran) + " frames");
+  if (session.autopilot) engine::Log::Info(app::Summary(session.engine, *session.autopilot));
+  engine::Log::Info("Ran " + std::to_string(session.ran) + " frames");
   return status;
 }
+
+// Set up, loop, shut down.
+int Play(int argc, char** argv) {
+  app::Options options;
+  if (const auto code = EarlyExit(argc, argv, options)) return *code;
+  InstallSignalHandlers();
+  if (!options.shotsDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.shotsDir, ec);
+    if (ec) return Fail("cannot make " + options.shotsDir + ": " + ec.message());
+  }
+  // The text's glyph atlas takes a while to bake; a worker bakes it while the window opens and
+  // the scenes load, and the first frame with text waits for it only if it is not done yet.
+  std::jthread fontBaker;
+  if (!options.headless || WantsPictures(options)) fontBaker = std::jthread([] { engine::Font::Default(); });
+
+  engine::EngineSettings settings;
+  settings.headless = options.headless;
+  engine::Engine engine(settings);
+  Session session(engine);
+  if (const int failed = SetUp(session, options)) return failed;
+  Loop(session, options);
+  return ShutDown(session, options);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   InstallOutOfMemoryHandler();
   try {
-    return Run(argc, argv);
+    return Play(argc, argv);
   } catch (const std::bad_alloc&) {
     // Out of memory is what it is, not a bad file: say so and fail, rather than abort.
     std::fputs("stampedo: out of memory\n", stderr);

@@ -135,7 +135,19 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   if (facts.runsStarted >= 0)
     r["autopilot"] = {
         {"runsStarted", facts.runsStarted}, {"levelsCompleted", facts.levelsCompleted}, {"levelsFailed", facts.levelsFailed}};
+  r["profile"] = ProfileReport(engine.Profile());
   return r;
+}
+
+json ProfileReport(const engine::FrameProfile& profile) {
+  const auto figures = [](const engine::FrameProfile::Figures& f) { return json{{"meanMs", f.MeanMs()}, {"maxMs", f.maxMs}}; };
+  json out = json::object();
+  for (std::size_t i = 0; i < engine::kPhaseCount; ++i) {
+    const auto phase = static_cast<engine::Phase>(i);
+    out[engine::PhaseName(phase)] = figures(profile.Of(phase));
+  }
+  out["frame"] = figures(profile.Frame());
+  return out;
 }
 
 std::string Summary(engine::Engine&, const Autopilot& autopilot) {

@@ -20,6 +20,8 @@ struct RunFacts {
 };
 
 nlohmann::json BuildReport(engine::Engine& engine, const RunFacts& facts);
+// The frame's profile: per phase (and "frame", the whole), {"meanMs": F, "maxMs": F}.
+nlohmann::json ProfileReport(const engine::FrameProfile& profile);
 class Autopilot;
 // One line on how the autopilot's run went, for the log.
 std::string Summary(engine::Engine& engine, const Autopilot& autopilot);

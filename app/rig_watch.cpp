@@ -4,7 +4,7 @@
 
 namespace app {
 
-void RigWatch::FixedStepsDone(engine::Scene&) {
+void RigWatch::PhysicsInterpolate(engine::Scene&) {
   const int steps = std::exchange(steps_, 0);
   const game::GameManager* manager = game::GameManager::Instance().Get();
   const engine::PathFollower* rig = manager ? manager->path.Get() : nullptr;

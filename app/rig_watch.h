@@ -11,7 +11,7 @@ namespace app {
 class RigWatch : public engine::System {
  public:
   void PhysicsStep(engine::Scene&, float) override { ++steps_; }
-  void FixedStepsDone(engine::Scene&) override;
+  void PhysicsInterpolate(engine::Scene&) override;
   void SceneDiscarding(engine::Scene&) override;
   bool Moving() const { return moving_; }
 

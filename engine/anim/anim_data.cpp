@@ -9,6 +9,7 @@
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
 #include "engine/serialize/codec.h"
+#include "engine/serialize/json_file.h"
 
 namespace engine {
 namespace {
@@ -260,27 +261,20 @@ std::shared_ptr<const T> ParseText(std::string_view text, const std::string& sou
   Reader r(source);
   try {
     if (text.size() > kMaxFileBytes) r.Fail("a file of at most 4 MB");
-    const Json j = Json::parse(text);
+    Json j;
+    std::string error;
+    if (!ParseJson(text, "Animation " + source, j, error)) {
+      Log::Error(error);
+      return nullptr;
+    }
     return read(r, j);
-  } catch (const Json::parse_error& e) {
-    Log::Error("Animation " + source + ": not valid JSON (" + e.what() + ")");
   } catch (const ReadError& e) {
     Log::Error(e.message);
   }
   return nullptr;
 }
 
-std::optional<std::string> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxFileBytes) break;
-  }
-  return text;
-}
+
 
 struct Cache {
   std::map<std::string, std::shared_ptr<const AnimController>, std::less<>> controllers;
@@ -299,7 +293,7 @@ std::shared_ptr<const T> Load(Map& map, std::string_view key, const char* folder
   const auto path = AnimLibrary::IsValidKey(key) ? SafeContentPath(relative) : std::nullopt;
   if (!path) {
     Log::Error("Animation key '" + std::string(key) + "' is not a plain name under content/" + folder);
-  } else if (auto text = ReadFile(*path)) {
+  } else if (auto text = ReadTextFile(*path, kMaxFileBytes)) {
     result = ParseText<T>(*text, "content/" + relative, [&](Reader& r, const Json& j) { return read(r, j, std::string(key)); });
   } else {
     Log::Error("Animation content/" + relative + ": cannot be read");

@@ -239,7 +239,7 @@ void AnimationSystem::Remove(Animator& a) {
   std::erase_if(animators_, [&](const Ref<Animator>& r) { return r.Get() == &a || !r; });
 }
 
-void AnimationSystem::BeforeLateFrame(Scene&) {
+void AnimationSystem::Animate(Scene&) {
   std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
   const std::vector<Ref<Animator>> live = animators_;
   for (const Ref<Animator>& ref : live) {

@@ -108,7 +108,7 @@ class AnimationSystem : public System {
   static AnimationSystem* Ensure();  // nullptr without an engine
   void Add(Animator& a);
   void Remove(Animator& a);
-  void BeforeLateFrame(Scene& scene) override;
+  void Animate(Scene& scene) override;
   void SceneDiscarding(Scene&) override { animators_.clear(); }
   std::size_t Count() const { return animators_.size(); }
 

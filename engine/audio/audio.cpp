@@ -73,9 +73,15 @@ void AudioSystem::FrameEnd(Scene&) {
   const auto frames = static_cast<std::size_t>(owed_);
   owed_ -= static_cast<double>(frames);
   if (frames == 0) return;
+  framesMixed_ += frames;
+  // Nothing to hear: paused (every voice holds its place) or nothing playing. The frame clock
+  // moves on without writing a sample.
+  if (AudioListener::IsPaused() || mixer_->Idle()) {
+    lastPeak_ = 0.0f;
+    return;
+  }
   scratch_.resize(frames * AudioClip::kChannels);
   lastPeak_ = mixer_->Mix(scratch_.data(), frames);
-  framesMixed_ += frames;
 }
 
 void AudioSystem::SceneDiscarding(Scene&) { mixer_->StopAll(); }

@@ -74,6 +74,7 @@ float Mixer::Mix(float* out, std::size_t frames) {
   if (AudioListener::IsPaused()) return 0.0f;
   const float master = AudioListener::Volume();
   std::lock_guard lock(mutex_);
+  if (voices_.empty()) return 0.0f;  // the silence is written; nothing to add or clamp
   for (auto& v : voices_) {
     const std::vector<float>& s = v.clip->Samples();
     const std::size_t length = v.clip->Frames();

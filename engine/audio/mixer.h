@@ -25,6 +25,7 @@ class Mixer {
   bool IsPlaying(VoiceId id) const;    // started and not finished or stopped
   double Seconds(VoiceId id) const;    // place in its clip; 0 when not playing
   std::size_t VoiceCount() const;
+  bool Idle() const { return VoiceCount() == 0; }  // nothing is playing: mixing would write silence
   std::size_t VoiceCount(std::uint64_t owner) const;
 
   // Writes `frames` interleaved stereo frames and moves the voices on; silence while paused,

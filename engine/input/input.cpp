@@ -18,13 +18,14 @@
 #include "engine/input/input_script.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
+#include "engine/serialize/json_file.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/handle.h"
 
 namespace engine {
 namespace {
 
-constexpr int kKeyCount = static_cast<int>(Key::F2) + 1;
+constexpr int kKeyCount = static_cast<int>(Key::F3) + 1;
 
 struct SourceId {
   enum class Kind { Sdl, Mouse, Virtual } kind = Kind::Virtual;
@@ -306,6 +307,7 @@ std::optional<Key> FromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_L: return Key::L;
     case SDL_SCANCODE_P: return Key::P;
     case SDL_SCANCODE_F2: return Key::F2;
+    case SDL_SCANCODE_F3: return Key::F3;
     default: return std::nullopt;
   }
 }
@@ -333,7 +335,7 @@ namespace {
 constexpr std::array<const char*, kKeyCount> kKeyNames = {"Space", "Escape", "F1", "Left", "Right", "Up",
                                                           "Down",  "A",      "D",  "W",    "S",
                                                           "H",     "Enter",  "C",  "L",    "P",
-                                                          "F2"};
+                                                          "F2",    "F3"};
 }
 
 const char* KeyName(Key key) {
@@ -511,22 +513,12 @@ bool Input::LoadScriptFile(const std::string& path) {
     Log::Error("Input script " + path + ": is a folder, not a script file");
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const auto text = ReadTextFile(path, kMaxScriptBytes);  // one too long is refused with a clear line
+  if (!text) {
     Log::Error("Input script " + path + ": cannot be read");
     return false;
   }
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxScriptBytes) break;  // the parser refuses it with a clear line
-  }
-  if (in.bad()) {
-    Log::Error("Input script " + path + ": cannot be read");
-    return false;
-  }
-  return LoadScript(text, path);
+  return LoadScript(*text, path);
 }
 
 bool Input::ScriptPlaying() {

@@ -23,7 +23,7 @@
 //   "focus": false / true                the application loses / gains focus, as when the player
 //                                        switches away from the game and back
 // "finger": K (0 to 9, default 0) picks the finger of a touch action. Keys are Space, Escape,
-// F1, F2, Left, Right, Up, Down, A, D, W, S, H, Enter, C, L and P. Pixels have their origin at the
+// F1, F2, F3, Left, Right, Up, Down, A, D, W, S, H, Enter, C, L and P. Pixels have their origin at the
 // bottom-left of the screen, y up. Lines due in the same frame play in file order.
 //
 //   # lift-off: tap play, steer right, then jump

@@ -6,6 +6,7 @@
 
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
+#include "engine/serialize/json_file.h"
 
 namespace engine {
 namespace {
@@ -109,12 +110,10 @@ bool LayerMatrix::Parse(std::string_view text, std::string* error) {
 void LayerMatrix::LoadFromContent() {
   const auto path = SafeContentPath("physics/layers.json");
   if (!path) return;
-  std::ifstream in(*path);
-  if (!in) return;  // no file: every pair meets
-  std::stringstream text;
-  text << in.rdbuf();
+  const auto text = ReadTextFile(*path);
+  if (!text) return;  // no file: every pair meets
   std::string error;
-  if (!Parse(text.str(), &error)) Log::Error("physics/layers.json: " + error + "; every layer pair meets");
+  if (!Parse(*text, &error)) Log::Error("physics/layers.json: " + error + "; every layer pair meets");
 }
 
 }  // namespace engine

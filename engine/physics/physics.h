@@ -85,7 +85,7 @@ class PhysicsWorld final : public System {
   static PhysicsWorld* Ensure();  // adds one to the running engine when missing; nullptr without an engine
 
   void PhysicsStep(Scene& scene, float dt) override;
-  void FixedStepsDone(Scene& scene) override;
+  void PhysicsInterpolate(Scene& scene) override;
   void SceneDiscarding(Scene& scene) override;
 
   std::size_t BodyCount() const;      // bodies in the simulation

@@ -158,7 +158,7 @@ PhysicsWorld* PhysicsWorld::Ensure() {
 }
 
 void PhysicsWorld::PhysicsStep(Scene&, float dt) { impl_->Step(dt); }
-void PhysicsWorld::FixedStepsDone(Scene&) { impl_->Interpolate(); }
+void PhysicsWorld::PhysicsInterpolate(Scene&) { impl_->Interpolate(); }
 void PhysicsWorld::SceneDiscarding(Scene&) { impl_->Clear(); }
 
 std::size_t PhysicsWorld::BodyCount() const {

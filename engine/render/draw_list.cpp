@@ -122,10 +122,10 @@ struct Collector {
     for (const auto& cp : o.Components()) {
       Component* c = cp.get();
       if (!c->IsActiveAndEnabled()) continue;
-      if (auto* r = dynamic_cast<MeshRenderer*>(c)) AddMesh(*r, world);
-      else if (auto* p = dynamic_cast<ParticleSystem*>(c)) particleSystems.push_back({p, world});
-      else if (auto* t = dynamic_cast<Trail*>(c)) trails.push_back(t);
-      else if (auto* tm = dynamic_cast<TextMesh*>(c)) texts.push_back({tm, world});
+      if (auto* r = As<MeshRenderer>(c)) AddMesh(*r, world);
+      else if (auto* p = As<ParticleSystem>(c)) particleSystems.push_back({p, world});
+      else if (auto* t = As<Trail>(c)) trails.push_back(t);
+      else if (auto* tm = As<TextMesh>(c)) texts.push_back({tm, world});
     }
     for (Object* child : o.Children()) Walk(*child, world);
   }

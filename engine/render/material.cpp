@@ -7,6 +7,7 @@
 
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
+#include "engine/serialize/json_file.h"
 
 namespace engine {
 
@@ -159,13 +160,13 @@ bool ReadContentLocked(Library& lib) {
   lib.contentRead = true;
   const auto path = SafeContentPath("materials.json");
   if (!path) return true;
-  std::ifstream in(*path);
-  if (!in) return true;  // no file: the built-in materials only
-  Json doc = Json::parse(in, nullptr, false);
+  const auto text = ReadTextFile(*path);
+  if (!text) return true;  // no file: the built-in materials only
+  Json doc;
   std::string error;
   std::vector<std::shared_ptr<Material>> parsed;
-  if (doc.is_discarded()) error = *path + ": not valid JSON";
-  else if (Parse(doc, *path, parsed, error)) {
+  if (!ParseJson(*text, *path, doc, error)) {
+  } else if (Parse(doc, *path, parsed, error)) {
     Install(lib, parsed);
     return true;
   }

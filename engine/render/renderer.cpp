@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include "engine/render/ad_overlay.h"
+#include "engine/render/profile_overlay.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -285,7 +286,10 @@ Renderer::Renderer(const RendererSettings& settings) : settings_(settings) {
     return;
   }
   ready_ = Init();
-  if (ready_) InstallAdOverlay();
+  if (ready_) {
+    InstallAdOverlay();
+    InstallProfileOverlay();
+  }
 }
 
 Renderer::~Renderer() {
@@ -375,27 +379,59 @@ void Renderer::Finish() {
   if (ready_) gl::Finish();
 }
 
+// The frame, one pass per call: gather what shows, clear the target, then the sky, the meshes,
+// the world's blended things (particles, trails, 3D text, guides), the overlay, and finally the
+// multisample resolve and the swap to the window.
 void Renderer::Draw(Scene& scene) {
   if (!ready_) return;
+  if (!PrepareTarget() || !Gather(scene)) return;
   Gpu& g = *gpu_;
+  g.drawCalls = 0;
+  stats_ = {};
+  ClearPass();
+  if (list_.hasCamera) {
+    SkyPass();
+    MeshPass();
+    WorldPass();
+  }
+  OverlayPass();
+  ResolveAndPresent();
+  g.Sweep();
+  stats_.drawCalls = g.drawCalls;
+  stats_.particles = list_.stats.particles;
+  stats_.culled = list_.stats.culled;
+  drewFrame_ = true;
+}
+
+bool Renderer::PrepareTarget() {
   std::string error;
   size_ = window_->DrawableSize();
-  if (!g.EnsureTargets(size_, std::min(settings_.samples, CurrentQuality().samples), error)) {
-    Fail(error);
-    return;
-  }
-  const glm::vec2 screen(window_->ScreenSize());
+  if (gpu_->EnsureTargets(size_, std::min(settings_.samples, CurrentQuality().samples), error)) return true;
+  Fail(error);
+  return false;
+}
+
+bool Renderer::Gather(Scene& scene) {
   try {
-    BuildDrawList(scene, screen, Font::Default(), list_);
+    BuildDrawList(scene, glm::vec2(window_->ScreenSize()), Font::Default(), list_);
+    return true;
   } catch (const std::exception& e) {
     // A scene fault must not stop the game; this frame keeps the last picture.
     Log::Error(std::string("Renderer: the frame could not be gathered: ") + e.what());
-    return;
+    return false;
   }
-  g.drawCalls = 0;
-  stats_ = {};
+}
 
-  gl::BindFramebuffer(GL_FRAMEBUFFER, g.fbo);
+namespace {
+void SetFog(const ProgramGpu& p, const DrawList& list, bool on) {
+  gl::Uniform1i(p.fog, on && list.fog ? 1 : 0);
+  ColorUniform(p.fogColor, list.fogColor);
+  gl::Uniform2f(p.fogRange, list.fogStart, list.fogEnd);
+}
+}  // namespace
+
+void Renderer::ClearPass() {
+  gl::BindFramebuffer(GL_FRAMEBUFFER, gpu_->fbo);
   gl::Viewport(0, 0, size_.x, size_.y);
   gl::DepthMask(GL_TRUE);
   gl::ClearColor(list_.clearColor.r, list_.clearColor.g, list_.clearColor.b, 1.0f);
@@ -403,139 +439,143 @@ void Renderer::Draw(Scene& scene) {
   gl::Disable(GL_BLEND);
   gl::Disable(GL_CULL_FACE);
   gl::Disable(GL_DEPTH_TEST);
+}
 
-  const auto setFog = [&](const ProgramGpu& p, bool on) {
-    gl::Uniform1i(p.fog, on && list_.fog ? 1 : 0);
-    ColorUniform(p.fogColor, list_.fogColor);
-    gl::Uniform2f(p.fogRange, list_.fogStart, list_.fogEnd);
-  };
+// Behind everything, so it is drawn first without depth.
+void Renderer::SkyPass() {
+  if (!list_.sky) return;
+  Gpu& g = *gpu_;
+  const ProgramGpu& p = g.P(shaders::Program::Sky);
+  gl::UseProgram(p.id);
+  gl::UniformMatrix4fv(p.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(glm::inverse(list_.viewProjection)));
+  Vec3Uniform(p.eye, list_.eye);
+  ColorUniform(p.top, list_.skyTop);
+  ColorUniform(p.horizon, list_.skyHorizon);
+  ColorUniform(p.bottom, list_.skyBottom);
+  gl::Uniform1f(p.exponent, list_.skyExponent);
+  gl::BindVertexArray(g.emptyVao);
+  gl::DrawArrays(GL_TRIANGLES, 0, 3);
+  ++g.drawCalls;
+}
 
-  if (list_.hasCamera) {
-    // Sky: behind everything, so it is drawn first without depth.
-    if (list_.sky) {
-      const ProgramGpu& p = g.P(shaders::Program::Sky);
-      gl::UseProgram(p.id);
-      gl::UniformMatrix4fv(p.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(glm::inverse(list_.viewProjection)));
-      Vec3Uniform(p.eye, list_.eye);
-      ColorUniform(p.top, list_.skyTop);
-      ColorUniform(p.horizon, list_.skyHorizon);
-      ColorUniform(p.bottom, list_.skyBottom);
-      gl::Uniform1f(p.exponent, list_.skyExponent);
-      gl::BindVertexArray(g.emptyVao);
-      gl::DrawArrays(GL_TRIANGLES, 0, 3);
+// Every batch is one instanced draw: opaque ones first, then blended ones far to near.
+void Renderer::MeshPass() {
+  Gpu& g = *gpu_;
+  g.instances.clear();
+  for (const auto* batches : {&list_.opaque, &list_.blended})
+    for (const MeshBatch& b : *batches)
+      for (const MeshInstance& i : b.instances) {
+        InstanceData d;
+        std::copy_n(glm::value_ptr(i.model), 16, d.model);
+        d.color[0] = i.color.r;
+        d.color[1] = i.color.g;
+        d.color[2] = i.color.b;
+        d.color[3] = i.color.a;
+        const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(i.model)));
+        std::copy_n(glm::value_ptr(n), 9, d.normal);
+        g.instances.push_back(d);
+      }
+  if (!g.instances.empty()) {
+    gl::BindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instances.size() * sizeof(InstanceData)), g.instances.data(),
+                   GL_STREAM_DRAW);
+    const ProgramGpu& p = g.P(shaders::Program::Mesh);
+    gl::UseProgram(p.id);
+    gl::UniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(list_.viewProjection));
+    Vec3Uniform(p.eye, list_.eye);
+    Vec3Uniform(p.towardSun, list_.towardSun);
+    ColorUniform(p.sun, list_.sunColor);
+    ColorUniform(p.ambient, list_.ambient);
+    SetFog(p, list_, true);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthFunc(GL_LESS);
+    gl::Enable(GL_CULL_FACE);
+    gl::CullFace(GL_BACK);
+    gl::FrontFace(GL_CW);  // our left-handed axes turn outward faces clockwise on screen
+    std::size_t first = 0;
+    for (const auto* batches : {&list_.opaque, &list_.blended})
+      for (const MeshBatch& b : *batches) {
+        if (b.blended) {
+          gl::Enable(GL_BLEND);
+          gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+          gl::DepthMask(GL_FALSE);
+        }
+        Gpu::MeshGpu& m = g.MeshFor(b.mesh);
+        gl::BindVertexArray(m.vao);
+        gl::BindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
+        const std::size_t base = first * sizeof(InstanceData);
+        for (GLuint c = 0; c < 4; ++c)
+          gl::VertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                  reinterpret_cast<void*>(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
+        gl::VertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
+        for (GLuint c = 0; c < 3; ++c)
+          gl::VertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
+                                  reinterpret_cast<void*>(base + offsetof(InstanceData, normal) + c * 3 * sizeof(float)));
+        gl::Uniform1i(p.lit, b.lit ? 1 : 0);
+        gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instances.size()));
+        ++g.drawCalls;
+        ++stats_.meshBatches;
+        stats_.instances += static_cast<int>(b.instances.size());
+        stats_.triangles += m.count / 3 * static_cast<int>(b.instances.size());
+        first += b.instances.size();
+      }
+    gl::DepthMask(GL_TRUE);
+    gl::Disable(GL_CULL_FACE);
+  }
+}
+
+// Particles, trails and 3D text: blended, depth-tested, not depth-written; guides on top.
+void Renderer::WorldPass() {
+  Gpu& g = *gpu_;
+  const ProgramGpu& w = g.P(shaders::Program::World);
+  gl::UseProgram(w.id);
+  gl::Uniform1i(w.texture, 0);
+  gl::ActiveTexture(GL_TEXTURE0);
+  gl::UniformMatrix4fv(w.viewProjection, 1, GL_FALSE, glm::value_ptr(list_.viewProjection));
+  Vec3Uniform(w.eye, list_.eye);
+  g.worldVertices.clear();
+  for (const WorldBatch& b : list_.world) g.worldVertices.insert(g.worldVertices.end(), b.vertices.begin(), b.vertices.end());
+  const glm::vec2 solid = Font::Default() ? Font::Default()->SolidUv() : glm::vec2(-1);
+  const bool guides = !list_.guides.empty() && solid.x >= 0;
+  const std::size_t guideFirst = g.worldVertices.size();
+  if (guides)
+    for (const LineVertex& v : list_.guides) g.worldVertices.push_back({v.position, solid, v.color});
+  if (!g.worldVertices.empty()) {
+    gl::BindVertexArray(g.worldVao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, g.worldVbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.worldVertices.size() * sizeof(WorldVertex)), g.worldVertices.data(),
+                   GL_STREAM_DRAW);
+    gl::Enable(GL_BLEND);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    SetFog(w, list_, true);
+    std::size_t first = 0;
+    for (const WorldBatch& b : list_.world) {
+      if (b.additive) gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+      else gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      gl::Uniform1i(w.additive, b.additive ? 1 : 0);
+      gl::BindTexture(GL_TEXTURE_2D, g.TextureFor(b.texture));
+      gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(b.vertices.size()));
+      ++g.drawCalls;
+      first += b.vertices.size();
+    }
+    if (guides) {  // on top of everything, so a path shows through the props along it
+      gl::Disable(GL_DEPTH_TEST);
+      gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      SetFog(w, list_, false);
+      gl::Uniform1i(w.additive, 0);
+      gl::BindTexture(GL_TEXTURE_2D, g.TextureFor(Font::Default()->Atlas()));
+      gl::DrawArrays(GL_LINES, static_cast<GLint>(guideFirst), static_cast<GLsizei>(list_.guides.size()));
       ++g.drawCalls;
     }
-
-    // Meshes: every batch is one instanced draw.
-    g.instances.clear();
-    for (const auto* batches : {&list_.opaque, &list_.blended})
-      for (const MeshBatch& b : *batches)
-        for (const MeshInstance& i : b.instances) {
-          InstanceData d;
-          std::copy_n(glm::value_ptr(i.model), 16, d.model);
-          d.color[0] = i.color.r;
-          d.color[1] = i.color.g;
-          d.color[2] = i.color.b;
-          d.color[3] = i.color.a;
-          const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(i.model)));
-          std::copy_n(glm::value_ptr(n), 9, d.normal);
-          g.instances.push_back(d);
-        }
-    if (!g.instances.empty()) {
-      gl::BindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-      gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.instances.size() * sizeof(InstanceData)), g.instances.data(),
-                     GL_STREAM_DRAW);
-      const ProgramGpu& p = g.P(shaders::Program::Mesh);
-      gl::UseProgram(p.id);
-      gl::UniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(list_.viewProjection));
-      Vec3Uniform(p.eye, list_.eye);
-      Vec3Uniform(p.towardSun, list_.towardSun);
-      ColorUniform(p.sun, list_.sunColor);
-      ColorUniform(p.ambient, list_.ambient);
-      setFog(p, true);
-      gl::Enable(GL_DEPTH_TEST);
-      gl::DepthFunc(GL_LESS);
-      gl::Enable(GL_CULL_FACE);
-      gl::CullFace(GL_BACK);
-      gl::FrontFace(GL_CW);  // our left-handed axes turn outward faces clockwise on screen
-      std::size_t first = 0;
-      for (const auto* batches : {&list_.opaque, &list_.blended})
-        for (const MeshBatch& b : *batches) {
-          if (b.blended) {
-            gl::Enable(GL_BLEND);
-            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-            gl::DepthMask(GL_FALSE);
-          }
-          Gpu::MeshGpu& m = g.MeshFor(b.mesh);
-          gl::BindVertexArray(m.vao);
-          gl::BindBuffer(GL_ARRAY_BUFFER, g.instanceVbo);
-          const std::size_t base = first * sizeof(InstanceData);
-          for (GLuint c = 0; c < 4; ++c)
-            gl::VertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                                    reinterpret_cast<void*>(base + offsetof(InstanceData, model) + c * 4 * sizeof(float)));
-          gl::VertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceData), reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
-          for (GLuint c = 0; c < 3; ++c)
-            gl::VertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, sizeof(InstanceData),
-                                    reinterpret_cast<void*>(base + offsetof(InstanceData, normal) + c * 3 * sizeof(float)));
-          gl::Uniform1i(p.lit, b.lit ? 1 : 0);
-          gl::DrawElementsInstanced(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.instances.size()));
-          ++g.drawCalls;
-          ++stats_.meshBatches;
-          stats_.instances += static_cast<int>(b.instances.size());
-          stats_.triangles += m.count / 3 * static_cast<int>(b.instances.size());
-          first += b.instances.size();
-        }
-      gl::DepthMask(GL_TRUE);
-      gl::Disable(GL_CULL_FACE);
-    }
-
-    // Particles, trails and 3D text: blended, depth-tested, not depth-written.
-    const ProgramGpu& w = g.P(shaders::Program::World);
-    gl::UseProgram(w.id);
-    gl::Uniform1i(w.texture, 0);
-    gl::ActiveTexture(GL_TEXTURE0);
-    gl::UniformMatrix4fv(w.viewProjection, 1, GL_FALSE, glm::value_ptr(list_.viewProjection));
-    Vec3Uniform(w.eye, list_.eye);
-    g.worldVertices.clear();
-    for (const WorldBatch& b : list_.world) g.worldVertices.insert(g.worldVertices.end(), b.vertices.begin(), b.vertices.end());
-    const glm::vec2 solid = Font::Default() ? Font::Default()->SolidUv() : glm::vec2(-1);
-    const bool guides = !list_.guides.empty() && solid.x >= 0;
-    const std::size_t guideFirst = g.worldVertices.size();
-    if (guides)
-      for (const LineVertex& v : list_.guides) g.worldVertices.push_back({v.position, solid, v.color});
-    if (!g.worldVertices.empty()) {
-      gl::BindVertexArray(g.worldVao);
-      gl::BindBuffer(GL_ARRAY_BUFFER, g.worldVbo);
-      gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.worldVertices.size() * sizeof(WorldVertex)), g.worldVertices.data(),
-                     GL_STREAM_DRAW);
-      gl::Enable(GL_BLEND);
-      gl::Enable(GL_DEPTH_TEST);
-      gl::DepthMask(GL_FALSE);
-      setFog(w, true);
-      std::size_t first = 0;
-      for (const WorldBatch& b : list_.world) {
-        if (b.additive) gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-        else gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        gl::Uniform1i(w.additive, b.additive ? 1 : 0);
-        gl::BindTexture(GL_TEXTURE_2D, g.TextureFor(b.texture));
-        gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(b.vertices.size()));
-        ++g.drawCalls;
-        first += b.vertices.size();
-      }
-      if (guides) {  // on top of everything, so a path shows through the props along it
-        gl::Disable(GL_DEPTH_TEST);
-        gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        setFog(w, false);
-        gl::Uniform1i(w.additive, 0);
-        gl::BindTexture(GL_TEXTURE_2D, g.TextureFor(Font::Default()->Atlas()));
-        gl::DrawArrays(GL_LINES, static_cast<GLint>(guideFirst), static_cast<GLsizei>(list_.guides.size()));
-        ++g.drawCalls;
-      }
-      gl::DepthMask(GL_TRUE);
-    }
+    gl::DepthMask(GL_TRUE);
   }
+}
 
-  // The overlay, in screen units over the whole target.
+// The UI and everything else painted in screen units, over the whole target.
+void Renderer::OverlayPass() {
+  Gpu& g = *gpu_;
+  const glm::vec2 screen(window_->ScreenSize());
   const Overlay& overlay = list_.overlay;
   if (!overlay.Vertices().empty()) {
     g.overlayVertices.clear();
@@ -548,7 +588,7 @@ void Renderer::Draw(Scene& scene) {
     const glm::mat4 ortho = glm::ortho(0.0f, screen.x, 0.0f, screen.y, -1.0f, 1.0f);
     gl::UniformMatrix4fv(w.viewProjection, 1, GL_FALSE, glm::value_ptr(ortho));
     Vec3Uniform(w.eye, glm::vec3(0.0f));
-    setFog(w, false);
+    SetFog(w, list_, false);
     gl::Uniform1i(w.additive, 0);
     gl::Disable(GL_DEPTH_TEST);
     gl::Enable(GL_BLEND);
@@ -565,7 +605,11 @@ void Renderer::Draw(Scene& scene) {
   }
   gl::Disable(GL_BLEND);
   gl::BindVertexArray(0);
+}
 
+// Multisampled pixels resolve into the readable target; a window gets the picture and swaps.
+void Renderer::ResolveAndPresent() {
+  Gpu& g = *gpu_;
   if (g.samples > 0) {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
@@ -578,12 +622,6 @@ void Renderer::Draw(Scene& scene) {
     window_->Swap();
   }
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-  g.Sweep();
-
-  stats_.drawCalls = g.drawCalls;
-  stats_.particles = list_.stats.particles;
-  stats_.culled = list_.stats.culled;
-  drewFrame_ = true;
 }
 
 Bitmap Renderer::Capture() {

@@ -68,6 +68,15 @@ class Renderer : public System {
   struct Gpu;
   bool Init();
   void Fail(std::string why);
+  // The passes of Draw, in order.
+  bool PrepareTarget();
+  bool Gather(Scene& scene);
+  void ClearPass();
+  void SkyPass();
+  void MeshPass();
+  void WorldPass();
+  void OverlayPass();
+  void ResolveAndPresent();
 
   RendererSettings settings_;
   std::unique_ptr<Window> window_;

@@ -156,6 +156,8 @@ void Engine::SetFocus(bool hasFocus) {
   ForEachSystem([&](System& s) { s.FocusChanged(hasFocus); });
 }
 
+// The frame, one phase per line, in the order every component relies on (frame_profile.h says
+// what each phase holds).
 void Engine::Frame(float unscaledSeconds) {
   if (inFrame_) {
     Log::Error("Engine::Frame called from inside a frame; ignored");
@@ -166,6 +168,30 @@ void Engine::Frame(float unscaledSeconds) {
     explicit FrameScope(bool& f) : flag(f) { flag = true; }
     ~FrameScope() { flag = false; }
   } scope(inFrame_);
+  const Stopwatch frame;
+  AdvanceClocks(unscaledSeconds);
+
+  Timed(Phase::Input, [&] { ForEachSystem([&](System& s) { s.FrameBegin(); }); });
+  Timed(Phase::Loading, [&] { LoadRequestedScene(); });                                 // 1.
+  if (scene_) {
+    Scene& scene = *scene_;
+    Timed(Phase::Starts, [&] { RunStarts(scene); });                                    // 2.
+    Timed(Phase::FixedSteps, [&] { RunFixedSteps(scene); });                            // 3.
+    Timed(Phase::FrameSteps, [&] { scene.RunFrames(); });                               // 4.
+    Timed(Phase::Routines, [&] { scene.RunRoutinesAndDelayedCalls(); });                // 5.
+    Timed(Phase::Animation, [&] { ForEachSystem([&](System& s) { s.Animate(scene); }); });
+    Timed(Phase::LateSteps, [&] { scene.RunLateFrames(); });                            // 6.
+    Timed(Phase::Drawing, [&] { Draw(scene); });                                        // 7.
+    Timed(Phase::EndOfFrame, [&] { scene.RunEndOfFrameRoutines(); });                   // 8.
+    Timed(Phase::Destruction, [&] { scene.RunDestruction(); });                         // 9.
+    Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
+  }
+  profile_.AddFrame(frame.Ms());
+}
+
+// The one place a frame's length is bounded: not negative, not a number, nor longer than the
+// longest frame the game clock advances by.
+void Engine::AdvanceClocks(float unscaledSeconds) {
   if (!(unscaledSeconds >= 0.0f) || std::isinf(unscaledSeconds)) unscaledSeconds = 0.0f;
   unscaledSeconds = std::min(unscaledSeconds, Time::kMaxFrameTime);
   ++Time::frameCount;
@@ -173,25 +199,23 @@ void Engine::Frame(float unscaledSeconds) {
   Time::deltaTime = unscaledSeconds * Time::timeScale;
   Time::unscaledTime += unscaledSeconds;
   Time::realtimeSinceStartup = wallClock_ ? WallSeconds() - wallStart_ : Time::unscaledTime;
+}
 
-  ForEachSystem([&](System& s) { s.FrameBegin(); });
+void Engine::LoadRequestedScene() {
+  if (pendingLoad_.empty()) return;
+  const std::string name = std::exchange(pendingLoad_, {});
+  DoLoad(name, std::exchange(pendingBuilder_, nullptr));
+}
 
-  // 1. a requested scene load
-  if (!pendingLoad_.empty()) {
-    const std::string name = std::exchange(pendingLoad_, {});
-    DoLoad(name, std::exchange(pendingBuilder_, nullptr));
-  }
-  if (!scene_) return;
-  Scene& scene = *scene_;
-
-  // 2. before-first-frame steps; asset completions arrive at this frame boundary too
+void Engine::RunStarts(Scene& scene) {
   scene.RunStarts();
   ForEachSystem([&](System& s) { s.FrameBoundary(scene); });
-  scene.RunStarts();
+  scene.RunStarts();  // what the completions made starts in this frame
+}
 
-  // 3. fixed steps
-  // The fixed clock trails the frame's clock: a step's time is the frame's end minus what is left
-  // in the accumulator, so time never runs backwards from a fixed step to the frame step.
+// The fixed clock trails the frame's clock: a step's time is the frame's end minus what is left
+// in the accumulator, so time never runs backwards from a fixed step to the frame step.
+void Engine::RunFixedSteps(Scene& scene) {
   const double frameStart = Time::time;
   const float frameDelta = Time::deltaTime;
   const double frameEnd = frameStart + frameDelta;
@@ -207,20 +231,12 @@ void Engine::Frame(float unscaledSeconds) {
   }
   Time::deltaTime = frameDelta;
   Time::time = frameEnd;
-  ForEachSystem([&](System& s) { s.FixedStepsDone(scene); });
+  ForEachSystem([&](System& s) { s.PhysicsInterpolate(scene); });
+}
 
-  // 4.-6.
-  scene.RunFrames();
-  scene.RunRoutinesAndDelayedCalls();
-  ForEachSystem([&](System& s) { s.BeforeLateFrame(scene); });
-  scene.RunLateFrames();
-  // 7. drawing
+void Engine::Draw(Scene& scene) {
   if (authoringView_) scene.SendDrawGuides();
   ForEachSystem([&](System& s) { s.Draw(scene); });
-  // 8.-9.
-  scene.RunEndOfFrameRoutines();
-  scene.RunDestruction();
-  ForEachSystem([&](System& s) { s.FrameEnd(scene); });
 }
 
 Object& Instantiate(const Template& source, const Vec3& position, const Quat& rotation, Object* parent) {

@@ -8,24 +8,30 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/runtime/frame_profile.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
 
-// A service that takes part in the frame: physics, drawing, audio, asset loading.
+// A service that takes part in the frame: physics, drawing, audio, asset loading. Each hook
+// belongs to one phase of the frame (see frame_profile.h for the phases, in order).
 class System {
  public:
   virtual ~System() = default;
-  virtual void FrameBegin() {}                // before anything else in a frame (input polling)
-  virtual void PhysicsStep(Scene&, float) {}  // after the fixed-step components of each fixed step
-  virtual void FixedStepsDone(Scene&) {}      // after the frame's fixed steps (none or more), before OnFrame
-  virtual void FrameBoundary(Scene&) {}       // after the start step: asset callbacks arrive here
-  virtual void BeforeLateFrame(Scene&) {}     // after step 5, before the after-frame steps (animation)
-  virtual void Draw(Scene&) {}                // step 7
-  virtual void SceneDiscarding(Scene&) {}     // before the scene's objects go
-  virtual void SceneLoaded(Scene&) {}         // after a new scene is built and created
-  virtual void FrameEnd(Scene&) {}            // after destruction
+  virtual void FrameBegin() {}                     // input: window events, the player's fingers
+  virtual void FrameBoundary(Scene&) {}            // starts: asset completions, the frame's touches
+  virtual void PhysicsStep(Scene&, float) {}       // fixedSteps: after the fixed-step components of each step
+  virtual void PhysicsInterpolate(Scene& s) { FixedStepsDone(s); }  // fixedSteps: once after the frame's steps (none or more)
+  virtual void Animate(Scene& s) { BeforeLateFrame(s); }            // animation: after routines, before the after-frame steps
+  virtual void Draw(Scene&) {}                     // drawing
+  virtual void FrameEnd(Scene&) {}                 // services: after destruction
+  virtual void SceneDiscarding(Scene&) {}          // loading: before the scene's objects go
+  virtual void SceneLoaded(Scene&) {}              // loading: after a new scene is built and created
   virtual void FocusChanged(bool /*hasFocus*/) {}  // the application gained or lost focus
+  // The names PhysicsInterpolate and Animate had before; services written against them still
+  // work. New code overrides the phase names above.
+  virtual void FixedStepsDone(Scene&) {}
+  virtual void BeforeLateFrame(Scene&) {}
 };
 
 struct EngineSettings {
@@ -71,9 +77,14 @@ class Engine {
   std::uint64_t SceneLoadCount() const { return sceneLoads_; }
 
   // ---- frames ----
-  // One frame with `unscaledSeconds` of real time (negative or not a number counts as 0).
-  // Calling it from inside a frame does nothing.
+  // One frame with `unscaledSeconds` of real time (negative or not a number counts as 0, and more
+  // than Time::kMaxFrameTime counts as that). Calling it from inside a frame does nothing.
   void Frame(float unscaledSeconds);
+  // Mean and worst time of each phase over the frames run so far.
+  const FrameProfile& Profile() const { return profile_; }
+  // Whether the profile shows over the game in a window (F3 switches it).
+  bool ProfileShown() const { return profileShown_; }
+  void SetProfileShown(bool on) { profileShown_ = on; }
   bool InFrame() const { return inFrame_; }
   // One frame with the settings' fixed frame time (headless runs and tests).
   void Frame() { Frame(settings_.fixedFrameSeconds); }
@@ -102,7 +113,7 @@ class Engine {
   template <class T>
   T* GetSystem() const {
     for (const auto& s : systems_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+      if (auto* t = As<T>(s.get())) return t;
     return nullptr;
   }
 
@@ -112,6 +123,18 @@ class Engine {
 
  private:
   bool DoLoad(const std::string& name, SceneBuilder prepared = {});
+  // The frame's phases, one call each.
+  void AdvanceClocks(float unscaledSeconds);
+  void LoadRequestedScene();
+  void RunStarts(Scene& scene);
+  void RunFixedSteps(Scene& scene);
+  void Draw(Scene& scene);
+  template <class F>
+  void Timed(Phase phase, F&& run) {
+    const Stopwatch watch;
+    run();
+    profile_.Add(phase, watch.Ms());
+  }
   // By index: a service may add another one from inside its callback (first use of the store
   // from an asset completion, for example), which would invalidate a range-for.
   template <class F>
@@ -134,6 +157,8 @@ class Engine {
   bool focus_ = true;
   bool quit_ = false;
   bool authoringView_ = false;
+  bool profileShown_ = false;
+  FrameProfile profile_;
   bool inFrame_ = false;
   bool loading_ = false;  // a scene is being discarded or built
 };

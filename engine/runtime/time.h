@@ -9,6 +9,7 @@ struct Time {
   static constexpr float kFixedStep = 0.02f;  // seconds per physics step
   // The longest frame the game clock advances by: after a stall (a window drag, a debugger) the
   // game catches up by at most this much, so it never runs hundreds of physics steps at once.
+  // Engine::Frame is the one place it is applied.
   static constexpr float kMaxFrameTime = 1.0f / 3.0f;
 
   static inline float deltaTime = 0.0f;          // scaled seconds since the last frame; the fixed step inside a fixed step

@@ -29,6 +29,15 @@ struct Contact;   // engine/physics
 
 using RoutineId = std::uint64_t;
 
+// A component's life, in order. It never goes back a stage.
+enum class Stage : std::uint8_t {
+  Attached,    // on its object, not yet created (the object is inactive, or a build is under way)
+  Created,     // OnCreate has run; OnStart comes before its first frame
+  Started,     // OnStart has run: it takes its steps while enabled on an active object
+  Destroying,  // Destroy was called on it; its callbacks run at the end of the frame
+  Gone,        // its destruction callbacks have run (or it went before it was created)
+};
+
 class Component : public Identity {
  public:
   Component() = default;
@@ -41,8 +50,9 @@ class Component : public Identity {
   void SetEnabled(bool enabled);
   // Created, enabled, on an object active in the hierarchy, and not being destroyed.
   bool IsActiveAndEnabled() const;
-  bool IsCreated() const { return created_; }
-  bool IsDestroying() const { return destroying_; }
+  bool IsCreated() const { return stage_ >= Stage::Created && stage_ <= Stage::Destroying; }
+  bool IsDestroying() const { return stage_ >= Stage::Destroying; }
+  Stage GetStage() const { return stage_; }
 
   // ---- moments; every default does nothing ----
   virtual void OnCreate() {}                        // at creation (fields from data are already set)
@@ -81,14 +91,12 @@ class Component : public Identity {
   friend class Object;
   friend class Scene;
   Object* object_ = nullptr;
+  Stage stage_ = Stage::Attached;
   bool enabled_ = true;
-  bool created_ = false;
-  bool started_ = false;
-  bool destroying_ = false;
-  bool takingPart_ = false;  // last OnEnable/OnDisable state sent
-  bool queuedForStart_ = false;
-  bool gone_ = false;      // destruction callbacks have run
-  bool stepping_ = false;  // started, taking part, and neither it nor its object is being destroyed
+  // Whether the last of OnEnable/OnDisable sent was OnEnable: the two always come in pairs, and
+  // a component destroyed while taking part gets its OnDisable at the end of the frame.
+  bool enableSent_ = false;
+  std::uint8_t hooks_ = 0;  // the scene's moment lists it is in
 };
 
 }  // namespace engine

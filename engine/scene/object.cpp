@@ -65,6 +65,13 @@ Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move
 
 Object::~Object() = default;
 
+void Object::SetTag(engine::Tag tag) {
+  if (tag == tag_) return;
+  const engine::Tag before = tag_;
+  tag_ = tag;
+  scene_->TagChanged(*this, before);
+}
+
 void Object::SetLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
 
 void Object::SetActive(bool active) {
@@ -102,6 +109,7 @@ void Object::SetParent(Object* parent, bool keepWorldPose) {
   oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
   parent_ = parent;
   (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
+  scene_->HierarchyChanged();
   if (keepWorldPose) {
     SetPosition(worldPos);
     SetRotation(worldRot);
@@ -200,10 +208,9 @@ Component& Object::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
   components_.push_back(std::move(component));
+  scene_->Register(c);
   if (destroying_) {
-    // Too late to take part; it goes with its object.
-    c.destroying_ = true;
-    if (removed_) c.gone_ = true;
+    c.stage_ = Stage::Gone;  // too late to take part; it goes with its object
   } else if (activeInHierarchy_) {
     if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
     else scene_->CreateComponent(c);
@@ -220,7 +227,7 @@ void Component::SetEnabled(bool enabled) {
 }
 
 bool Component::IsActiveAndEnabled() const {
-  return created_ && enabled_ && !destroying_ && object_->ActiveInHierarchy() && !object_->IsDestroying();
+  return IsCreated() && stage_ != Stage::Destroying && enabled_ && object_->ActiveInHierarchy() && !object_->IsDestroying();
 }
 
 RoutineId Component::StartRoutine(Routine routine) { return GetScene().StartRoutine(*this, std::move(routine)); }

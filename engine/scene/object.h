@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/scene/component.h"
+#include "engine/scene/tag.h"
+#include "engine/scene/type_test.h"
 
 namespace engine {
 
@@ -30,6 +32,12 @@ Quat AngleAxis(float degrees, const Vec3& axis);
 Quat LookRotation(const Vec3& forward, const Vec3& up);
 inline constexpr Quat kIdentity{1.0f, 0.0f, 0.0f, 0.0f};  // (w, x, y, z)
 
+// Counts the objects that searches through the tree visit (child searches, finding by name).
+// Tests read it to prove that a frame's work does not grow with what merely exists.
+struct TreeWalks {
+  static inline std::uint64_t objectsVisited = 0;
+};
+
 class Object : public Identity {
  public:
   explicit Object(Scene& scene, std::string name);
@@ -38,9 +46,13 @@ class Object : public Identity {
   // ---- identity ----
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
-  const std::string& Tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
-  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  const std::string& Tag() const { return tag_.Text(); }
+  engine::Tag GetTag() const { return tag_; }
+  void SetTag(std::string_view tag) { SetTag(engine::Tag(tag)); }
+  void SetTag(engine::Tag tag);
+  bool CompareTag(engine::Tag tag) const { return tag_ == tag; }  // one integer compare
+  bool CompareTag(std::string_view tag) const { return tag_.Text() == tag; }
+  bool CompareTag(const char* tag) const { return tag_.Text() == tag; }
   int Layer() const { return layer_; }
   void SetLayer(int layer);  // 0 to 31; others are clamped
   Scene& GetScene() const { return *scene_; }
@@ -109,20 +121,21 @@ class Object : public Identity {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (!c->destroying_)
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (!c->IsDestroying())
+        if (T* t = As<T>(c.get())) return t;
     return nullptr;
   }
   template <class T>
   void GetComponents(std::vector<T*>& out) const {
     for (const auto& c : components_)
-      if (!c->destroying_)
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+      if (!c->IsDestroying())
+        if (T* t = As<T>(c.get())) out.push_back(t);
   }
   // Depth first from this object; inactive objects are skipped unless includeInactive.
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy_) return nullptr;
+    ++TreeWalks::objectsVisited;
     if (T* t = GetComponent<T>()) return t;
     for (Object* child : children_)
       if (T* t = child->GetComponentInChildren<T>(includeInactive)) return t;
@@ -154,6 +167,7 @@ class Object : public Identity {
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
+    ++TreeWalks::objectsVisited;
     GetComponents(out);
     for (Object* child : children_) child->CollectInChildren(out, includeInactive);
   }
@@ -161,7 +175,9 @@ class Object : public Identity {
 
   Scene* scene_;
   std::string name_;
-  std::string tag_ = "Untagged";
+  engine::Tag tag_;
+  std::uint64_t serial_ = 0;
+  std::size_t slot_ = 0;  // its place in the scene's object list  // creation order within its scene: the order of the tag lists
   int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;

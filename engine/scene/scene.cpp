@@ -1,6 +1,9 @@
 #include "engine/scene/scene.h"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
+#include <unordered_map>
 
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
@@ -25,6 +28,8 @@ Scene::~Scene() {
 Object& Scene::CreateObject(std::string name, Object* parent) {
   objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
   Object& o = *objects_.back();
+  o.serial_ = ++lastSerial_;
+  o.slot_ = objects_.size() - 1;
   if (building_ > 0) o.buildSerial_ = buildSerial_;
   if (parent) {
     o.parent_ = parent;
@@ -55,7 +60,8 @@ void Scene::Build(const std::function<void()>& build) {
   // build. Objects are made parents first, so this is parents before children, in the order the
   // build (or the file) gives them.
   std::vector<Ref<Object>> made;
-  for (std::size_t i = firstNew; i < objects_.size(); ++i) made.emplace_back(objects_[i].get());
+  for (std::size_t i = firstNew; i < objects_.size(); ++i)
+    if (objects_[i]) made.emplace_back(objects_[i].get());
   std::vector<Ref<Object>> touched;
   touched.swap(buildTouched_);
   for (auto& ref : made)
@@ -98,17 +104,21 @@ void Scene::Destroy(Object& object, float delay) {
     Object* o = stack.back();
     stack.pop_back();
     o->destroying_ = true;
-    for (auto& c : o->components_) UpdateStepping(*c);
     for (Object* c : o->children_) stack.push_back(c);
   }
   pendingObjects_.emplace_back(&object);
 }
 
 void Scene::Destroy(Component& component) {
-  if (component.destroying_) return;
-  component.destroying_ = true;
-  UpdateStepping(component);
+  if (component.IsDestroying()) return;
+  MarkDestroying(component);
   pendingComponents_.emplace_back(&component);
+}
+
+void Scene::MarkDestroying(Component& c) {
+  // One that was never created has no callbacks to run: it is gone at once.
+  if (c.stage_ == Stage::Attached) c.stage_ = Stage::Gone;
+  else if (c.stage_ < Stage::Destroying) c.stage_ = Stage::Destroying;
 }
 
 Object* Scene::Find(std::string_view nameOrPath) const {
@@ -121,22 +131,190 @@ Object* Scene::Find(std::string_view nameOrPath) const {
   }
   if (slash != std::string_view::npos) return nullptr;
   // A plain name: any active object in the scene.
-  for (const auto& o : objects_)
+  for (const auto& o : objects_) {
+    if (!o) continue;
+    ++TreeWalks::objectsVisited;
     if (o->Name() == nameOrPath && o->ActiveInHierarchy() && !o->destroying_) return o.get();
+  }
   return nullptr;
+}
+
+// ---------------------------------------------------------------- the moment lists
+
+// Which moments a component's class overrides. GCC can read the function a virtual call would
+// reach from a bound member pointer; a moment whose function is still Component's empty default
+// is left out. Other compilers put every component in every list, which is correct, only slower.
+std::uint8_t Scene::HooksOf(Component& c) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using Fn = void (*)(Component*);
+  using VoidHook = void (Component::*)();
+  static Component probe;  // reaches only the defaults
+  const auto overrides = [&](VoidHook hook) { return (Fn)(c.*hook) != (Fn)(probe.*hook); };
+  using FocusHook = void (Component::*)(bool);
+  using FocusFn = void (*)(Component*, bool);
+  const FocusHook focus = &Component::OnFocus;
+  std::uint8_t mask = 0;
+  if (overrides(&Component::OnFixedStep)) mask |= 1u << kFixedHook;
+  if (overrides(&Component::OnFrame)) mask |= 1u << kFrameHook;
+  if (overrides(&Component::OnLateFrame)) mask |= 1u << kLateHook;
+  if (overrides(&Component::OnDrawGuides)) mask |= 1u << kGuidesHook;
+  if ((FocusFn)(c.*focus) != (FocusFn)(probe.*focus)) mask |= 1u << kFocusHook;
+  return mask;
+#pragma GCC diagnostic pop
+#else
+  (void)c;
+  return (1u << kHookCount) - 1;
+#endif
+}
+
+// ---------------------------------------------------------------- the tag registry
+
+namespace {
+bool Findable(const Object& o) { return o.ActiveInHierarchy() && !o.IsDestroying(); }
+}  // namespace
+
+std::vector<Object*>* Scene::TagList(engine::Tag tag) {
+  if (tag.Id() == engine::Tag::kUntagged) return nullptr;  // most objects: no list, searched
+  if (byTag_.size() <= tag.Id()) byTag_.resize(tag.Id() + 1);
+  return &byTag_[tag.Id()];
+}
+
+void Scene::TagChanged(Object& o, engine::Tag before) {
+  if (o.removed_) return;
+  if (auto* old = TagList(before)) {
+    auto it = std::find(old->rbegin(), old->rend(), &o);  // usually the newest: near the end
+    if (it != old->rend()) old->erase(std::next(it).base());
+  }
+  if (auto* now = TagList(o.tag_)) {
+    auto at = std::upper_bound(now->begin(), now->end(), o.serial_,
+                               [](std::uint64_t serial, const Object* x) { return serial < x->serial_; });
+    now->insert(at, &o);
+  }
 }
 
 Object* Scene::FindWithTag(std::string_view tag) const {
-  for (const auto& o : objects_)
-    if (o->CompareTag(tag) && o->ActiveInHierarchy() && !o->destroying_) return o.get();
-  return nullptr;
+  bool known = false;
+  const engine::Tag t = engine::Tag::Existing(tag, known);
+  return known ? FindWithTag(t) : nullptr;  // a text never used as a tag is on no object
 }
 
 std::vector<Object*> Scene::FindAllWithTag(std::string_view tag) const {
+  bool known = false;
+  const engine::Tag t = engine::Tag::Existing(tag, known);
+  return known ? FindAllWithTag(t) : std::vector<Object*>{};
+}
+
+Object* Scene::FindWithTag(engine::Tag tag) const {
+  if (tag.Id() == engine::Tag::kUntagged) {
+    for (const auto& o : objects_) {
+      if (!o) continue;
+      ++TreeWalks::objectsVisited;
+      if (o->tag_ == tag && Findable(*o)) return o.get();
+    }
+    return nullptr;
+  }
+  if (tag.Id() >= byTag_.size()) return nullptr;
+  for (Object* o : byTag_[tag.Id()])
+    if (Findable(*o)) return o;
+  return nullptr;
+}
+
+std::vector<Object*> Scene::FindAllWithTag(engine::Tag tag) const {
   std::vector<Object*> out;
-  for (const auto& o : objects_)
-    if (o->CompareTag(tag) && o->ActiveInHierarchy() && !o->destroying_) out.push_back(o.get());
+  if (tag.Id() == engine::Tag::kUntagged) {
+    for (const auto& o : objects_) {
+      if (!o) continue;
+      ++TreeWalks::objectsVisited;
+      if (o->tag_ == tag && Findable(*o)) out.push_back(o.get());
+    }
+    return out;
+  }
+  if (tag.Id() < byTag_.size())
+    for (Object* o : byTag_[tag.Id()])
+      if (Findable(*o)) out.push_back(o);
   return out;
+}
+
+// ---------------------------------------------------------------- the type registry
+
+std::size_t Scene::TypeQuery::NextSlot() {
+  static std::atomic<std::size_t> next{0};
+  return next++;
+}
+
+void Scene::Register(Component& c) {
+  const std::type_info* type = &typeid(c);
+  auto [it, added] = typeIndex_.try_emplace(type, types_.size());
+  if (added) types_.push_back({type, {}, {}, 0, false});
+  TypeList& list = types_[it->second];
+  list.members.push_back(&c);
+  list.sortedAt = 0;  // sorted again when next asked
+}
+
+void Scene::SortInTreeOrder(std::vector<Component*>& list) const {
+  if (list.size() < 2) return;
+  // A component's place in a depth-first walk: the sibling index of each object from its root
+  // down (each plus one), then 0 and the component's index on its object, so an object's own
+  // components come before its children's.
+  std::unordered_map<const Object*, std::uint32_t> siblingIndex;
+  const auto indexOf = [&](const Object& o) {
+    if (auto it = siblingIndex.find(&o); it != siblingIndex.end()) return it->second;
+    const auto& siblings = o.parent_ ? o.parent_->children_ : roots_;
+    for (std::size_t i = 0; i < siblings.size(); ++i) siblingIndex.emplace(siblings[i], static_cast<std::uint32_t>(i));
+    auto it = siblingIndex.find(&o);
+    return it != siblingIndex.end() ? it->second : std::numeric_limits<std::uint32_t>::max();
+  };
+  struct Keyed {
+    std::vector<std::uint32_t> key;
+    Component* c;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(list.size());
+  for (Component* c : list) {
+    Keyed k{{}, c};
+    for (const Object* o = c->object_; o; o = o->parent_) k.key.push_back(indexOf(*o) + 1);
+    std::reverse(k.key.begin(), k.key.end());
+    const auto& own = c->object_->components_;
+    std::uint32_t at = 0;
+    while (at < own.size() && own[at].get() != c) ++at;
+    k.key.push_back(0);
+    k.key.push_back(at);
+    keyed.push_back(std::move(k));
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+  for (std::size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].c;
+}
+
+void Scene::Gather(const TypeQuery& query, bool includeInactive, const std::function<bool(Component&)>& visit) const {
+  const std::vector<Component*>* members = nullptr;
+  std::vector<Component*> merged;  // when components of several concrete types answer
+  for (TypeList& list : types_) {
+    if (list.members.empty()) continue;
+    if (list.isA.size() <= query.slot) list.isA.resize(query.slot + 1, -1);
+    std::int8_t& known = list.isA[query.slot];
+    if (known < 0) known = query.isA(*list.members.front()) ? 1 : 0;
+    if (known == 0) continue;
+    if (list.sortedAt != hierarchyChanges_) {
+      SortInTreeOrder(list.members);
+      list.sortedAt = hierarchyChanges_;
+    }
+    if (!members) {
+      members = &list.members;
+    } else {
+      if (merged.empty()) merged = *members;
+      merged.insert(merged.end(), list.members.begin(), list.members.end());
+      members = &merged;
+    }
+  }
+  if (!members) return;
+  if (members == &merged) SortInTreeOrder(merged);
+  for (Component* c : *members) {
+    if (c->IsDestroying()) continue;
+    if (!includeInactive && !c->object_->ActiveInHierarchy()) continue;
+    if (!visit(*c)) return;
+  }
 }
 
 // ---------------------------------------------------------------- creation and taking part
@@ -148,33 +326,28 @@ void Scene::CreateTree(Object& root) {
 }
 
 void Scene::CreateComponent(Component& c) {
-  if (c.created_ || c.destroying_ || !c.object_->ActiveInHierarchy() || c.object_->destroying_) return;
+  if (c.stage_ != Stage::Attached || !c.object_->ActiveInHierarchy() || c.object_->destroying_) return;
   bool keep = true;
   Guard(c, "creation", [&] { keep = c.BeforeCreate(); });
-  if (!keep || c.destroying_) return;
-  c.created_ = true;
-  live_.push_back(&c);
+  if (!keep || c.stage_ != Stage::Attached) return;
+  c.stage_ = Stage::Created;
+  c.hooks_ = HooksOf(c);
+  for (std::size_t h = 0; h < kHookCount; ++h)
+    if (c.hooks_ & (1u << h)) hooks_[h].push_back(&c);
   Guard(c, "creation", [&] { c.OnCreate(); });
-  UpdateTakingPart(c);
-  if (!c.queuedForStart_) {
-    c.queuedForStart_ = true;
-    startQueue_.emplace_back(&c);
-  }
+  UpdateTakingPart(c);  // queues it for its first frame when it takes part
 }
 
 void Scene::UpdateTakingPart(Component& c) {
-  const bool now = c.created_ && c.enabled_ && !c.destroying_ && c.object_->ActiveInHierarchy() && !c.object_->destroying_;
-  if (now != c.takingPart_) {
-    c.takingPart_ = now;
-    UpdateStepping(c);
-    if (now) Guard(c, "enable", [&] { c.OnEnable(); });
-    else Guard(c, "disable", [&] { c.OnDisable(); });
-  }
-  UpdateStepping(c);
-}
-
-void Scene::UpdateStepping(Component& c) {
-  c.stepping_ = c.started_ && c.takingPart_ && !c.destroying_ && !c.object_->destroying_;
+  const bool now = (c.stage_ == Stage::Created || c.stage_ == Stage::Started) && c.enabled_ &&
+                   c.object_->ActiveInHierarchy() && !c.object_->destroying_;
+  if (now == c.enableSent_) return;
+  c.enableSent_ = now;
+  // One that was created but has not started yet starts before its next frame; the start queue
+  // holds only components that take part, so one on an inactive object costs no frame anything.
+  if (now && c.stage_ == Stage::Created) startQueue_.emplace_back(&c);
+  if (now) Guard(c, "enable", [&] { c.OnEnable(); });
+  else Guard(c, "disable", [&] { c.OnDisable(); });
 }
 
 // ---------------------------------------------------------------- faults
@@ -209,6 +382,7 @@ void Scene::Guard(Component& component, const char* moment, const std::function<
 namespace {
 // A component whose destruction is under way takes no further steps, routines or delayed calls.
 bool Halted(const Component* c) { return !c || c->IsDestroying() || c->GetObject().IsDestroying(); }
+
 }  // namespace
 
 // ---------------------------------------------------------------- frame steps
@@ -219,24 +393,24 @@ void Scene::RunStarts() {
   queue.swap(startQueue_);
   for (auto& ref : queue) {
     Component* c = ref.Get();
-    if (!c || c->started_ || Halted(c)) continue;
-    if (c->takingPart_) {
-      c->started_ = true;
-      UpdateStepping(*c);
-      Guard(*c, "start", [&] { c->OnStart(); });
-    } else {
-      startQueue_.push_back(ref);  // starts when it first takes part
-    }
+    if (!c || c->stage_ != Stage::Created || Halted(c)) continue;
+    if (!c->enableSent_) continue;  // queued again when it takes part
+    c->stage_ = Stage::Started;
+    Guard(*c, "start", [&] { c->OnStart(); });
   }
 }
 
-// The per-frame hot path: one flag test and one virtual call per component. Components made
+// The per-frame hot path: a stage test and one virtual call per component: started, taking
+// part, and neither it nor its object being destroyed. Components made
 // during the pass wait for the next one.
-#define STAMPEDO_RUN_STEP(method, moment)                                   \
-  const std::size_t count = live_.size();                                   \
+#define STAMPEDO_RUN_STEP(hook, method, moment)                                 \
+  const auto& list = hooks_[hook];                                          \
+  const std::size_t count = list.size();                                    \
   for (std::size_t i = 0; i < count; ++i) {                                 \
-    Component* c = live_[i];                                                \
-    if (!c->stepping_) continue;                                            \
+    Component* c = list[i];                                                 \
+    if (!c || c->stage_ != Stage::Started || !c->enableSent_ ||             \
+        c->object_->destroying_)                                            \
+      continue;                                                             \
     try {                                                                   \
       c->method();                                                          \
     } catch (const std::exception& e) {                                     \
@@ -246,17 +420,18 @@ void Scene::RunStarts() {
     }                                                                       \
   }
 
-void Scene::RunFixedSteps() { STAMPEDO_RUN_STEP(OnFixedStep, "fixed step") }
-void Scene::RunFrames() { STAMPEDO_RUN_STEP(OnFrame, "frame") }
-void Scene::RunLateFrames() { STAMPEDO_RUN_STEP(OnLateFrame, "after frame") }
-void Scene::SendDrawGuides() { STAMPEDO_RUN_STEP(OnDrawGuides, "guides") }
+void Scene::RunFixedSteps() { STAMPEDO_RUN_STEP(kFixedHook, OnFixedStep, "fixed step") }
+void Scene::RunFrames() { STAMPEDO_RUN_STEP(kFrameHook, OnFrame, "frame") }
+void Scene::RunLateFrames() { STAMPEDO_RUN_STEP(kLateHook, OnLateFrame, "after frame") }
+void Scene::SendDrawGuides() { STAMPEDO_RUN_STEP(kGuidesHook, OnDrawGuides, "guides") }
 #undef STAMPEDO_RUN_STEP
 
 void Scene::SendFocus(bool hasFocus) {
-  const std::size_t count = live_.size();
+  const auto& list = hooks_[kFocusHook];
+  const std::size_t count = list.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Component* c = live_[i];
-    if (!c->takingPart_ || Halted(c)) continue;
+    Component* c = list[i];
+    if (!c || !c->enableSent_ || Halted(c)) continue;
     Guard(*c, "focus", [&] { c->OnFocus(hasFocus); });
   }
 }
@@ -265,7 +440,7 @@ void Scene::SendFocus(bool hasFocus) {
 
 RoutineId Scene::StartRoutine(Component& owner, Routine routine) {
   if (!routine.Valid()) return 0;
-  if (owner.destroying_ || owner.object_->destroying_) return 0;  // Routine's destructor frees it
+  if (Halted(&owner)) return 0;  // Routine's destructor frees it
   RoutineEntry e{++lastRoutineId_, routine.Release(), Ref<Component>(&owner), Time::frameCount, 0.0};
   routines_.push_back(e);
   ResumeRoutine(routines_.size() - 1);
@@ -341,7 +516,7 @@ void Scene::StopAllRoutines(Component& owner) {
 }
 
 void Scene::Invoke(Component& owner, const std::string& name, float seconds, std::function<void()> fn) {
-  if (owner.destroying_ || owner.object_->destroying_) return;
+  if (Halted(&owner)) return;
   delayed_.push_back({Ref<Component>(&owner), name, Time::time + seconds, std::move(fn)});
 }
 
@@ -421,10 +596,10 @@ void Scene::RunEndOfFrameRoutines() {
 // ---------------------------------------------------------------- destruction
 
 void Scene::DestroyComponentNow(Component& c) {
-  if (c.gone_) return;
-  c.gone_ = true;
+  if (c.stage_ == Stage::Gone) return;
+  c.stage_ = Stage::Gone;
   UpdateTakingPart(c);  // sends OnDisable if it was taking part
-  if (c.created_) Guard(c, "destruction", [&] { c.OnDestroy(); });
+  Guard(c, "destruction", [&] { c.OnDestroy(); });  // it was created: else it went at once
   DropRoutinesOf(c);
 }
 
@@ -444,9 +619,10 @@ void Scene::DestroyNow(Object& root) {
   for (Object* o : order) {
     if (o->removed_) continue;
     o->removed_ = true;
+    doomed_.push_back(o);
     for (std::size_t k = 0; k < o->components_.size(); ++k) {
       Component& c = *o->components_[k];
-      c.destroying_ = true;
+      MarkDestroying(c);
       DestroyComponentNow(c);
     }
   }
@@ -471,20 +647,55 @@ void Scene::RunDestruction() {
     std::vector<Ref<Component>> components;
     components.swap(pendingComponents_);
     for (auto& ref : components)
-      if (Component* c = ref.Get(); c && !c->object_->destroying_) DestroyComponentNow(*c);
+      if (Component* c = ref.Get(); c && !c->object_->destroying_) {
+        DestroyComponentNow(*c);
+        trimmed_.push_back(c->object_);
+      }
     for (auto& ref : objects)
       if (Object* o = ref.Get(); o && !o->removed_) DestroyNow(*o);
   }
   FreeDestroyed();
 }
 
+void Scene::Forget(Component& c) {
+  hooksWithDead_ |= c.hooks_;
+  if (auto it = typeIndex_.find(&typeid(c)); it != typeIndex_.end()) types_[it->second].hasDead = true;
+}
+
 void Scene::FreeDestroyed() {
+  // Only what went this frame is touched: the cost follows the destruction, not the scene.
   // First forget raw pointers, then release the owners.
-  std::erase_if(live_, [](Component* c) { return c->destroying_ || c->object_->destroying_; });
-  for (auto& o : objects_)
-    if (!o->destroying_)
-      std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroying_; });
-  std::erase_if(objects_, [](const std::unique_ptr<Object>& o) { return o->destroying_; });
+  for (Object* o : trimmed_) {
+    if (o->removed_) continue;  // the whole object goes below
+    for (auto& c : o->components_)
+      if (c->stage_ == Stage::Gone) Forget(*c);
+  }
+  for (Object* o : doomed_) {
+    for (auto& c : o->components_) Forget(*c);
+    if (auto* list = TagList(o->tag_)) std::erase(*list, o);
+  }
+  for (std::size_t h = 0; h < kHookCount; ++h)
+    if (hooksWithDead_ & (1u << h)) std::erase_if(hooks_[h], [](const Component* c) { return c->stage_ == Stage::Gone; });
+  hooksWithDead_ = 0;
+  for (TypeList& list : types_)
+    if (list.hasDead) {
+      std::erase_if(list.members, [](const Component* c) { return c->stage_ == Stage::Gone; });
+      list.hasDead = false;
+    }
+  for (Object* o : trimmed_)
+    if (!o->removed_) std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->stage_ == Stage::Gone; });
+  trimmed_.clear();
+  for (Object* o : doomed_) {
+    objects_[o->slot_].reset();
+    ++deadObjects_;
+  }
+  doomed_.clear();
+  // Close up the lists once half of them is empty slots.
+  if (deadObjects_ > 32 && deadObjects_ * 2 > objects_.size()) {
+    std::erase(objects_, nullptr);
+    for (std::size_t i = 0; i < objects_.size(); ++i) objects_[i]->slot_ = i;
+    deadObjects_ = 0;
+  }
 }
 
 }  // namespace engine

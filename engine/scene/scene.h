@@ -1,9 +1,17 @@
 // A scene owns its objects, their components, and the routines and delayed calls they started.
 // Discarding a scene destroys all of it; nothing of it stays live.
+//
+// Nothing a frame does walks the scene: the scene keeps lists as components and objects come and
+// go (the way groups are kept in other engines): one list per moment (fixed step, frame, after
+// frame, guides, focus) of the components whose class uses it, one per concrete component type
+// for finding by type, and one per tag for finding by tag. A frame's cost follows what moves.
 #pragma once
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/scene/object.h"
@@ -37,24 +45,36 @@ class Scene {
   void Destroy(Component& component);
 
   const std::vector<Object*>& Roots() const { return roots_; }
-  std::size_t ObjectCount() const { return objects_.size(); }
-  // The first active object with that name (or path from a root, "Rig/Bull"), or nullptr.
+  std::size_t ObjectCount() const { return objects_.size() - deadObjects_; }
+  // The first active object with that name (or path from a root, "Rig/Bull"), or nullptr. By a
+  // plain name it searches the whole scene: not for per-frame use.
   Object* Find(std::string_view nameOrPath) const;
+
+  // ---- finding by tag and by type, from registries kept as objects and components come and go ----
+  // The first active object with that tag, in creation order, or nullptr.
   Object* FindWithTag(std::string_view tag) const;
+  Object* FindWithTag(engine::Tag tag) const;
   std::vector<Object*> FindAllWithTag(std::string_view tag) const;
+  std::vector<Object*> FindAllWithTag(engine::Tag tag) const;
+  // Components that are a T (or derive from one), in hierarchy order (depth first, as a walk from
+  // the roots would meet them); only on objects active in the hierarchy unless includeInactive.
+  // The cost grows with the number of such components, not with the scene.
   template <class T>
   T* FindComponent(bool includeInactive = false) const {
-    for (Object* r : roots_)
-      if (T* t = r->GetComponentInChildren<T>(includeInactive)) return t;
-    return nullptr;
+    T* found = nullptr;
+    Gather(TypeQuery::Of<T>(), includeInactive, [&](Component& c) {
+      found = As<T>(&c);
+      return false;
+    });
+    return found;
   }
   template <class T>
   std::vector<T*> FindComponents(bool includeInactive = false) const {
     std::vector<T*> out;
-    for (Object* r : roots_) {
-      auto part = r->GetComponentsInChildren<T>(includeInactive);
-      out.insert(out.end(), part.begin(), part.end());
-    }
+    Gather(TypeQuery::Of<T>(), includeInactive, [&](Component& c) {
+      out.push_back(As<T>(&c));
+      return true;
+    });
     return out;
   }
 
@@ -111,12 +131,41 @@ class Scene {
     double due;
   };
 
+  // A type query: how a template asks the registry for the components that are a T.
+  struct TypeQuery {
+    std::size_t slot;                       // a small number per asked-for type
+    bool (*isA)(const Component&);
+    template <class T>
+    static TypeQuery Of() {
+      static const std::size_t slot = NextSlot();
+      return {slot, [](const Component& c) { return IsA<T>(c); }};
+    }
+    static std::size_t NextSlot();
+  };
+  // One list per concrete component type; kept in hierarchy order, sorted again only after
+  // something was added to it or the hierarchy changed.
+  struct TypeList {
+    const std::type_info* type;
+    std::vector<Component*> members;
+    std::vector<std::int8_t> isA;           // per query slot: -1 not known yet, 0 no, 1 yes
+    std::uint64_t sortedAt = 0;             // the hierarchy change count it was sorted at
+    bool hasDead = false;                   // holds components that are about to be freed
+  };
+  // Calls visit(component) in hierarchy order until it returns false.
+  void Gather(const TypeQuery& query, bool includeInactive, const std::function<bool(Component&)>& visit) const;
+  void Register(Component& c);
+  void SortInTreeOrder(std::vector<Component*>& list) const;
+  void TagChanged(Object& o, engine::Tag before);
+  std::vector<Object*>* TagList(engine::Tag tag);
+  void HierarchyChanged() { ++hierarchyChanges_; }
+
   void CreateTree(Object& root);  // runs creation for components not yet created, parents first
   void CreateComponent(Component& c);
   void UpdateTakingPart(Component& c);
   void DestroyNow(Object& object);
   void DestroyComponentNow(Component& c);
-  void UpdateStepping(Component& c);
+  void MarkDestroying(Component& c);
+  void Forget(Component& c);  // drops it from the lists before it is freed
   void NoteTouchedDuringBuild(Object& o);
   void ResumeRoutine(std::size_t index);
   void StopEntry(RoutineEntry& e);
@@ -125,12 +174,27 @@ class Scene {
   void FreeDestroyed();
 
   std::string name_;
+  // In creation order. A freed object leaves an empty slot (so freeing costs nothing per object
+  // still there); the list closes up once half of it is empty.
   std::vector<std::unique_ptr<Object>> objects_;
+  std::size_t deadObjects_ = 0;
   std::vector<Object*> roots_;
-  std::vector<Component*> live_;  // created components in creation order
+  // Created components that have a use for a moment, one list per moment, in creation order: a
+  // component that does nothing each frame costs the frame nothing.
+  enum Hook : std::uint8_t { kFixedHook, kFrameHook, kLateHook, kGuidesHook, kFocusHook, kHookCount };
+  static std::uint8_t HooksOf(Component& c);  // a bit per moment it overrides
+  std::array<std::vector<Component*>, kHookCount> hooks_;
+  std::uint8_t hooksWithDead_ = 0;
+  mutable std::vector<TypeList> types_;
+  std::unordered_map<const std::type_info*, std::size_t> typeIndex_;
+  std::vector<std::vector<Object*>> byTag_;  // by tag id, each in creation order; none for "Untagged"
+  std::uint64_t hierarchyChanges_ = 1;
+  std::uint64_t lastSerial_ = 0;
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Object>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
+  std::vector<Object*> doomed_;   // objects whose destruction callbacks ran this frame: freed at its end
+  std::vector<Object*> trimmed_;  // objects that lost components this frame
   std::vector<Ref<Object>> buildTouched_;    // older objects given components or activated in a build
   std::vector<Routine::Handle> running_;     // routines whose body is executing (they nest)
   std::vector<RoutineEntry> routines_;

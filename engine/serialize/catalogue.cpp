@@ -8,6 +8,7 @@
 
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
+#include "engine/serialize/json_file.h"
 
 namespace engine {
 namespace {
@@ -71,14 +72,10 @@ class CatalogueReader {
 
  private:
   static void ReadFile(CatalogueData& data, const std::filesystem::path& path, const std::string& name) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
     Json doc;
-    try {
-      doc = Json::parse(text.str());
-    } catch (const Json::exception& e) {
-      Log::Error(name + ": not valid JSON: " + Plain(e.what()) + "; the file is left out");
+    std::string error;
+    if (!ReadJsonFile(path.string(), name, doc, error)) {
+      Log::Error(error + "; the file is left out");
       return;
     }
     if (!doc.is_object()) {
@@ -124,12 +121,6 @@ class CatalogueReader {
         entries.emplace(item.key(), std::move(entry));
       }
     }
-  }
-
-  static std::string Plain(std::string what) {
-    // nlohmann's messages start with "[json.exception.parse_error.101] ".
-    if (auto at = what.find("] "); what.rfind("[json.exception", 0) == 0 && at != std::string::npos) what.erase(0, at + 2);
-    return what;
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
+#include "engine/serialize/json_file.h"
 #include "engine/serialize/scene_file.h"
 
 namespace engine {
@@ -23,18 +24,10 @@ class ContentSceneFiles final : public System {
 bool ReadSceneList(const std::string& relativePath, std::vector<SceneListEntry>& out) {
   out.clear();
   const auto full = SafeContentPath(relativePath);
-  std::ifstream in(full ? *full : std::string());
-  if (!full || !in) {
-    Log::Error(relativePath + ": the scene list cannot be read");
-    return false;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
   Json doc;
-  try {
-    doc = Json::parse(text.str());
-  } catch (const Json::exception& e) {
-    Log::Error(relativePath + ": not valid JSON: " + e.what());
+  std::string error;
+  if (!full || !ReadJsonFile(*full, relativePath, doc, error)) {
+    Log::Error(full ? error : relativePath + ": cannot be read");
     return false;
   }
   auto fail = [&](const std::string& where, const std::string& expected) {

@@ -9,6 +9,7 @@
 #include "engine/runtime/content.h"
 #include "engine/serialize/catalogue.h"
 #include "engine/serialize/scene_file.h"
+#include "engine/serialize/json_file.h"
 #include "engine/serialize/template_ref.h"
 
 namespace engine {
@@ -34,11 +35,6 @@ std::string Render(const Json& value) {
   std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (text.size() > 60) text = text.substr(0, 57) + "...";
   return text;
-}
-
-std::string PlainParseMessage(std::string what) {
-  if (auto at = what.find("] "); what.rfind("[json.exception", 0) == 0 && at != std::string::npos) what.erase(0, at + 2);
-  return what;
 }
 
 // The deepest nesting of arrays and objects in the text, counted without parsing it.
@@ -77,15 +73,6 @@ std::string OneLine(const std::string& text) {
   return out;
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
-
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -121,11 +108,8 @@ class FileReader final : public ReadContext {
       throw ReadError{file_ + ": $: expected arrays and objects nested at most " + std::to_string(kMaxJsonDepth) +
                       " levels deep"};
     Json doc;
-    try {
-      doc = Json::parse(text);
-    } catch (const Json::exception& e) {  // a parse error, or a number too large for a double
-      throw ReadError{file_ + ": not valid JSON: " + PlainParseMessage(e.what())};
-    }
+    std::string error;
+    if (!ParseJson(text, file_, doc, error)) throw ReadError{error};
     Report(0.3f);
     if (!doc.is_object()) FailFound("an object {\"objects\": [...]}", doc);
     const Json* objects = nullptr;
@@ -383,7 +367,7 @@ class FileReader final : public ReadContext {
     if (session_.open.size() > kMaxTemplateNesting)
       Fail("templates nested at most " + std::to_string(kMaxTemplateNesting) + " deep");
     if (entry.file.empty()) Fail("a template whose catalogue entry names a file, found \"" + entry.key + "\"");
-    const auto text = ReadWholeFile(entry.file);
+    const auto text = ReadTextFile(entry.file);
     if (!text)
       Fail("a template that can be read, found \"" + entry.key + "\" (" + entry.relativeFile + " cannot be read)");
     session_.open.push_back(entry.file);
@@ -595,7 +579,7 @@ ReadResult ReadSceneText(std::string_view text, const std::string& fileName, Fil
 ReadResult ReadSceneFile(const std::string& relativePath, FileKind kind, std::atomic<float>* progress) {
   const auto full = SafeContentPath(relativePath);
   if (!full) return {nullptr, relativePath + ": expected a file path inside the content folder"};
-  const auto text = ReadWholeFile(*full);
+  const auto text = ReadTextFile(*full);
   if (!text) return {nullptr, relativePath + ": cannot be read"};
   Session session;
   session.progress = progress;
@@ -607,7 +591,7 @@ ReadResult ReadTemplate(const std::string& key, std::atomic<float>* progress) {
   const auto entry = Catalogue::Find(TemplateRef::kKind, key);
   if (!entry) return {nullptr, "Template \"" + key + "\" is not in the template catalogue"};
   if (entry->file.empty()) return {nullptr, entry->catalogue + ": template \"" + key + "\" names no file"};
-  const auto text = ReadWholeFile(entry->file);
+  const auto text = ReadTextFile(entry->file);
   if (!text) return {nullptr, entry->relativeFile + ": cannot be read (template \"" + key + "\")"};
   Session session;
   session.progress = progress;

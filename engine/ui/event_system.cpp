@@ -18,7 +18,7 @@ Object* WidgetAt(const std::vector<UiElement>& ui, glm::vec2 at) {
   for (auto it = ui.rbegin(); it != ui.rend(); ++it) {
     if (!it->rect.Contains(at)) continue;
     for (const auto& c : it->object->Components())
-      if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget && g->IsActiveAndEnabled()) return it->object;
+      if (auto* g = As<Graphic>(c.get()); g && g->raycastTarget && g->IsActiveAndEnabled()) return it->object;
   }
   return nullptr;
 }

@@ -22,9 +22,9 @@ void Paint(Scene& scene, Overlay& overlay) {
     const Selectable* sel = e.object->GetComponent<Selectable>();
     const Color tint = sel && sel->IsActiveAndEnabled() ? sel->Tint() : Color::White();
     for (const auto& c : e.object->Components())
-      if (const auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->IsActiveAndEnabled()) {
+      if (const auto* g = As<const Graphic>(c.get()); g && g->IsActiveAndEnabled()) {
         // A button tints its images, not the text on it.
-        const bool tinted = dynamic_cast<const Image*>(g) != nullptr;
+        const bool tinted = IsA<Image>(*g);
         g->Paint(overlay, e, tinted ? tint : Color::White());
       }
   }

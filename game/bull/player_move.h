@@ -14,7 +14,9 @@ namespace game {
 
 class PlayerMove : public engine::Component {
  public:
-  static inline engine::Ref<PlayerMove> instance;  // the scene's steering component, set at creation
+  // The scene's steering component, set at creation; the last one wins: the bull created last is
+  // the one the player steers (an older one is on its way out with its scene or template).
+  static inline engine::Ref<PlayerMove> instance;
 
   float swipeSpeed = 0.0f;                  // local units per second per pixel of finger movement
   engine::Ref<engine::Object> parent;       // the running rig, which carries the path follower

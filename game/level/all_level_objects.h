@@ -20,7 +20,9 @@ struct LevelEffects {
 
 class AllLevelObjects : public engine::Component {
  public:
-  static inline engine::Ref<AllLevelObjects> instance;  // the catalogue created last
+  // The catalogue created last; the last one wins: the level template placed last is the level
+  // being played, and its catalogue is the one to draw from.
+  static inline engine::Ref<AllLevelObjects> instance;
 
   RampVehicles rampVehicles;
   TemplateSet humans;

@@ -12,7 +12,9 @@ namespace game {
 
 class LevelDifficulty : public engine::Component {
  public:
-  static inline engine::Ref<LevelDifficulty> instanace;  // the difficulty created last
+  // The difficulty created last; the last one wins: a level template's own table overrides the
+  // scene's for the track it builds.
+  static inline engine::Ref<LevelDifficulty> instanace;
 
   // Kept for the scene's data; the game reads none of them.
   int humansCount = 0;

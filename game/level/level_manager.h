@@ -13,7 +13,9 @@ namespace game {
 
 class LevelManager : public engine::Component, public TrackLayout {
  public:
-  static inline engine::Ref<LevelManager> instance;  // the generator created last
+  // The generator created last; the last one wins: a level template may bring a generator of its
+  // own, and that one builds the track the run is on.
+  static inline engine::Ref<LevelManager> instance;
 
   int currentLevel = 0;  // the difficulty row this track uses; not the stored level number
 

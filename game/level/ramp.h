@@ -7,7 +7,8 @@ namespace game {
 
 class Ramp : public engine::Component {
  public:
-  static inline engine::Ref<Ramp> instance;  // the ramp created last
+  // The ramp created last; the last one wins: the tile built last is the one whose ramp is ahead.
+  static inline engine::Ref<Ramp> instance;
 
   engine::Ref<engine::Object> vehicleSpawnPoint;  // set in the tile template
 

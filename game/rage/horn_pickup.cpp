@@ -15,7 +15,7 @@ namespace {
 // Counts a horn pick-up in every frame in which the H key went down.
 class PickupKey : public engine::System {
  public:
-  void BeforeLateFrame(engine::Scene&) override {
+  void Animate(engine::Scene&) override {
     if (engine::Input::GetKeyDown(engine::Key::H)) CountHornPickup();
   }
 };

@@ -14,7 +14,9 @@ namespace game {
 
 class Horns : public engine::Component, public ICollectable {
  public:
-  static inline engine::Ref<Horns> instance;  // the scene's horns, set at creation
+  // The scene's horns, set at creation; the last one wins: a bull copied in anew (a retry's
+  // scene) brings the horns in play, and the old ones go with their bull.
+  static inline engine::Ref<Horns> instance;
 
   std::vector<engine::Ref<engine::Object>> hornsList;             // the stages, stage 0 first
   std::vector<engine::Ref<engine::MeshCollider>> hornsColliders;  // not read by any rule

@@ -81,3 +81,78 @@ TEST_F(LookupTest, ComponentsOnTheObjectInAddOrder) {
   Destroy(first);
   EXPECT_EQ(o.GetComponent<Marker>()->id, "second");
 }
+
+namespace {
+struct SpecialMarker : Marker {
+  using Marker::Marker;
+};
+
+// What a walk from the roots finds: the order the registry must keep.
+std::vector<std::string> Walked(Scene& scene, bool includeInactive) {
+  std::vector<std::string> out;
+  for (Object* root : scene.Roots())
+    for (const Marker* m : root->GetComponentsInChildren<Marker>(includeInactive)) out.push_back(m->id);
+  return out;
+}
+}  // namespace
+
+// The scene finds components by type from a registry; it answers as a walk of the tree would,
+// whatever was added, moved, switched off or destroyed since the last question.
+TEST_F(LookupTest, SceneWideFindsByTypeMatchAWalkOfTheTree) {
+  Object& a = Make("A");
+  Object& b = Make("B");
+  Object& c = Make("C", &a);
+  a.AddComponent<Marker>("a");
+  b.AddComponent<SpecialMarker>("b-special");  // a derived type answers for its base
+  c.AddComponent<Marker>("c");
+  b.AddComponent<Other>();
+  const auto check = [&](const char* after) {
+    for (bool inactive : {false, true})
+      EXPECT_EQ(Ids(scene().FindComponents<Marker>(inactive)), Walked(scene(), inactive)) << after << ", inactive " << inactive;
+    const auto all = Walked(scene(), false);
+    Marker* first = scene().FindComponent<Marker>();
+    EXPECT_EQ(first ? first->id : "", all.empty() ? "" : all.front()) << after;
+  };
+  check("made");
+  c.SetParent(&b);  // now after b's own
+  check("moved");
+  Object& d = Make("D", &c);
+  d.AddComponent<Marker>("d");
+  a.SetParent(&d);
+  check("nested deeper");
+  c.SetActive(false);
+  check("switched off");
+  c.SetActive(true);
+  scene().Destroy(*b.GetComponent<SpecialMarker>());
+  check("destroyed, before the frame's end");
+  engine.Frame(0.02f);
+  check("destroyed and gone");
+  EXPECT_EQ(scene().FindComponents<SpecialMarker>().size(), 0u);
+  EXPECT_EQ(scene().FindComponents<Other>().size(), 1u);
+}
+
+TEST_F(LookupTest, FindingByTagFollowsTagChangesActivationAndDestruction) {
+  Object& first = Make("First");
+  Object& second = Make("Second");
+  Object& third = Make("Third");
+  second.SetTag("Car");
+  first.SetTag("Car");  // tagged later, but made first: creation order counts
+  third.SetTag(Tag("Car"));
+  EXPECT_EQ(scene().FindWithTag("Car"), &first);
+  EXPECT_EQ(scene().FindAllWithTag(Tag("Car")), (std::vector<Object*>{&first, &second, &third}));
+  EXPECT_TRUE(first.CompareTag(Tag("Car")));
+  EXPECT_TRUE(first.CompareTag("Car"));
+  EXPECT_EQ(first.Tag(), "Car");
+  first.SetActive(false);
+  EXPECT_EQ(scene().FindWithTag("Car"), &second) << "inactive objects are not found";
+  second.SetTag("Fly");
+  EXPECT_EQ(scene().FindWithTag("Car"), &third);
+  EXPECT_EQ(scene().FindWithTag("Fly"), &second);
+  scene().Destroy(third);
+  EXPECT_EQ(scene().FindWithTag("Car"), nullptr) << "a dying object is not found";
+  engine.Frame(0.02f);
+  EXPECT_EQ(scene().FindAllWithTag("Car").size(), 0u);
+  EXPECT_EQ(scene().FindWithTag("NeverUsedAsATag"), nullptr);
+  Object& plain = Make("Plain");
+  EXPECT_EQ(scene().FindWithTag("Untagged"), &plain) << "untagged objects are found too, by a search";
+}
