@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/scene.h"
@@ -12,6 +13,8 @@
 #include "game/core/tags.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/lobby_service.h"
+#include "game/smash/doors.h"
+#include "game/smash/rage_check.h"
 
 namespace app {
 
@@ -47,6 +50,29 @@ std::string Score() {
 }
 
 }  // namespace
+
+float Autopilot::AvoidDoors(const engine::Scene& scene, const engine::Object& rig, float goal) {
+  if (game::InRageMode()) return goal;  // doors give way in rage
+  constexpr float kClearance = 1.4f;    // the bull's half width and a little
+  auto avoid = [&](const engine::Component& door) {
+    const engine::Collider* volume = door.GetObject().GetComponent<engine::Collider>();
+    if (!volume || !volume->IsActiveAndEnabled()) return;
+    const engine::Bounds b = volume->WorldBounds();
+    float lo = 1e9f, hi = -1e9f, near = 1e9f;
+    for (const float x : {b.Min().x, b.Max().x})
+      for (const float z : {b.Min().z, b.Max().z}) {
+        const engine::Vec3 local = rig.InverseTransformPoint({x, b.center.y, z});
+        lo = std::min(lo, local.x);
+        hi = std::max(hi, local.x);
+        near = std::min(near, local.z);
+      }
+    if (near < -2.0f || near > kReachAhead || goal < lo - kClearance || goal > hi + kClearance) return;
+    goal = (lo + hi) * 0.5f > 0.0f ? lo - kClearance : hi + kClearance;
+  };
+  for (const game::HitDoor* door : scene.FindComponents<game::HitDoor>()) avoid(*door);
+  for (const game::MetalDoorController* door : scene.FindComponents<game::MetalDoorController>()) avoid(*door);
+  return std::clamp(goal, -kSideLimit, kSideLimit);
+}
 
 std::optional<float> Autopilot::SteeringGoal(const engine::Scene& scene, const engine::Object& rig) {
   std::optional<float> best;
@@ -154,7 +180,7 @@ void Autopilot::Steer(engine::Scene& scene) {
     return;
   }
   if (goalAge_ <= 0) {
-    goal_ = SteeringGoal(scene, *rig).value_or(0.0f);
+    goal_ = AvoidDoors(scene, *rig, SteeringGoal(scene, *rig).value_or(0.0f));
     goalAge_ = 5;  // a new choice a dozen times a second is plenty
   } else {
     --goalAge_;

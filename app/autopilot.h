@@ -26,6 +26,9 @@ class Autopilot : public engine::System {
   // Where the bull should go, in the rig's local x, for the things ahead of `rig`; nullopt when
   // nothing worth hitting is in reach. Public for tests.
   static std::optional<float> SteeringGoal(const engine::Scene& scene, const engine::Object& rig);
+  // `goal` moved off any closed door ahead that it would run into outside rage mode: to the open
+  // half of the road beside the door.
+  static float AvoidDoors(const engine::Scene& scene, const engine::Object& rig, float goal);
 
  private:
   enum class Screen { None, Lobby, Settings, Running, Finale, Failed, Complete };

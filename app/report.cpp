@@ -14,9 +14,12 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/lobby_service.h"
 #include "game/flow/stored_settings.h"
+#include "game/level/level_manager.h"
+#include "game/level/path_spawn_points.h"
 #include "game/rage/background_manager.h"
 #include "game/rage/horns.h"
 #include "game/rage/rage_mode.h"
+#include "game/smash/smash_tally.h"
 
 namespace app {
 
@@ -71,6 +74,21 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
     r["damage"] = {{"score", effects->currentProgress}, {"target", effects->maxProgress}};
   else
     r["damage"] = nullptr;
+
+  // Which group of people and props each tile copy switched on.
+  json population = json::array();
+  if (const game::LevelManager* level = game::LevelManager::instance.Get())
+    for (const auto& tile : level->spawnedTiles) {
+      const game::PathSingleSpawnPoints* points = tile ? tile->GetComponent<game::PathSingleSpawnPoints>() : nullptr;
+      if (!points) continue;
+      json group = nullptr;
+      for (const auto& set : points->objectSets)
+        if (set && set->ActiveSelf()) group = set->Name();
+      population.push_back({{"tile", tile->Name()}, {"group", group}});
+    }
+  r["population"] = population;
+  r["peopleFallen"] = game::SmashTally::peopleFallen;
+  r["smashed"] = json(game::SmashTally::smashed);
 
   const game::GameManager* manager = game::GameManager::Instance().Get();
   if (const engine::PathFollower* rig = manager ? manager->path.Get() : nullptr) {

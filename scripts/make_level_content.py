@@ -229,6 +229,7 @@ def straight_tile(look):
             "children": children}
     with_spawn_points(root, {"horns": [(-3, 1, -30), (3, 1, -12)], "humans": [(-4, 0, -24), (4, 0, -8)],
                              "destructables": [(-3, 0, -20), (3, 0, -32)], "spectators": [(-10, 0, -22), (10, 0, -16)]})
+    with_population(root, straight_groups(look))
     return root
 
 
@@ -246,6 +247,7 @@ def curve_tile(direction):
             "children": [group("Road", road_dressing(profile))]}
     with_spawn_points(root, {"horns": [(0, height(-20) + 1, -20)], "humans": [], "destructables": [],
                              "spectators": []})
+    with_population(root, curve_groups(height))
     return root
 
 
@@ -331,6 +333,7 @@ def turn_tile(side):
             "components": [quad_collider(lo, hi, -L, 0.0), anchors(pts)],
             "children": [group("Road", road), floor]}
     with_spawn_points(root, {"horns": [pts[9]], "humans": [], "destructables": [], "spectators": []})
+    with_population(root, turn_groups(pts))
     return root
 
 
@@ -373,7 +376,8 @@ def end_tile():
                          (1, 0.02, 1)))
     children = [group("Road", road_dressing(profile)), group("Finish Arch", arch),
                 {"name": "EndRunVolume", "position": [0, 2, -L + 1],
-                 "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 4, 2]}}]},
+                 "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 4, 2]}},
+                                {"type": "EndRunController"}]},
                 {"name": "FinishPoint", "tag": "stopBull", "position": [0, 2, -6],
                  "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 4, 1]}}]}]
     return {"name": "End", "components": [ribbon_collider(left, right), anchors(profile)], "children": children}
@@ -402,6 +406,478 @@ def vehicle(name, length, width, height, body_material, cabin):
             "components": [{"type": "BoxCollider", "fields": {"size": [width, height, length],
                                                               "center": [0, height / 2, 0]}}],
             "children": body}
+
+
+# ---------------------------------------------------------------- people
+#
+# A person: the root (tag "Human") with its body, capsule, animator and HumanAI; child 0 "Body"
+# holds the renderer whose material stands for the whole figure (BodyParts lends it to the shirt
+# parts on the bones); child 1 "Ragdoll" holds the bones, kinematic with their colliders off until
+# death, joined by cone-twist joints at the shoulders, hips, spine and neck and hinges at the knees
+# and elbows. Every bone is unscaled; its visible parts are scaled children.
+
+LOOKS = {
+    "a": {"shirt": "Shirt", "trousers": "Trousers", "hair": "Hair", "size": 1.0},
+    "b": {"shirt": "ShirtAlt", "trousers": "TrousersLight", "hair": "HairBlond", "size": 0.9},
+    "c": {"shirt": "ShirtGreen", "trousers": "Trousers", "hair": "Hair", "size": 1.08},
+}
+
+
+def bone(name, position, collider, joint, parts, children=()):
+    comps = [{"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 0.8}}, dict(collider, enabled=False)]
+    if joint:
+        comps.append(joint)
+    return {"name": name, "position": list(position), "components": comps, "children": list(parts) + list(children)}
+
+
+def capsule(radius, height, center):
+    return {"type": "CapsuleCollider", "fields": {"radius": radius, "height": height, "center": list(center)}}
+
+
+def cone(anchor, axis, swing, twist):
+    return {"type": "ConeTwistJoint", "fields": {"anchor": list(anchor), "axis": list(axis), "swingLimit1": swing,
+                                                 "swingLimit2": swing, "twistLimit": twist}}
+
+
+def hinge(anchor, lower, upper):
+    return {"type": "HingeJoint", "fields": {"anchor": list(anchor), "axis": [1, 0, 0], "lowerLimit": lower,
+                                             "upperLimit": upper}}
+
+
+def person(name, look, ai):
+    L = LOOKS[look]
+    shirt, trousers = L["shirt"], L["trousers"]
+    root = name
+    rag = root + "/Ragdoll"
+    shirt_parts = []
+
+    def sp(path):
+        shirt_parts.append(path)
+
+    def arm(side, sx):
+        up = "Arm" + side
+        fore = "Forearm" + side
+        sp("%s/Hips/Chest/%s/Sleeve" % (rag, up))
+        return bone(up, (sx * 0.27, 0.16, 0), capsule(0.065, 0.34, (0, -0.14, 0)), cone((0, 0, 0), (0, -1, 0), 70, 30),
+                    [part("Sleeve", "capsule", shirt, (0, -0.14, 0), (0.14, 0.17, 0.14))],
+                    [bone(fore, (0, -0.3, 0), capsule(0.055, 0.32, (0, -0.14, 0)), hinge((0, 0, 0), -130, 0),
+                          [part("Arm", "capsule", "Skin", (0, -0.12, 0), (0.11, 0.14, 0.11)),
+                           part("Hand", "sphere", "Skin", (0, -0.28, 0), (0.12, 0.12, 0.12))])])
+
+    def leg(side, sx):
+        return bone("Thigh" + side, (sx * 0.1, -0.06, 0), capsule(0.085, 0.46, (0, -0.21, 0)),
+                    cone((0, 0, 0), (0, -1, 0), 55, 20),
+                    [part("Thigh", "capsule", trousers, (0, -0.21, 0), (0.17, 0.23, 0.17))],
+                    [bone("Shin" + side, (0, -0.44, 0), capsule(0.07, 0.46, (0, -0.2, 0)), hinge((0, 0, 0), 0, 130),
+                          [part("Shin", "capsule", trousers, (0, -0.2, 0), (0.14, 0.22, 0.14)),
+                           part("Shoe", "box", "Shoe", (0, -0.44, 0.05), (0.13, 0.08, 0.26))])])
+
+    sp(rag + "/Hips/Chest/Torso")
+    head = bone("Head", (0, 0.36, 0), {"type": "SphereCollider", "fields": {"radius": 0.14, "center": [0, 0.1, 0]}},
+                cone((0, 0, 0), (0, 1, 0), 35, 35),
+                [part("Skull", "sphere", "Skin", (0, 0.1, 0), (0.26, 0.28, 0.26)),
+                 part("Hair", "sphere", L["hair"], (0, 0.16, -0.02), (0.28, 0.2, 0.28)),
+                 part("Nose", "box", "Skin", (0, 0.09, 0.13), (0.04, 0.06, 0.05))])
+    chest = bone("Chest", (0, 0.1, 0), {"type": "BoxCollider", "fields": {"size": [0.42, 0.44, 0.24], "center": [0, 0.2, 0]}},
+                 cone((0, 0, 0), (0, 1, 0), 25, 20),
+                 [part("Torso", "box", shirt, (0, 0.2, 0), (0.42, 0.44, 0.24))],
+                 [head, arm("L", -1), arm("R", 1)])
+    hips = bone("Hips", (0, 0.95, 0), {"type": "BoxCollider", "fields": {"size": [0.36, 0.2, 0.22]}}, None,
+                [part("Pelvis", "box", trousers, (0, 0, 0), (0.36, 0.2, 0.22))],
+                [chest, leg("L", -1), leg("R", 1)])
+    comps = [{"type": "Rigidbody", "fields": {"mass": 60, "drag": 0.7, "constraints": "FreezeRotation",
+                                              "isKinematic": not ai}},
+             {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
+             {"type": "Animator", "fields": {"controller": "person" if ai else "spectator"}}]
+    if ai:
+        comps.append({"type": "HumanAI", "fields": {"thisAnimator": root, "hipsRb": rag + "/Hips"}})
+    s = L["size"]
+    return {"name": root, "tag": "Human", "scale": [s, s, s], "components": comps,
+            "children": [{"name": "Body", "components": [
+                {"type": "MeshRenderer", "fields": {"mesh": None, "material": shirt}},
+                {"type": "BodyParts", "fields": {"parts": shirt_parts}}]},
+                {"name": "Ragdoll", "children": [hips]}]}
+
+
+def clip(tracks, length, loop=True):
+    return {"length": length, "loop": loop,
+            "tracks": [{"target": t, "property": p, "keys": [[round(k, 4), v] for k, v in keys]} for t, p, keys in tracks]}
+
+
+def swing(amplitude, length, phase=0.0, offset=0.0, steps=8):
+    return [(length * i / steps, round(offset + amplitude * math.sin(2 * math.pi * i / steps + phase), 3))
+            for i in range(steps + 1)]
+
+
+B = "Ragdoll/Hips"
+PERSON_CLIPS = {
+    "person/run": clip([
+        (B, "localPosition.y", [(t, 0.95 + 0.05 * abs(v)) for t, v in swing(1, 0.5)]),
+        (B + "/Chest", "localEulerAngles.x", [(0, 12), (0.5, 12)]),
+        (B + "/ThighL", "localEulerAngles.x", swing(-40, 0.5)),
+        (B + "/ThighR", "localEulerAngles.x", swing(40, 0.5)),
+        (B + "/ThighL/ShinL", "localEulerAngles.x", swing(35, 0.5, math.pi / 2, 40)),
+        (B + "/ThighR/ShinR", "localEulerAngles.x", swing(-35, 0.5, math.pi / 2, 40)),
+        (B + "/Chest/ArmL", "localEulerAngles.x", swing(45, 0.5)),
+        (B + "/Chest/ArmR", "localEulerAngles.x", swing(-45, 0.5)),
+        (B + "/Chest/ArmL/ForearmL", "localEulerAngles.x", [(0, -70), (0.5, -70)]),
+        (B + "/Chest/ArmR/ForearmR", "localEulerAngles.x", [(0, -70), (0.5, -70)])], 0.5),
+    "person/idle": clip([
+        (B + "/Chest", "localEulerAngles.x", [(0, 0), (1, 3), (2, 0)]),
+        (B + "/Chest/Head", "localEulerAngles.y", [(0, -15), (1, 15), (2, -15)]),
+        (B + "/Chest/ArmL", "localEulerAngles.z", [(0, -8), (2, -8)]),
+        (B + "/Chest/ArmR", "localEulerAngles.z", [(0, 8), (2, 8)])], 2.0),
+    "person/cheer": clip([
+        (B, "localPosition.y", [(0, 0.95), (0.2, 1.08), (0.4, 0.95), (0.6, 0.95)]),
+        (B + "/Chest/ArmL", "localEulerAngles.z", [(0, -150), (0.3, -170), (0.6, -150)]),
+        (B + "/Chest/ArmR", "localEulerAngles.z", [(0, 150), (0.3, 170), (0.6, 150)]),
+        (B + "/Chest/ArmL/ForearmL", "localEulerAngles.x", [(0, -20), (0.3, -40), (0.6, -20)]),
+        (B + "/Chest/ArmR/ForearmR", "localEulerAngles.x", [(0, -20), (0.3, -40), (0.6, -20)])], 0.6),
+    "gate_up": clip([("Arm", "localEulerAngles.z", [(0, 0), (0.5, 80)])], 0.5, False),
+}
+
+PERSON_CONTROLLERS = {
+    "person": {"initial": "Idle",
+               "states": [{"name": "Idle", "clip": "person/idle"}, {"name": "Run", "clip": "person/run"}],
+               "transitions": [{"from": "*", "to": "Run", "trigger": "Run"}, {"from": "*", "to": "Idle", "trigger": "Idle"}]},
+    "spectator": {"initial": "Cheer",
+                  "states": [{"name": "Cheer", "clip": "person/cheer"}, {"name": "Idle", "clip": "person/idle"}],
+                  "transitions": [{"from": "*", "to": "Idle", "trigger": "Idle"}]},
+    "gate": {"initial": "Down", "states": [{"name": "Down"}, {"name": "Up", "clip": "gate_up"}],
+             "transitions": [{"from": "Down", "to": "Up", "trigger": "run"}]},
+}
+
+
+# ---------------------------------------------------------------- props
+#
+# Bright primitives, each template with the tag and the components its rules look for.
+
+
+def body(mass, **extra):
+    f = {"mass": mass}
+    f.update(extra)
+    return {"type": "Rigidbody", "fields": f}
+
+
+def box_collider(size, center=(0, 0, 0), trigger=False):
+    f = {"size": list(size)}
+    if any(center):
+        f["center"] = list(center)
+    if trigger:
+        f["isTrigger"] = True
+    return {"type": "BoxCollider", "fields": f}
+
+
+def piece(name, mesh, material, position, size, mass=0.6, life=3.0, rotation=(0, 0, 0), scatter="BrokenPart"):
+    o = part(name, mesh, material, position, size, rotation)
+    o["components"] += [body(mass), box_collider((1, 1, 1)), {"type": scatter}, {"type": "DestroyObject", "fields": {"time": life}}]
+    return o
+
+
+def light_prop(name, kind):
+    if kind == "cone":
+        parts = [part("Cone", "cone", "Cone", (0, 0.45, 0), (0.6, 0.9, 0.6)),
+                 part("Stripe", "cylinder", "Finish", (0, 0.45, 0), (0.42, 0.06, 0.42)),
+                 part("Foot", "box", "Cone", (0, 0.04, 0), (0.7, 0.08, 0.7))]
+        col = box_collider((0.7, 0.9, 0.7), (0, 0.45, 0))
+    elif kind == "bin":
+        parts = [part("Bin", "cylinder", "Bin", (0, 0.5, 0), (0.7, 0.5, 0.7)),
+                 part("Lid", "cylinder", "BinLid", (0, 1.03, 0), (0.76, 0.04, 0.76))]
+        col = box_collider((0.7, 1.06, 0.7), (0, 0.53, 0))
+    else:
+        parts = [part("Barrel", "cylinder", "Barrel", (0, 0.6, 0), (0.8, 0.6, 0.8)),
+                 part("Hoop", "cylinder", "Pipe", (0, 0.8, 0), (0.84, 0.04, 0.84)),
+                 part("Hoop Low", "cylinder", "Pipe", (0, 0.35, 0), (0.84, 0.04, 0.84))]
+        col = box_collider((0.8, 1.2, 0.8), (0, 0.6, 0))
+    return {"name": name, "tag": "Fly", "components": [body(1.0), col], "children": parts}
+
+
+def gas_cylinder():
+    shards = [piece("Shard %d" % i, "box", "Gas" if i % 2 else "Fire", (0.2 * math.cos(i), 0.5 + 0.15 * i, 0.2 * math.sin(i)),
+                    (0.25, 0.25, 0.25), life=2.0) for i in range(6)]
+    return {"name": "Gas Cylinder", "tag": "Gas",
+            "components": [body(3.0, isKinematic=True), renderer("cylinder", "Gas"),
+                           {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.5, "height": 2.2}}],
+            "scale": [0.6, 0.7, 0.6], "position": [0, 0.7, 0],
+            "children": [{"name": "Burst", "active": False, "children": shards},
+                         part("Valve", "box", "Pipe", (0, 1.1, 0), (0.3, 0.3, 0.3))]}
+
+
+def car_prop(name, material):
+    v = vehicle(name, 4.4, 2.0, 1.1, material, (-0.2, 2.3, 0.6))
+    v["components"].insert(0, body(2.0))
+    return v
+
+
+def heavy_vehicle(name, length, width, height, material, cabin):
+    v = vehicle(name, length, width, height, material, cabin)
+    v["tag"] = "HeavyVehicle"
+    v["components"] = [body(100.0), v["components"][0],
+                       box_collider((width + 0.6, height, length + 0.6), (0, height / 2, 0), trigger=True),
+                       {"type": "HeavyVehicle"}, {"type": "ForceTesting"}]
+    return v
+
+
+def fridge():
+    return {"name": "Fridge", "tag": "Fridge",
+            "components": [body(2.0), box_collider((1.2, 2.0, 1.0), (0, 1.0, 0), trigger=True)],
+            "children": [{"name": "Shell", "components": [box_collider((1.0, 1.9, 0.8), (0, 0.95, 0))]},
+                         part("Cabinet", "box", "Fridge", (0, 0.95, 0), (1.0, 1.9, 0.8)),
+                         part("Handle", "box", "Pipe", (0.35, 1.3, 0.42), (0.08, 0.5, 0.06)),
+                         part("Seam", "box", "Pipe", (0, 1.25, 0.405), (0.98, 0.03, 0.01))]}
+
+
+def pipe_stack():
+    pieces = []
+    for i, (x, y) in enumerate([(-0.55, 0.35), (0.55, 0.35), (0, 0.95), (-1.1, 0.95), (1.1, 0.95)][:4]):
+        o = part("Pipe %d" % i, "cylinder", "PipeBright", (x, y, 0), (0.7, 1.6, 0.7), (90, 0, 0))
+        o["components"] += [body(1.0), {"type": "CapsuleCollider", "fields": {"radius": 0.5, "height": 2.0}}]
+        pieces.append(o)
+    return {"name": "Pipe Stack", "tag": "Pipe",
+            "components": [box_collider((2.6, 1.4, 3.2), (0, 0.7, 0), trigger=True), renderer("box", "Crate")],
+            "scale": [1, 1, 1],
+            "children": [{"name": "Pieces", "active": False, "children": pieces},
+                         part("Strap", "box", "PipeBright", (0, 1.45, 0), (2.7, 0.08, 0.2))]}
+
+
+def box_stack():
+    boxes = []
+    for i in range(9):
+        x, y = (i % 3 - 1) * 0.9, 0.45 + (i // 3) * 0.9
+        o = part("Box %d" % i, "box", "Box" if i % 2 == 0 else "BoxAlt", (x, y, 0), (0.85, 0.85, 0.85))
+        o["components"] += [body(0.5, isKinematic=True), box_collider((1, 1, 1))]
+        boxes.append(o)
+    return {"name": "Box Stack", "components": [box_collider((3.0, 2.8, 1.4), (0, 1.35, 0), trigger=True),
+                                                {"type": "Destroyable"}], "children": boxes}
+
+
+def stall():
+    whole = {"name": "Whole", "tag": "dObject", "components": [box_collider((3.0, 2.4, 1.6), (0, 1.2, 0))],
+             "children": [part("Counter", "box", "Stall", (0, 0.6, 0), (3.0, 1.2, 1.4)),
+                          part("Awning", "box", "Awning", (0, 2.3, 0.2), (3.2, 0.15, 1.8), (-10, 0, 0)),
+                          part("Pole L", "cylinder", "Pipe", (-1.4, 1.7, -0.6), (0.1, 0.6, 0.1)),
+                          part("Pole R", "cylinder", "Pipe", (1.4, 1.7, -0.6), (0.1, 0.6, 0.1)),
+                          part("Melon 0", "sphere", "Ground", (-0.8, 1.4, 0.2), (0.5, 0.5, 0.5)),
+                          part("Melon 1", "sphere", "Fire", (0.6, 1.4, 0.1), (0.45, 0.45, 0.45))]}
+    pieces = [piece("Plank %d" % i, "box", "Stall" if i % 3 else "Awning", ((i % 4 - 1.5) * 0.7, 0.4 + (i // 4) * 0.6, 0),
+                    (0.7, 0.25, 1.2)) for i in range(8)]
+    return {"name": "Market Stall", "components": [
+        {"type": "DestructableObejct", "fields": {"piecesObject": "Market Stall/Broken", "mainObject": "Market Stall/Whole"}}],
+        "children": [whole, {"name": "Broken", "active": False, "children": pieces}]}
+
+
+def rumble_strip():
+    bars = [part("Bar %d" % i, "box", "Finish" if i % 2 == 0 else "Car", (0, 0.03, -1 + 0.5 * i), (ROAD_WIDTH - 1, 0.06, 0.25))
+            for i in range(5)]
+    return {"name": "Rumble Strip", "tag": "Vibrate",
+            "components": [box_collider((ROAD_WIDTH, 2, 2.6), (0, 1, 0), trigger=True)], "children": bars}
+
+
+def horn_pickup():
+    return {"name": "Horn Pickup", "tag": "Horn",
+            "components": [{"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.9, "center": [0, 1.2, 0]}}],
+            "children": [{"name": "Spin", "position": [0, 1.2, 0], "rotation": [0, 0, 90],
+                          "components": [{"type": "Gear"}],
+                          "children": [part("Horn L", "cone", "Pickup", (0, 0, -0.3), (0.3, 0.8, 0.3), (0, 0, 0)),
+                                       part("Horn R", "cone", "Pickup", (0, 0, 0.3), (0.3, 0.8, 0.3), (0, 0, 0)),
+                                       part("Ring", "cylinder", "Light", (0, 0, 0), (0.9, 0.05, 0.9), (0, 0, 90))]}]}
+
+
+# A door blocks one half of the road from the kerb to 1.4 off the centre line: the bull running
+# straight or on the other half passes it; steering into that half outside rage ends the run.
+DOOR_WIDTH = 5.6
+DOOR_X = HALF - DOOR_WIDTH / 2
+
+
+def wooden_door():
+    planks = [part("Plank %d" % i, "box", "Door" if i % 2 == 0 else "DoorLight", (-2.25 + 0.9 * i, 1.8, 0), (0.85, 3.6, 0.3))
+              for i in range(6)]
+    cubes = [piece("Cube %d" % i, "box", "Door" if i % 2 == 0 else "DoorLight", (-2.25 + 0.9 * (i % 6), 0.6 + 1.2 * (i // 6), 0),
+                   (0.8, 1.1, 0.3), life=3.0) for i in range(18)]
+    return {"name": "Wooden Door", "children": [
+        {"name": "Door", "components": [
+            {"type": "HitDoor", "fields": {"Cubes": "Wooden Door/Cubes"}}, box_collider((DOOR_WIDTH, 3.6, 0.6), (0, 1.8, 0), trigger=True)],
+         "children": planks + [part("Beam", "box", "DoorDark", (0, 2.9, 0.2), (5.4, 0.3, 0.1)),
+                               part("Beam Low", "box", "DoorDark", (0, 0.9, 0.2), (5.4, 0.3, 0.1))]},
+        {"name": "Cubes", "active": False, "children": cubes},
+        part("Post L", "box", "DoorDark", (-2.85, 2.0, 0), (0.3, 4.0, 0.5)),
+        part("Post R", "box", "DoorDark", (2.85, 2.0, 0), (0.3, 4.0, 0.5))]}
+
+
+def metal_door():
+    whole = {"name": "Whole", "children": [part("Sheet", "box", "Metal", (0, 1.8, 0), (5.4, 3.6, 0.2))] +
+             [part("Rib %d" % i, "box", "MetalDark", (-2.0 + 1.0 * i, 1.8, 0.12), (0.15, 3.5, 0.08)) for i in range(5)]}
+    broken = {"name": "Broken", "active": False, "children": [
+        piece("Sheet %d" % i, "box", "Metal" if i % 2 == 0 else "MetalDark", (-2.0 + 1.33 * (i % 4), 0.9 + 1.8 * (i // 4), 0),
+              (1.3, 1.7, 0.2), mass=1.0) for i in range(8)]}
+    return {"name": "Metal Door",
+            "components": [{"type": "MetalDoorController"}, box_collider((DOOR_WIDTH, 3.6, 0.6), (0, 1.8, 0), trigger=True)],
+            "children": [whole, broken, part("Frame", "box", "MetalDark", (0, 3.75, 0), (5.8, 0.3, 0.4))]}
+
+
+def exit_door():
+    """A barn beside the road whose door swings open once the bull has run past its volume."""
+    return {"name": "Barn", "components": [
+        {"type": "OpenDoor", "fields": {"doorAnimator": "Barn/Hinge"}},
+        box_collider((ROAD_WIDTH, 3, 2), (-ROAD_WIDTH / 2 - 2.5, 1.5, 0), trigger=True)],
+        "children": [part("Barn", "box", "Barn", (0, 2.5, 0), (4, 5, 6)),
+                     part("Roof", "box", "DoorDark", (0, 5.2, 0), (4.4, 0.4, 6.4)),
+                     {"name": "Hinge", "position": [-2.05, 0, 1.4], "components": [{"type": "Animator", "fields": {"controller": "door"}}],
+                      "children": [part("Door", "box", "DoorLight", (0, 1.6, -1.4), (0.15, 3.2, 2.8))]}]}
+
+
+def gear_prop():
+    teeth = [part("Tooth %d" % i, "box", "Pickup", (0, 1.5 * math.cos(i * math.pi / 4), 1.5 * math.sin(i * math.pi / 4)),
+                  (0.3, 0.5, 0.5), (-i * 45, 0, 0)) for i in range(8)]
+    return {"name": "Gear", "children": [
+        part("Post", "box", "MetalDark", (0, 2, 0), (0.4, 4, 0.4)),
+        {"name": "Wheel", "position": [0.4, 4, 0], "components": [{"type": "Gear"}],
+         "children": [part("Disc", "cylinder", "Metal", (0, 0, 0), (2.6, 0.15, 2.6), (0, 0, 90))] + teeth}]}
+
+
+def start_gate():
+    """A boom gate beside the road; the volume across the road sends it "run" and the arm lifts."""
+    return {"name": "Start Gate", "components": [
+        {"type": "StartRun", "fields": {"anim": "Start Gate/Gate"}},
+        box_collider((ROAD_WIDTH, 3, 1.5), (HALF + 1.5, 1.5, 0), trigger=True)],
+        "children": [{"name": "Gate", "position": [-HALF - 1.5, 0, 0], "components": [{"type": "Animator", "fields": {"controller": "gate"}}],
+                      "children": [part("Pillar", "box", "Finish", (0, 0.7, 0), (0.5, 1.4, 0.5)),
+                                   {"name": "Arm", "position": [0, 1.2, 0], "children": [
+                                       part("Boom", "box", "Car", (1.8, 0, 0), (3.6, 0.15, 0.15)),
+                                       part("Stripe", "box", "Finish", (2.6, 0, 0), (0.5, 0.16, 0.16))]}]}]}
+
+
+PROPS = {
+    "people/person_a": lambda: person("Person A", "a", True),
+    "people/person_b": lambda: person("Person B", "b", True),
+    "people/person_c": lambda: person("Person C", "c", True),
+    "people/spectator_a": lambda: person("Spectator A", "a", False),
+    "people/spectator_b": lambda: person("Spectator B", "b", False),
+    "people/spectator_c": lambda: person("Spectator C", "c", False),
+    "props/cone": lambda: light_prop("Cone", "cone"),
+    "props/bin": lambda: light_prop("Bin", "bin"),
+    "props/barrel": lambda: light_prop("Barrel", "barrel"),
+    "props/gas_cylinder": gas_cylinder,
+    "props/car": lambda: car_prop("Parked Car", "CarBlue"),
+    "props/truck": lambda: heavy_vehicle("Truck", 9.0, 2.6, 3.2, "Truck", (3.3, 2.0, 0.8)),
+    "props/bus": lambda: heavy_vehicle("Bus", 11.0, 2.7, 3.0, "CarYellow", (0.0, 10.0, 0.7)),
+    "props/fridge": fridge,
+    "props/pipe_stack": pipe_stack,
+    "props/box_stack": box_stack,
+    "props/stall": stall,
+    "props/rumble_strip": rumble_strip,
+    "props/horn": horn_pickup,
+    "props/wooden_door": wooden_door,
+    "props/metal_door": metal_door,
+    "props/exit_door": exit_door,
+    "props/gear": gear_prop,
+    "props/start_gate": start_gate,
+}
+
+
+# ---------------------------------------------------------------- population
+#
+# Each tile template carries a PathSingleSpawnPoints over a "Population" holder: several groups,
+# inactive in the template, of which each copy switches one on. Doors stand on one half of the
+# road, so that outside rage the bull can steer round them on the other half.
+
+
+def placed(key, name, position, yaw=0):
+    o = {"template": key, "name": name, "position": list(position)}
+    if yaw:
+        o["rotation"] = [0, yaw, 0]
+    return o
+
+
+def with_population(root, groups):
+    """`groups` is a list of lists of placed templates; each becomes an inactive group."""
+    name = root["name"]
+    holder = {"name": "Population", "children": []}
+    for i, members in enumerate(groups):  # named after the tile, so a copy shows which it is
+        holder["children"].append({"name": "%s Group %d" % (name, i), "active": False, "children": members})
+    root["children"].append(holder)
+    root["components"].append({"type": "PathSingleSpawnPoints", "fields": {
+        "objectSets": ["%s/Population/%s Group %d" % (name, name, i) for i in range(len(groups))]}})
+
+
+def crowd(prefix, spots, kinds=("a", "b", "c")):
+    return [placed("people/person_%s" % kinds[i % len(kinds)], "%s %d" % (prefix, i), p) for i, p in enumerate(spots)]
+
+
+def spectators(prefix, spots, yaw_left=90, yaw_right=-90):
+    out = []
+    for i, p in enumerate(spots):
+        yaw = yaw_left if p[0] < 0 else yaw_right
+        out.append(placed("people/spectator_%s" % "bca"[i % 3], "%s %d" % (prefix, i), p, yaw))
+    return out
+
+
+def horns(prefix, spots):
+    return [placed("props/horn", "%s %d" % (prefix, i), p) for i, p in enumerate(spots)]
+
+
+def sideline(z_list, x=9.5):
+    return [(-x if i % 2 == 0 else x, 0, z) for i, z in enumerate(z_list)]
+
+
+def straight_groups(look):
+    side = {"trees": 1, "lamps": -1, "buildings": 1}[look]
+    door_x = DOOR_X * side
+    return [
+        # a crowd on the road, cheering spectators, horns and light props
+        crowd("Runner", [(-3, 0, -30), (2, 0, -27), (-1, 0, -18), (4, 0, -14)]) +
+        spectators("Fan", sideline([-34, -31, -24, -20, -12, -8])) +
+        horns("Horn", [(0, 0, -36), (-3, 0, -22), (3, 0, -6)]) +
+        [placed("props/cone", "Cone 0", (-5, 0, -10)), placed("props/cone", "Cone 1", (-4, 0, -9)),
+         placed("props/bin", "Bin", (5.5, 0, -33)), placed("props/barrel", "Barrel", (-5.5, 0, -4))],
+        # traffic: a parked car, a truck with people beside it, a fridge and a gas cylinder
+        [placed("props/car", "Car", (-3.5, 0, -32)), placed("props/truck", "Truck", (3.5, 0, -22)),
+         placed("props/fridge", "Fridge", (-4, 0, -12)), placed("props/gas_cylinder", "Gas", (5, 0, -6))] +
+        crowd("Walker", [(1, 0, -16), (5, 0, -13), (-1.5, 0, -8)], ("b", "c")) +
+        spectators("Fan", sideline([-28, -16, -4])) + horns("Horn", [(0, 0, -38), (-2, 0, -26)]),
+        # a door on one half, a box stack and a pipe stack on the other, a rumble strip
+        [placed("props/rumble_strip", "Rumble", (0, 0, -36)), placed("props/wooden_door", "Door", (door_x, 0, -22)),
+         placed("props/box_stack", "Boxes", (-door_x * 1.1, 0, -28)), placed("props/pipe_stack", "Pipes", (-door_x, 0, -10))] +
+        horns("Horn", [(-door_x, 0, -18), (-door_x, 0, -16), (-door_x, 0, -14)]) +
+        crowd("Runner", [(-door_x * 0.4, 0, -32), (door_x * 0.6, 0, -6)]) + spectators("Fan", sideline([-30, -18, -10, -6])),
+        # a market: a stall that breaks, a metal door on one half, a barn whose door opens, a gear
+        [placed("props/stall", "Stall", (-door_x, 0, -30)), placed("props/metal_door", "Metal Door", (door_x, 0, -14)),
+         placed("props/exit_door", "Barn", (-HALF - 4.5, 0, -22), 0), placed("props/gear", "Gear", (HALF + 3, 0, -34)),
+         placed("props/start_gate", "Gate", (0, 0, -38)),
+         placed("props/barrel", "Barrel 0", (2, 0, -26)), placed("props/bin", "Bin", (-door_x, 0, -8))] +
+        crowd("Runner", [(1, 0, -24), (-2, 0, -20), (-4, 0, -5)], ("c", "a")) + horns("Horn", [(-door_x, 0, -12)]) +
+        spectators("Fan", sideline([-26, -16, -6])),
+    ]
+
+
+def curve_groups(height):
+    def at(x, z, lift=0.0):
+        return (x, height(z) + lift, z)
+    return [
+        horns("Horn", [at(0, -50), at(-3, -35), at(3, -20)]) + spectators("Fan", [at(-9.5, -45), at(9.5, -30), at(-9.5, -15)]),
+        [placed("props/cone", "Cone %d" % i, at(-4 + 2 * i, -30)) for i in range(5)] + horns("Horn", [at(0, -45), at(0, -12)]),
+        [placed("props/barrel", "Barrel %d" % i, at(-5 + 2.5 * i, -24)) for i in range(5)] +
+        crowd("Runner", [at(-2, -40), at(3, -36)]) + horns("Horn", [at(-3, -14)]),
+    ]
+
+
+def turn_groups(pts):
+    def along(k, offset):
+        p = offset_line(pts, offset)[k]
+        return (p[0], 0, p[2])
+
+    def yaw(k):
+        a, b = pts[max(k - 1, 0)], pts[min(k + 1, len(pts) - 1)]
+        return round(math.degrees(math.atan2(b[0] - a[0], b[2] - a[2])), 2)
+
+    fans = [placed("people/spectator_%s" % "abc"[i % 3], "Fan %d" % i, along(k, HALF + 2.5), yaw(k) - 90)
+            for i, k in enumerate((3, 8, 13, 18))]
+    return [
+        horns("Horn", [along(k, 0) for k in (4, 9, 14)]) + fans,
+        [placed("props/cone", "Cone %d" % i, along(10, -4 + 2 * i), yaw(10)) for i in range(5)] + horns("Horn", [along(16, 2)]),
+        [placed("props/bin", "Bin %d" % i, along(k, 3 - 2 * i), yaw(k)) for i, k in enumerate((6, 10, 14))] +
+        [placed("people/person_%s" % "ab"[i], "Runner %d" % i, along(k, x), yaw(k)) for i, (k, x) in enumerate(((5, -2), (11, 2)))],
+    ]
 
 
 # ---------------------------------------------------------------- levels
@@ -500,6 +976,12 @@ def files():
     for key, obj in EFFECTS.items():
         put(key, "templates/%s.json" % key, obj)
     put("fx/popup_text", "templates/fx/popup_text.json", POPUP)
+    for key, make in PROPS.items():
+        put(key, "templates/%s.json" % key, make())
+    for key, c in PERSON_CLIPS.items():
+        out["anim/clips/%s.json" % key] = dumps(c) + "\n"
+    for key, c in PERSON_CONTROLLERS.items():
+        out["anim/%s.json" % key] = dumps(c) + "\n"
     out["catalogues/level.json"] = dumps({"template": catalogue}) + "\n"
     return out
 

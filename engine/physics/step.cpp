@@ -347,6 +347,7 @@ void Impl::Step(float dt) {
   ReadScene();
   Flush();
   SyncPoses();
+  SyncJoints();
   ApplyDrag(dt);
   world.stepSimulation(dt, 0, dt);
   ++steps;

@@ -121,6 +121,8 @@ Impl::Impl() {
 Impl::~Impl() { Clear(); }
 
 void Impl::Clear() {
+  for (auto& j : joints) RemoveConstraint(*j);
+  joints.clear();
   for (auto& p : colliders) RemoveOwnObject(*p);
   for (auto& b : bodies) RemoveBodyFromWorld(*b);
   for (auto& b : bodies)
@@ -354,6 +356,10 @@ void Impl::RebuildOwnObject(ColliderProxy& p) {
 }
 
 void Impl::RemoveBodyFromWorld(BodyProxy& b) {
+  // A constraint must never outlive, or act on, a body outside the world.
+  if (b.body)
+    for (auto& j : joints)
+      if (j->constraint && (j->a == b.body.get() || j->b == b.body.get())) RemoveConstraint(*j);
   if (b.body && b.inWorld) world.removeRigidBody(b.body.get());
   b.inWorld = false;
 }

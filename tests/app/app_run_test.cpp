@@ -50,17 +50,18 @@ class AppRunTest : public ::testing::Test {
 
 TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
   const fs::path script = dir / "tap.jsonl";
+  // Seed 1 lays no door on the right half of the first tiles, into which this run steers.
   std::ofstream(script) << "# start the run, then steer right\n"
                            "{\"frame\": 40, \"tap\": [270, 430]}\n"
                            "{\"time\": 2.5, \"drag\": {\"from\": [270, 300], \"by\": [150, 0], \"frames\": 30}}\n";
-  const Outcome run = Stampedo("--headless --frames 360 --seed 4 --data-dir " + Data() + " --input '" + script.string() +
+  const Outcome run = Stampedo("--headless --frames 360 --seed 1 --data-dir " + Data() + " --input '" + script.string() +
                                "' --report '" + Report() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const json r = ReadReport();
   ASSERT_FALSE(r.is_discarded()) << "the report is JSON";
   EXPECT_EQ(r["scene"], "MainGame");
   EXPECT_EQ(r["frames"], 360);
-  EXPECT_EQ(r["seed"], 4);
+  EXPECT_EQ(r["seed"], 1);
   EXPECT_EQ(r["faults"], 0) << run.output;
   EXPECT_EQ(r["panels"]["lobby"]["shown"], false);
   EXPECT_EQ(r["panels"]["inRun"]["shown"], true);

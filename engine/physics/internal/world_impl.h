@@ -20,6 +20,7 @@
 #include "engine/physics/character_controller.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
+#include "engine/physics/joint.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
@@ -141,6 +142,21 @@ struct BodyProxy {
   bool reportedBadPose = false;
 };
 
+// A joint's constraint. The frames are kept in each object's own frame, so a body rebuilt with a
+// new centre of mass gets its constraint rebuilt from them.
+struct JointProxy {
+  Ref<Joint> joint;
+  std::uint64_t key = 0;
+  std::unique_ptr<btTypedConstraint> constraint;
+  btRigidBody* a = nullptr;  // the Bullet bodies the constraint was made for
+  btRigidBody* b = nullptr;
+  btTransform offsetA = btTransform::getIdentity(), offsetB = btTransform::getIdentity();
+  Ref<Rigidbody> bodyA, bodyB;  // the bodies the frames were taken for
+  btTransform localA = btTransform::getIdentity(), localB = btTransform::getIdentity();  // in the objects' frames
+  bool framesTaken = false;
+  bool inWorld = false;
+};
+
 // ---------------------------------------------------------------- the world
 
 // A pair of colliders touching or overlapping. A pair that turns from solid to trigger or back is a
@@ -166,12 +182,16 @@ struct Impl {
   void AddBody(Rigidbody& rb);
   void RemoveBody(Rigidbody& rb);
   void Clear();  // everything goes, no callbacks
+  void AddJoint(Joint& j);
+  void RemoveJoint(Joint& j);
+  JointProxy* FindJoint(const Joint& j);
 
   // ---- the step script ----
   void Step(float dt);
   void ReadScene();        // 1. notice components gone, re-parents, field, scale and layer changes
   void Flush();            // 2. rebuild what changed: ownership, shapes, bodies, own objects
   void SyncPoses();        // 3. kinematic, static and moved objects take their transforms' poses
+  void SyncJoints();       // 3b. constraints follow their bodies in and out of the world
   void ApplyDrag(float dt);  // 4. damping in the engine's own form
   void WriteBack();        // 6. dynamic bodies' poses to their objects, parents first
   void GatherTouches();  // 7. the pairs touching now, into `now` (and new contacts' points)
@@ -191,7 +211,8 @@ struct Impl {
   void Detach(ColliderProxy& p);
   void Attach(ColliderProxy& p, BodyProxy* owner);
   void RebuildBody(BodyProxy& b);
-  void RemoveBodyFromWorld(BodyProxy& b);
+  void RemoveBodyFromWorld(BodyProxy& b);  // takes its joints' constraints out first
+  void RemoveConstraint(JointProxy& j);
   void RebuildOwnObject(ColliderProxy& p);
   void RemoveOwnObject(ColliderProxy& p);
   void ApplySettings(BodyProxy& b);
@@ -226,6 +247,7 @@ struct Impl {
   std::vector<std::unique_ptr<BodyProxy>> bodies;
   std::unordered_map<std::uint64_t, ColliderProxy*> colliderByKey;
   std::unordered_map<std::uint64_t, BodyProxy*> bodyByKey;
+  std::vector<std::unique_ptr<JointProxy>> joints;  // after bodies: constraints go first
   std::vector<BodyProxy*> writeOrder;  // bodies by depth, rebuilt when bodies change
   std::vector<TouchRecord> touching;   // pairs touching after the last step, sorted
   // Scratch space of one step, kept to save allocations.

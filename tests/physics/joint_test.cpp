@@ -1,0 +1,105 @@
+#include <cmath>
+
+#include "engine/physics/joint.h"
+#include "tests/physics/physics_fixture.h"
+
+using namespace physics_test;
+
+namespace {
+
+// A chain of three capsule bones, as in a ragdoll's spine and leg: the top one is free, the second
+// is joined to it by a cone-twist joint, the third to the second by a hinge.
+struct Chain : PhysicsTest {
+  Object* top = nullptr;
+  Object* mid = nullptr;
+  Object* low = nullptr;
+  std::vector<Joint*> joints;
+
+  Object& Bone(const std::string& name, const Vec3& at, Object* parent, bool kinematic) {
+    Object& o = Make(name, at, parent);
+    auto& c = o.AddComponent<CapsuleCollider>();
+    c.radius = 0.15f;
+    c.height = 1.0f;
+    AddBody(o, kinematic, 0.8f);
+    return o;
+  }
+
+  void Build(bool kinematic) {
+    Floor();
+    Object& root = Make("Root", {0, 6, 0});
+    top = &Bone("Top", {0, 5.5f, 0}, &root, kinematic);
+    mid = &Bone("Mid", {0, 4.5f, 0}, top, kinematic);
+    auto& spine = mid->AddComponent<ConeTwistJoint>();
+    spine.anchor = {0, 0.5f, 0};
+    low = &Bone("Low", {0, 3.5f, 0}, mid, kinematic);
+    auto& knee = low->AddComponent<HingeJoint>();
+    knee.anchor = {0, 0.5f, 0};
+    knee.axis = {1, 0, 0};
+    knee.lowerLimit = -120.0f;
+    knee.upperLimit = 0.0f;
+    joints = {&spine, &knee};
+  }
+};
+
+}  // namespace
+
+TEST_F(Chain, BonesStayJoinedWhileTheyFallAndAreKicked) {
+  Build(false);
+  Step(1);
+  for (Joint* j : joints) EXPECT_TRUE(j->IsActing()) << j->GetObject().Name();
+  // A ragdoll's kick: each bone its own draw from the same band, as the crowd's ragdolls get.
+  top->GetComponent<Rigidbody>()->AddForce({12, 14, 27}, ForceMode::Impulse);
+  mid->GetComponent<Rigidbody>()->AddForce({10, 11, 25}, ForceMode::Impulse);
+  low->GetComponent<Rigidbody>()->AddForce({14, 10, 29}, ForceMode::Impulse);
+  float worst = 0.0f;
+  for (int i = 0; i < 150; ++i) {
+    Step(1);
+    for (Joint* j : joints) worst = std::max(worst, glm::distance(j->WorldAnchor(), j->ConnectedWorldAnchor()));
+  }
+  // Loose boxes would be metres apart by now; joined bones stay within a few centimetres.
+  EXPECT_LT(worst, 0.1f);
+  // The chain moved: the kicks did act on it.
+  EXPECT_GT(glm::distance(low->Position(), Vec3(0, 3.5f, 0)), 1.0f);
+}
+
+TEST_F(Chain, KinematicBonesAreNotJoinedUntilTheyGoLimp) {
+  Build(true);
+  Step(2);
+  for (Joint* j : joints) EXPECT_FALSE(j->IsActing()) << j->GetObject().Name();
+  for (Object* bone : {top, mid, low}) bone->GetComponent<Rigidbody>()->isKinematic = false;
+  Step(1);
+  for (Joint* j : joints) EXPECT_TRUE(j->IsActing()) << j->GetObject().Name();
+}
+
+TEST_F(Chain, AHingeTurnsAboutItsAxisOnlyAndWithinItsLimits) {
+  Build(false);
+  Step(1);
+  // Twist the lowest bone hard about every axis; the hinge lets only x through, up to 120 degrees.
+  for (int i = 0; i < 100; ++i) {
+    low->GetComponent<Rigidbody>()->AddTorque({0.5f, 0.5f, 0.5f}, ForceMode::Impulse);
+    Step(1);
+  }
+  const Quat relative = glm::inverse(mid->Rotation()) * low->Rotation();
+  const Vec3 bentAxis = relative * Vec3(1, 0, 0);
+  EXPECT_GT(bentAxis.x, 0.97f) << "the hinge axis stays the hinge axis";
+  const float angle = glm::degrees(2.0f * std::acos(std::min(1.0f, std::abs(relative.w))));
+  EXPECT_LT(angle, 126.0f);
+  EXPECT_GT(angle, 20.0f) << "and it did bend";
+}
+
+TEST_F(Chain, ABoneGoingAwayTakesItsJointOutWithoutHarm) {
+  Build(false);
+  Step(2);
+  top->GetComponent<Rigidbody>()->SetEnabled(false);
+  Step(2);
+  EXPECT_FALSE(joints[0]->IsActing());
+  top->GetComponent<Rigidbody>()->SetEnabled(true);
+  Step(2);
+  EXPECT_TRUE(joints[0]->IsActing());
+  scene().Destroy(*low);  // the hinge goes with its bone; the spine stays
+  Step(3);
+  EXPECT_TRUE(joints[0]->IsActing());
+  scene().Destroy(*top);  // and now everything
+  Step(3);
+  EXPECT_EQ(Log::ErrorCount(), 0u);
+}
