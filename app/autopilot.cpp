@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/collider.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
@@ -13,6 +15,8 @@
 #include "game/core/tags.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/lobby_service.h"
+#include "game/rage/rage_mode.h"
+#include "game/smash/doors.h"
 #include "game/smash/doors.h"
 #include "game/smash/rage_check.h"
 
@@ -42,6 +46,28 @@ constexpr double kFailedWait = 1.5;
 constexpr double kCompleteWait = 3.0; // the end bar fills 1 s after the panel shows
 
 bool Shown(const engine::Ref<engine::Object>& panel) { return panel && panel->ActiveInHierarchy(); }
+
+constexpr float kDoorMargin = 1.3f;   // the bull's half width and a little room
+
+long ResidentKilobytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb;
+}
+
+void LogMemory(const char* when) {
+  Log::Info(std::string("Autopilot: resident memory ") + when + " " + std::to_string(ResidentKilobytes()) + " kB");
+}
+
+bool InRage() {
+  const game::RageMode* rage = game::RageMode::Instance().Get();
+  return rage && rage->isRageMode;
+}
 
 std::string Score() {
   const game::EffectsManager* effects = game::EffectsManager::Instance().Get();
@@ -91,6 +117,50 @@ std::optional<float> Autopilot::SteeringGoal(const engine::Scene& scene, const e
   return best;
 }
 
+std::vector<Autopilot::Keepout> Autopilot::DoorsAhead(const std::vector<engine::Ref<engine::Object>>& doors,
+                                                      const engine::Object& rig) {
+  std::vector<Keepout> out;
+  for (const auto& ref : doors) {
+    const engine::Object* door = ref.Get();
+    if (!door || !door->ActiveInHierarchy()) continue;
+    const auto* box = door->GetComponent<engine::BoxCollider>();
+    if (!box || !box->IsActiveAndEnabled()) continue;
+    const auto b = box->WorldBounds();
+    Keepout k{1e9f, -1e9f, 1e9f};
+    const engine::Vec3 lo = b.Min(), hi = b.Max();
+    for (float x : {lo.x, hi.x})
+      for (float z : {lo.z, hi.z}) {
+        const engine::Vec3 local = rig.InverseTransformPoint({x, lo.y, z});
+        k.fromX = std::min(k.fromX, local.x);
+        k.toX = std::max(k.toX, local.x);
+        k.ahead = std::min(k.ahead, local.z);
+      }
+    if (k.ahead < -2.0f || k.ahead > kReachAhead) continue;
+    k.fromX -= kDoorMargin;
+    k.toX += kDoorMargin;
+    out.push_back(k);
+  }
+  return out;
+}
+
+float Autopilot::AvoidKeepouts(float goal, const std::vector<Keepout>& keepouts, float limit) {
+  // A few passes: moving out of one stretch may land in another.
+  for (int pass = 0; pass < 4; ++pass) {
+    bool moved = false;
+    for (const Keepout& k : keepouts) {
+      if (goal <= k.fromX || goal >= k.toX) continue;
+      const bool leftFits = k.fromX >= -limit;
+      const bool rightFits = k.toX <= limit;
+      if (leftFits && (!rightFits || goal - k.fromX <= k.toX - goal)) goal = k.fromX;
+      else if (rightFits) goal = k.toX;
+      else continue;  // no room either side: nothing to gain by moving
+      moved = true;
+    }
+    if (!moved) break;
+  }
+  return goal;
+}
+
 Autopilot::Screen Autopilot::Read(engine::Scene&) const {
   const game::LobbyService* lobby = game::LobbyService::Instance().Get();
   if (!lobby) return Screen::None;
@@ -105,15 +175,34 @@ Autopilot::Screen Autopilot::Read(engine::Scene&) const {
 
 void Autopilot::SceneDiscarding(engine::Scene&) {
   screen_ = Screen::None;
+  doors_.clear();
+  wasRage_ = false;
   goalAge_ = 0;
 }
 
+bool Autopilot::QuitAtLimit() {
+  if (levelLimit_ <= 0 || levelsCompleted_ + levelsFailed_ < levelLimit_) return false;
+  acted_ = true;
+  LogMemory("at the end");
+  Log::Info("Autopilot: " + std::to_string(levelLimit_) + " levels played, quitting");
+  engine::Engine::Get().RequestQuit();
+  return true;
+}
+
 void Autopilot::FrameEnd(engine::Scene& scene) {
+  const bool rage = InRage();
+  if (rage && !wasRage_) ++rageModes_;
+  wasRage_ = rage;
   const Screen now = Read(scene);
   if (now != screen_) {
     screen_ = now;
     screenSince_ = engine::Time::unscaledTime;
     acted_ = false;
+    if (now == Screen::Running) {
+      doors_.clear();
+      for (const auto* door : scene.FindComponents<game::HitDoor>()) doors_.emplace_back(&door->GetObject());
+      for (const auto* door : scene.FindComponents<game::MetalDoorController>()) doors_.emplace_back(&door->GetObject());
+    }
     if (now == Screen::Complete) {
       ++levelsCompleted_;
       Log::Info("Autopilot: level complete with " + Score());
@@ -138,18 +227,20 @@ void Autopilot::FrameEnd(engine::Scene& scene) {
         Input::PushTouchDown(0, {screen.x * 0.5f, screen.y * 0.45f});
         Input::PushTouchUp(0);
         acted_ = true;
+        if (runsStarted_ == 0) LogMemory("at the start");
         ++runsStarted_;
         Log::Info("Autopilot: tap to play");
       }
       return;
     case Screen::Failed:
       Lift();
-      if (!acted_ && shownFor >= kFailedWait && lobby && lobby->_buttonRetryLevel)
+      // At the level limit it quits where it would tap, with the panel in full view.
+      if (!acted_ && shownFor >= kFailedWait && lobby && lobby->_buttonRetryLevel && !QuitAtLimit())
         TapWidget(lobby->_buttonRetryLevel->GetObject(), "Retry");
       return;
     case Screen::Complete:
       Lift();
-      if (!acted_ && shownFor >= kCompleteWait && lobby && lobby->_buttonNextLevel)
+      if (!acted_ && shownFor >= kCompleteWait && lobby && lobby->_buttonNextLevel && !QuitAtLimit())
         TapWidget(lobby->_buttonNextLevel->GetObject(), "Next");
       return;
     case Screen::Settings:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/autopilot.h"
+#include "app/balance.h"
 #include "app/options.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     std::fputs(app::HelpText().c_str(), stdout);
     return 0;
   }
+  if (options.balanceRuns > 0) return app::RunBalance(options);
   engine::Random::SetSeed(options.seed);
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
   if (options.listNotifications) {
@@ -136,6 +138,7 @@ int main(int argc, char** argv) {
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
   app::Autopilot* autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
+  if (autopilot) autopilot->StopAfterLevels(options.levels);
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
   // The boot scene, build index 0, brings up the game scene.
   const std::string& first = engine.BuildList().front();
@@ -189,6 +192,7 @@ int main(int argc, char** argv) {
       facts.runsStarted = autopilot->RunsStarted();
       facts.levelsCompleted = autopilot->LevelsCompleted();
       facts.levelsFailed = autopilot->LevelsFailed();
+      facts.rageModes = autopilot->RageModes();
     }
     if (!app::WriteReport(options.report, app::BuildReport(engine, facts), error)) {
       std::fprintf(stderr, "stampedo: %s\n", error.c_str());

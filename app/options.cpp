@@ -7,6 +7,8 @@
 namespace app {
 namespace {
 
+constexpr int kFramesPerLevelGuard = 60 * 60 * 5;  // five minutes of game time a level
+
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
   const auto* end = text.data() + text.size();
@@ -35,6 +37,10 @@ std::string HelpText() {
          "  --screenshot FILE draw off-screen (no window) and write the last frame to FILE as PNG\n"
          "                    (after --frames frames, default 30)\n"
          "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
+         "  --levels N        with --autopilot: quit once N levels have ended (failed or complete)\n"
+         "  --balance RUNS    play RUNS seeded autopilot runs of each level template 0-9 headless,\n"
+         "                    several at once, and print a table of the damage reached (with\n"
+         "                    --report FILE, also as JSON)\n"
          "  --help            this text\n";
 }
 
@@ -97,6 +103,14 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       if (!text(out.screenshot)) return false;
     } else if (arg == "--shots") {
       if (!text(out.shotsDir)) return false;
+    } else if (arg == "--levels" || arg == "--balance") {
+      if (!value(v)) return false;
+      int n = 0;
+      if (!ParseNumber(v, n) || n < 1 || n > 100000) {
+        error = std::string(arg) + " takes a whole number from 1 to 100000, not '" + std::string(v) + "'";
+        return false;
+      }
+      (arg == "--levels" ? out.levels : out.balanceRuns) = n;
     } else if (arg == "--shot-every") {
       if (!value(v)) return false;
       float s = 0.0f;
@@ -121,6 +135,12 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       return false;
     }
   }
+  if (out.levels > 0 && !out.autopilot) {
+    error = "--levels counts the autopilot's levels; add --autopilot";
+    return false;
+  }
+  // Levels end when they end: the frame count is only a guard against a run that never does.
+  if (out.levels > 0 && out.frames == 0) out.frames = out.levels * kFramesPerLevelGuard;
   if (!out.input.empty() && out.autopilot) {
     error = "--input and --autopilot both drive the fingers; choose one";
     return false;

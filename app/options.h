@@ -19,6 +19,8 @@ struct Options {
   std::string shotsDir;       // write a PNG here every `shotEvery` seconds of play
   float shotEvery = 5.0f;
   bool authoring = false;     // start with the authoring view's guides shown (F1 switches them)
+  int levels = 0;             // with the autopilot: quit once this many levels have ended (0: play on)
+  int balanceRuns = 0;        // --balance: seeded autopilot runs per level template (0: play instead)
   int width = 540;            // the window, or the off-screen surface, in pixels
   int height = 960;
 };

@@ -14,6 +14,7 @@
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_controller.h"
+#include "game/flow/run_outcome.h"
 #include "game/flow/stored_settings.h"
 
 namespace game {
@@ -85,6 +86,7 @@ void LobbyService::OnPlay() {
 
 void LobbyService::GameOver() {
   _levelFailed->SetActive(true);
+  RunOutcome::last = RunOutcome::End::Failed;
   LevelController::Instance()->levelFailed = true;
 }
 
@@ -93,6 +95,7 @@ void LobbyService::LevelCompleted() {
   _mainHUD->SetActive(false);
   _inGameHUD->SetActive(false);
   _levelCompleteHUD->SetActive(true);
+  RunOutcome::last = RunOutcome::End::Completed;
   Invoke("StartFillAmount", 1.0f, [this] { StartFillAmount(); });
 }
 
