@@ -144,19 +144,24 @@ std::vector<Autopilot::Keepout> Autopilot::DoorsAhead(const std::vector<engine::
 }
 
 float Autopilot::AvoidKeepouts(float goal, const std::vector<Keepout>& keepouts, float limit) {
-  // A few passes: moving out of one stretch may land in another.
-  for (int pass = 0; pass < 4; ++pass) {
-    bool moved = false;
-    for (const Keepout& k : keepouts) {
-      if (goal <= k.fromX || goal >= k.toX) continue;
-      const bool leftFits = k.fromX >= -limit;
-      const bool rightFits = k.toX <= limit;
-      if (leftFits && (!rightFits || goal - k.fromX <= k.toX - goal)) goal = k.fromX;
-      else if (rightFits) goal = k.toX;
-      else continue;  // no room either side: nothing to gain by moving
-      moved = true;
-    }
-    if (!moved) break;
+  // Doors that overlap make one stretch; the goal leaves the stretch it is in by its nearer side
+  // that the bull can reach, else by the other, else stays (nothing to gain by moving).
+  std::vector<Keepout> sorted = keepouts;
+  std::sort(sorted.begin(), sorted.end(), [](const Keepout& a, const Keepout& b) { return a.fromX < b.fromX; });
+  std::vector<Keepout> merged;
+  for (const Keepout& k : sorted) {
+    if (!merged.empty() && k.fromX <= merged.back().toX)
+      merged.back().toX = std::max(merged.back().toX, k.toX);
+    else
+      merged.push_back(k);
+  }
+  for (const Keepout& k : merged) {
+    if (goal <= k.fromX || goal >= k.toX) continue;
+    const bool leftFits = k.fromX >= -limit, rightFits = k.toX <= limit;
+    const bool leftNearer = goal - k.fromX <= k.toX - goal;
+    if (leftFits && (leftNearer || !rightFits)) return k.fromX;
+    if (rightFits) return k.toX;
+    return goal;
   }
   return goal;
 }
@@ -218,7 +223,7 @@ void Autopilot::FrameEnd(engine::Scene& scene) {
   const game::LobbyService* lobby = game::LobbyService::Instance().Get();
   switch (now) {
     case Screen::Running:
-      Steer(scene);
+      if (steer_) Steer(scene);
       return;
     case Screen::Lobby:
       Lift();

@@ -28,6 +28,8 @@ class Autopilot : public engine::System {
   // Quit once `levels` levels have ended (failed or complete), where it would tap the panel's
   // button; 0 plays on.
   void StopAfterLevels(int levels) { levelLimit_ = levels; }
+  // Off: the finger never goes down during a run, as a player who only taps through the panels.
+  void SetSteering(bool steer) { steer_ = steer; }
 
   // A closed door ahead: the stretch of the rig's local x the bull must keep out of, and how far
   // ahead it is.
@@ -65,6 +67,7 @@ class Autopilot : public engine::System {
   float goal_ = 0.0f;
   int runsStarted_ = 0, levelsCompleted_ = 0, levelsFailed_ = 0, rageModes_ = 0;
   int levelLimit_ = 0;
+  bool steer_ = true;
   bool wasRage_ = false;
   std::vector<engine::Ref<engine::Object>> doors_;  // the closed doors of this run, taken at its start
 };

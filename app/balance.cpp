@@ -63,7 +63,7 @@ bool PrepareSave(const fs::path& dir, int templateIndex) {
   return saved;
 }
 
-bool Start(const std::string& self, Job& job) {
+bool Start(const std::string& self, Job& job, bool steer) {
   const std::string seed = std::to_string(job.seed);
   const std::string frames = std::to_string(kFrameGuard);
   const std::string dataDir = job.dir.string();
@@ -71,6 +71,7 @@ bool Start(const std::string& self, Job& job) {
   const std::string log = (job.dir / "log.txt").string();
   std::vector<std::string> args = {self,      "--headless", "--autopilot", "--levels", "1",      "--frames",
                                    frames,    "--seed",     seed,          "--data-dir", dataDir, "--report", report};
+  if (!steer) args.push_back("--no-steer");
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -182,12 +183,12 @@ int RunBalance(const Options& options) {
   std::vector<BalanceRun> runs;
   int failures = 0;
   std::size_t done = 0;
-  std::fprintf(stderr, "balance: %zu runs, %d at a time\n", total, jobs);
+  std::fprintf(stderr, "balance: %zu runs%s, %d at a time\n", total, options.steer ? "" : " without steering", jobs);
   while (!pending.empty() || !running.empty()) {
     while (!pending.empty() && static_cast<int>(running.size()) < jobs) {
       Job job = pending.back();
       pending.pop_back();
-      if (!PrepareSave(job.dir, job.templateIndex) || !Start(self, job)) {
+      if (!PrepareSave(job.dir, job.templateIndex) || !Start(self, job, options.steer)) {
         std::fprintf(stderr, "\nbalance: template %d seed %u could not be started\n", job.templateIndex, job.seed);
         ++failures;
         ++done;

@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
     return Fail("the input script " + options.input + " was refused (the reason is above)");
   app::Autopilot* autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
   if (autopilot) autopilot->StopAfterLevels(options.levels);
+  if (autopilot) autopilot->SetSteering(options.steer);
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
   // The boot scene, build index 0, brings up the game scene.
   const std::string& first = engine.BuildList().front();

@@ -38,6 +38,7 @@ std::string HelpText() {
          "                    (after --frames frames, default 30)\n"
          "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
          "  --levels N        with --autopilot: quit once N levels have ended (failed or complete)\n"
+         "  --no-steer        with --autopilot or --balance: never steer, only tap through the panels\n"
          "  --balance RUNS    play RUNS seeded autopilot runs of each level template 0-9 headless,\n"
          "                    several at once, and print a table of the damage reached (with\n"
          "                    --report FILE, also as JSON)\n"
@@ -76,6 +77,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.autopilot = true;
     } else if (arg == "--authoring") {
       out.authoring = true;
+    } else if (arg == "--no-steer") {
+      out.steer = false;
     } else if (arg == "--frames") {
       if (!value(v)) return false;
       if (!ParseNumber(v, out.frames) || out.frames < 0) {
@@ -134,6 +137,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       error = "unknown option '" + std::string(arg) + "'";
       return false;
     }
+  }
+  if (!out.steer && !out.autopilot && out.balanceRuns == 0) {
+    error = "--no-steer tells the autopilot how to play; add --autopilot";
+    return false;
   }
   if (out.levels > 0 && !out.autopilot) {
     error = "--levels counts the autopilot's levels; add --autopilot";

@@ -20,6 +20,7 @@ struct Options {
   float shotEvery = 5.0f;
   bool authoring = false;     // start with the authoring view's guides shown (F1 switches them)
   int levels = 0;             // with the autopilot: quit once this many levels have ended (0: play on)
+  bool steer = true;          // --no-steer: the autopilot taps through the panels but never steers
   int balanceRuns = 0;        // --balance: seeded autopilot runs per level template (0: play instead)
   int width = 540;            // the window, or the off-screen surface, in pixels
   int height = 960;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "engine/assets/asset_loader.h"
 #include "engine/runtime/log.h"
@@ -32,6 +33,7 @@ bool IsRandomTemplate(int index) {
 void LevelController::OnStart() {
   // The store holds whatever was last written to it; a negative level number can only come from
   // a damaged or hand-edited save, and reads as a fresh start.
+  if (std::exchange(retryRequested, false)) levelFailed = true;
   currentLevel = std::max(0, engine::Store::GetInt(keys::mLevel));
   if (currentLevel == 0) {
     engine::Store::SetInt(keys::HapticState, 1);

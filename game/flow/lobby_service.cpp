@@ -118,7 +118,10 @@ engine::Routine LobbyService::ChangeEndProgressBarPercentage() {
 
 void LobbyService::LoadNextLevel() { LevelController::Instance()->NextLevel(); }
 
-void LobbyService::ReloadLevel() { engine::Engine::Get().LoadScene("MainGame"); }
+void LobbyService::ReloadLevel() {
+  LevelController::retryRequested = true;
+  engine::Engine::Get().LoadScene("MainGame");
+}
 
 void LobbyService::OpenSettingsPanel() {
   engine::DeviceServices::GetHaptics().Pulse(1);
