@@ -141,8 +141,14 @@ int main(int argc, char** argv) {
   if (autopilot) autopilot->StopAfterLevels(options.levels);
   if (autopilot) autopilot->SetSteering(options.steer);
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
-  // The boot scene, build index 0, brings up the game scene.
-  const std::string& first = engine.BuildList().front();
+  // The boot scene, build index 0, brings up the game scene; --scene starts another one.
+  const std::vector<std::string>& list = engine.BuildList();
+  const std::string first = options.scene.empty() ? list.front() : options.scene;
+  if (std::find(list.begin(), list.end(), first) == list.end()) {
+    std::string names;
+    for (const std::string& n : list) names += (names.empty() ? "" : ", ") + n;
+    return Fail("--scene: no scene '" + first + "' in the scene list (" + names + ")");
+  }
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
 
   // ---- the frame loop ----
@@ -171,7 +177,9 @@ int main(int argc, char** argv) {
                     MillisecondsSinceStart());
       engine::Log::Info(line);
     }
-    if (renderer && !options.shotsDir.empty() && lobbyDrawn && engine::Time::unscaledTime >= nextShot) {
+    // Pictures start with the lobby, or at once in a scene of our own without one (FreeRun).
+    const bool picturesReady = lobbyDrawn || (!game::LobbyService::Instance() && engine.ActiveSceneName() != list.front());
+    if (renderer && !options.shotsDir.empty() && picturesReady && engine::Time::unscaledTime >= nextShot) {
       char name[32];
       std::snprintf(name, sizeof name, "/shot_%03d.png", ++shots);
       Screenshot(*renderer, options.shotsDir + name);

@@ -33,6 +33,8 @@ std::string HelpText() {
          "  --shot-every S    seconds between --shots pictures (default 5)\n"
          "  --size WxH        window or off-screen size in pixels (default 540x960, a phone upright)\n"
          "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
+         "  --scene NAME      start in that scene of content/scene_list.json instead of the boot scene\n"
+         "                    (Boot, MainGame, or FreeRun: the open course of the locomotion bull)\n"
          "  --notifications   list the reminders scheduled on this machine, then exit\n"
          "  --screenshot FILE draw off-screen (no window) and write the last frame to FILE as PNG\n"
          "                    (after --frames frames, default 30)\n"
@@ -96,6 +98,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.screenshot = std::string(v);
     } else if (arg == "--authoring") {
       out.authoring = true;
+    } else if (arg == "--scene") {
+      if (!text(out.scene)) return false;
     } else if (arg == "--data-dir") {
       if (!text(out.dataDir)) return false;
     } else if (arg == "--input") {

@@ -18,6 +18,7 @@ struct Options {
   std::string screenshot;     // write the last frame drawn here as PNG when the run ends
   std::string shotsDir;       // write a PNG here every `shotEvery` seconds of play
   float shotEvery = 5.0f;
+  std::string scene;          // start in this scene of the scene list instead of the boot scene
   bool authoring = false;     // start with the authoring view's guides shown (F1 switches them)
   int levels = 0;             // with the autopilot: quit once this many levels have ended (0: play on)
   bool steer = true;          // --no-steer: the autopilot taps through the panels but never steers

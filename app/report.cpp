@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "app/autopilot.h"
+#include "app/locomotion_report.h"
 #include "app/rig_watch.h"
 #include "engine/path/bezier_path.h"
 #include "engine/render/camera.h"
@@ -108,6 +109,8 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   r["theme"] = background ? json(background->colorID) : json(nullptr);
   const engine::Camera* camera = engine.HasActiveScene() ? engine::Camera::Main() : nullptr;
   r["fieldOfView"] = camera ? json(camera->fieldOfView) : json(nullptr);
+  r["locomotion"] = LocomotionReport();
+  r["freeRun"] = FreeRunReport(engine);
 
   r["outcome"] = game::RunOutcome::Name(game::RunOutcome::last);
   const game::PlayerMove* bull = game::PlayerMove::instance.Get();

@@ -22,7 +22,7 @@
 namespace engine {
 namespace {
 
-constexpr int kKeyCount = static_cast<int>(Key::H) + 1;
+constexpr int kKeyCount = static_cast<int>(Key::P) + 1;
 
 struct SourceId {
   enum class Kind { Sdl, Mouse, Virtual } kind = Kind::Virtual;
@@ -295,6 +295,11 @@ std::optional<Key> FromScancode(SDL_Scancode code) {
     case SDL_SCANCODE_W: return Key::W;
     case SDL_SCANCODE_S: return Key::S;
     case SDL_SCANCODE_H: return Key::H;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return Key::Enter;
+    case SDL_SCANCODE_C: return Key::C;
+    case SDL_SCANCODE_L: return Key::L;
+    case SDL_SCANCODE_P: return Key::P;
     default: return std::nullopt;
   }
 }
@@ -320,7 +325,8 @@ const char* TouchPhaseName(TouchPhase phase) {
 
 namespace {
 constexpr std::array<const char*, kKeyCount> kKeyNames = {"Space", "Escape", "F1", "Left", "Right", "Up",
-                                                          "Down",  "A",      "D",  "W",    "S", "H"};
+                                                          "Down",  "A",      "D",  "W",    "S",
+                                                          "H",     "Enter",  "C",  "L",    "P"};
 }
 
 const char* KeyName(Key key) {

@@ -31,7 +31,7 @@ struct Touch {
 };
 
 // Keys gameplay reads. Letters are by position on the keyboard (WASD stays WASD on any layout).
-enum class Key { Space, Escape, F1, Left, Right, Up, Down, A, D, W, S, H };
+enum class Key { Space, Escape, F1, Left, Right, Up, Down, A, D, W, S, H, Enter, C, L, P };
 
 const char* TouchPhaseName(TouchPhase phase);   // "Began", "Moved", ...
 const char* KeyName(Key key);                   // "Space", "Left", "A", ...

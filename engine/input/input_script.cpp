@@ -26,7 +26,7 @@ Key ReadKey(const Json& j, const char* field) {
   if (j.is_string())
     if (auto key = KeyFromName(j.get<std::string>())) return *key;
   throw Expected{std::string("\"") + field +
-                 "\" naming a key: Space, Escape, F1, Left, Right, Up, Down, A, D, W, S or H"};
+                 "\" naming a key: Space, Escape, F1, Left, Right, Up, Down, A, D, W, S, H, Enter, C, L or P"};
 }
 
 InputAction ReadAction(const Json& j) {

@@ -21,8 +21,8 @@
 //   "pickup": "Horn"                     the bull picks up one item of that kind, counted as the
 //                                        game's own pick-up rule counts it (a testing aid)
 // "finger": K (0 to 9, default 0) picks the finger of a touch action. Keys are Space, Escape,
-// F1, Left, Right, Up, Down, A, D, W, S and H. Pixels have their origin at the bottom-left of the
-// screen, y up. Lines due in the same frame play in file order.
+// F1, Left, Right, Up, Down, A, D, W, S, H, Enter, C, L and P. Pixels have their origin at the
+// bottom-left of the screen, y up. Lines due in the same frame play in file order.
 //
 //   # lift-off: tap play, steer right, then jump
 //   {"frame": 0, "tap": "PlayButton"}

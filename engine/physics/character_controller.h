@@ -41,6 +41,12 @@ class CharacterController final : public Collider {
   // The displacement of the last move divided by that frame's (or fixed step's) delta time.
   Vec3 Velocity() const { return velocity_; }
   Vec3 GroundNormal() const { return groundNormal_; }  // of the last ground touched
+  // Sets what the last move reported, for code that places the object itself instead of moving
+  // it (a path written straight to the transform, a teleport) and for tests.
+  void SetMoveState(CollisionFlags flags, const Vec3& velocity) {
+    flags_ = flags;
+    velocity_ = velocity;
+  }
 
   ColliderKind Kind() const override { return ColliderKind::Controller; }
   ColliderGeometry Geometry() const override;

@@ -12,16 +12,28 @@ namespace engine {
 
 class Guides {
  public:
-  static void DrawLine(const Vec3& from, const Vec3& to, const Color& color = Color::White());
-  static void DrawRay(const Vec3& from, const Vec3& direction, const Color& color = Color::White());  // to from + direction
-  static void DrawSphere(const Vec3& centre, float radius, const Color& color = Color::White());      // three great circles
+  static void DrawLine(const Vec3& from, const Vec3& to, const Color& color);
+  static void DrawRay(const Vec3& from, const Vec3& direction, const Color& color);  // to from + direction
+  static void DrawSphere(const Vec3& centre, float radius, const Color& color);      // three great circles
+  // The same in the current guide colour, which stays until SetColor changes it (white at first).
+  static void DrawLine(const Vec3& from, const Vec3& to) { DrawLine(from, to, CurrentColor()); }
+  static void DrawRay(const Vec3& from, const Vec3& direction) { DrawRay(from, direction, CurrentColor()); }
+  static void DrawSphere(const Vec3& centre, float radius) { DrawSphere(centre, radius, CurrentColor()); }
+  static void SetColor(const Color& color);
+  static Color CurrentColor();
 
   struct Line {
     Vec3 from, to;
     Color color;
   };
-  // This frame's guides, as line segments.
+  struct Sphere {
+    Vec3 centre;
+    float radius;
+    Color color;
+  };
+  // This frame's guides, as line segments (spheres included), and the spheres drawn.
   static const std::vector<Line>& Lines();
+  static const std::vector<Sphere>& Spheres();
   static void Clear();
 };
 

@@ -16,6 +16,17 @@ Quat AngleAxis(float degrees, const Vec3& axis) {
   return Canonical(glm::angleAxis(glm::radians(degrees), glm::normalize(axis)));
 }
 
+Quat LookRotation(const Vec3& forward, const Vec3& up) {
+  const float fl = glm::length(forward);
+  if (!(fl > 1e-6f) || !std::isfinite(fl)) return kIdentity;
+  const Vec3 f = forward / fl;
+  const Vec3 side = glm::cross(up, f);  // +y cross +z is +x
+  const float sl = glm::length(side);
+  if (!(sl > 1e-6f) || !std::isfinite(sl)) return kIdentity;
+  const Vec3 r = side / sl;
+  return Canonical(glm::normalize(glm::quat_cast(glm::mat3(r, glm::cross(f, r), f))));
+}
+
 Quat FromEuler(const Vec3& d) {
   const Quat qx = AngleAxis(d.x, {1, 0, 0});
   const Quat qy = AngleAxis(d.y, {0, 1, 0});

@@ -25,6 +25,9 @@ Quat FromEuler(const Vec3& degrees);
 Vec3 ToEuler(const Quat& q);  // the inverse of FromEuler, each angle in [0, 360)
 // Angle-axis in degrees about a unit axis; a positive angle about +y turns +z towards +x.
 Quat AngleAxis(float degrees, const Vec3& axis);
+// The rotation whose +z is `forward` and whose +y is as near `up` as that allows. The identity
+// when `forward` is zero or along `up`.
+Quat LookRotation(const Vec3& forward, const Vec3& up);
 inline constexpr Quat kIdentity{1.0f, 0.0f, 0.0f, 0.0f};  // (w, x, y, z)
 
 class Object : public Identity {

@@ -185,7 +185,7 @@ TEST_F(InputFixture, BadScriptsAreRefusedWholeWithTheirLine) {
       {"{\"frame\": 0, \"down\": [1, 2], \"up\": true}", "one action, not both \"down\" and \"up\""},
       {"{\"frame\": 0, \"down\": [1]}", "expected \"down\" as a pixel position [x, y]"},
       {"{\"frame\": 0, \"down\": [1, 2], \"finger\": 12}", "\"finger\" as a whole number from 0 to 9"},
-      {"{\"frame\": 0, \"press\": \"Enter\"}", "\"press\" naming a key"},
+      {"{\"frame\": 0, \"press\": \"Tab\"}", "\"press\" naming a key"},
       {"{\"frame\": 0, \"drag\": {\"from\": [0, 0], \"by\": [1, 1], \"to\": [2, 2]}}", "exactly one of \"by\" and \"to\""},
       {"{\"frame\": 0, \"drag\": {\"from\": [0, 0], \"by\": [1, 1], \"frames\": 0}}", "\"frames\" as a whole number from 1"},
       {"{\"frame\": 0, \"tap\": \"\"}", "\"tap\" naming a widget's object"},

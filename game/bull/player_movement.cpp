@@ -1,0 +1,31 @@
+#include "game/bull/player_movement.h"
+
+#include "engine/input/input.h"
+#include "engine/physics/character_controller.h"
+#include "engine/runtime/time.h"
+#include "engine/serialize/registry.h"
+#include "game/core/require.h"
+
+namespace game {
+
+using engine::Input;
+
+static const auto reg = engine::Register<PlayerMovement>("PlayerMovement")
+                            .Field("speed", &PlayerMovement::speed)
+                            .Field("jumpSpeed", &PlayerMovement::jumpSpeed)
+                            .Field("gravity", &PlayerMovement::gravity)
+                            .Field("moveDirection", &PlayerMovement::moveDirection);
+
+void PlayerMovement::MoveCharacter() {
+  auto& controller = Require<engine::CharacterController>(GetObject(), "CharacterController");
+  const float dt = engine::Time::deltaTime;
+  if (controller.IsGrounded()) {
+    moveDirection = {Input::GetAxis("Horizontal"), 0.0f, Input::GetAxis("Vertical")};
+    moveDirection = GetObject().TransformDirection(moveDirection) * speed;
+    if (Input::GetButton("Jump")) moveDirection.y = jumpSpeed;
+  }
+  moveDirection.y -= gravity * dt;
+  controller.Move(moveDirection * dt);
+}
+
+}  // namespace game

@@ -1,0 +1,14 @@
+#include "game/level/build_nav.h"
+
+#include "engine/serialize/registry.h"
+#include "game/core/require.h"
+
+namespace game {
+
+static const auto reg = engine::Register<BuildNav>("BuildNav").Field("surface", &BuildNav::surface);
+
+void BuildNav::OnCreate() { surface->BuildNavMesh(); }
+
+void BuildNav::ActivateLinks() { Require<engine::NavMeshLink>(GetObject(), "NavMeshLink").SetEnabled(true); }
+
+}  // namespace game
