@@ -1,5 +1,8 @@
 // The physics step under a busy scene: 500 dynamic boxes dropped on a static ground, 50 trigger
-// volumes, and a kinematic body sweeping back and forth through them and the boxes.
+// volumes, and a kinematic body sweeping back and forth through them and the boxes. And a
+// populated tile: 30 people from the game's templates (11 jointed bones each) and 40 props, first
+// quiet (people idle, bones kinematic), then all at once: every person limp and thrown, every prop
+// kicked off.
 // Goal: one fixed step (fixed-step components, the physics step and its callbacks) under 1.5 ms
 // on one core. Run it pinned to a core: taskset -c 0 build/bench_physics
 #include <benchmark/benchmark.h>
@@ -10,6 +13,10 @@
 #include <vector>
 
 #include "engine/physics/physics.h"
+#include "engine/runtime/content.h"
+#include "engine/serialize/catalogue.h"
+#include "engine/serialize/scene_file.h"
+#include "game/crowd/human_ai.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
@@ -120,6 +127,77 @@ void BM_FixedStep_Sweeping(benchmark::State& state) {
   state.counters["bodies"] = static_cast<double>(field.engine.GetSystem<PhysicsWorld>()->BodyCount());
 }
 BENCHMARK(BM_FixedStep_Sweeping)->Iterations(1500)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- a populated tile
+
+struct PopulatedTile {
+  Engine engine;
+  std::vector<Object*> people;
+  std::vector<Rigidbody*> props;
+  Object* rig = nullptr;
+  PopulatedTile() {
+    Log::ToStdout(false);
+    SetContentRoot(std::string(STAMPEDO_SOURCE_DIR) + "/content");
+    Catalogue::Reload();
+    engine.RegisterScene("Tile", [this](Scene& scene) { Build(scene); });
+    engine.LoadSceneNow("Tile");
+    for (int i = 0; i < 10; ++i) engine.Frame(Time::kFixedStep);
+  }
+  void Build(Scene& scene) {
+    Object& ground = scene.CreateObject("Road");
+    ground.SetPosition({0, -0.5f, -20});
+    ground.AddComponent<BoxCollider>().size = {40, 1, 60};
+    rig = &scene.CreateObject("Rig");
+    const char* looks[] = {"people/person_a", "people/person_b", "people/person_c"};
+    for (int i = 0; i < 30; ++i) {
+      auto person = LoadTemplate(looks[i % 3]);
+      people.push_back(&scene.Instantiate(*person, {-6.0f + 1.3f * static_cast<float>(i % 10), 0.0f, -8.0f - 4.0f * static_cast<float>(i / 10)},
+                                          kIdentity));
+    }
+    const char* kinds[] = {"props/cone", "props/bin", "props/barrel", "props/car"};
+    for (int i = 0; i < 40; ++i) {
+      auto prop = LoadTemplate(kinds[i % 4]);
+      Object& o = scene.Instantiate(*prop, {-6.5f + 1.45f * static_cast<float>(i % 10), 0.0f, -24.0f - 3.5f * static_cast<float>(i / 10)},
+                                    kIdentity);
+      props.push_back(o.GetComponent<Rigidbody>());
+    }
+  }
+  // Every person goes limp and is thrown as the bull throws them; every prop is knocked upwards.
+  void Smash() {
+    for (Object* p : people) {
+      p->GetComponent<Collider>()->SetEnabled(false);
+      p->GetComponent<Rigidbody>()->isKinematic = true;
+      game::HumanAI::ThrowRagdoll(*p->Child(1), *rig, false);
+    }
+    std::uint32_t seed = 99;
+    for (Rigidbody* rb : props)
+      if (rb) rb->AddForce({Uniform(seed, -4, 4), Uniform(seed, 10, 15), Uniform(seed, 25, 30)}, ForceMode::Impulse);
+  }
+};
+
+// Everyone standing, bones kinematic and animated, props at rest.
+void BM_PopulatedTile_Quiet(benchmark::State& state) {
+  PopulatedTile tile;
+  std::vector<double> ms;
+  for (auto _ : state) ms.push_back(StepMs(tile.engine));
+  Report(state, ms);
+  state.counters["bodies"] = static_cast<double>(tile.engine.GetSystem<PhysicsWorld>()->BodyCount());
+}
+BENCHMARK(BM_PopulatedTile_Quiet)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// The first 2 s after everything is hit at once: 330 jointed bones and 40 props in the air.
+void BM_PopulatedTile(benchmark::State& state) {
+  std::vector<double> ms;
+  for (auto _ : state) {
+    state.PauseTiming();
+    PopulatedTile tile;
+    tile.Smash();
+    state.ResumeTiming();
+    for (int i = 0; i < 100; ++i) ms.push_back(StepMs(tile.engine));
+  }
+  Report(state, ms);
+}
+BENCHMARK(BM_PopulatedTile)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

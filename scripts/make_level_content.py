@@ -423,11 +423,18 @@ LOOKS = {
 }
 
 
+RAGDOLL_LAYER = 9  # content/physics/layers.json
+
+
 def bone(name, position, collider, joint, parts, children=()):
-    comps = [{"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 0.8}}, dict(collider, enabled=False)]
+    comps = [{"type": "Rigidbody", "fields": {"isKinematic": True, "mass": 0.8, "continuousCollision": False}},
+             dict(collider, enabled=False)]
     if joint:
         comps.append(joint)
-    return {"name": name, "position": list(position), "components": comps, "children": list(parts) + list(children)}
+    # Bones meet the world but not each other (layer "Ragdoll"): a pile of limp people costs a
+    # fraction of the step, and a ragdoll's own limbs never snag on each other.
+    return {"name": name, "layer": RAGDOLL_LAYER, "position": list(position), "components": comps,
+            "children": list(parts) + list(children)}
 
 
 def capsule(radius, height, center):
@@ -593,14 +600,17 @@ def light_prop(name, kind):
 
 
 def gas_cylinder():
-    shards = [piece("Shard %d" % i, "box", "Gas" if i % 2 else "Fire", (0.2 * math.cos(i), 0.5 + 0.15 * i, 0.2 * math.sin(i)),
+    """The cylinder (tag "Gas") stands on a holder: its renderer is its own, scaled uniformly, and
+    its first child, the burst, undoes that scale so that the shards keep their sizes."""
+    k = 0.7
+    shards = [piece("Shard %d" % i, "box", "Gas" if i % 2 else "Fire", (0.3 * math.cos(i), 0.2 * i - 0.5, 0.3 * math.sin(i)),
                     (0.25, 0.25, 0.25), life=2.0) for i in range(6)]
-    return {"name": "Gas Cylinder", "tag": "Gas",
-            "components": [body(3.0, isKinematic=True), renderer("cylinder", "Gas"),
-                           {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.5, "height": 2.2}}],
-            "scale": [0.6, 0.7, 0.6], "position": [0, 0.7, 0],
-            "children": [{"name": "Burst", "active": False, "children": shards},
-                         part("Valve", "box", "Pipe", (0, 1.1, 0), (0.3, 0.3, 0.3))]}
+    cylinder = {"name": "Gas Cylinder", "tag": "Gas", "position": [0, k, 0], "scale": [k, k, k],
+                "components": [body(3.0, isKinematic=True), renderer("cylinder", "Gas"),
+                               {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.6, "height": 2.2}}],
+                "children": [{"name": "Burst", "active": False, "scale": [1 / k] * 3, "children": shards},
+                             part("Valve", "box", "Pipe", (0, 1.15, 0), (0.4, 0.3, 0.4))]}
+    return {"name": "Gas", "children": [cylinder]}
 
 
 def car_prop(name, material):
@@ -628,16 +638,19 @@ def fridge():
 
 
 def pipe_stack():
+    """A big pipe (tag "Pipe") lying along the road on a holder; its first child holds the loose
+    pieces, rotated and scaled back so that they lie in the holder's own frame."""
+    k = 1.4
     pieces = []
-    for i, (x, y) in enumerate([(-0.55, 0.35), (0.55, 0.35), (0, 0.95), (-1.1, 0.95), (1.1, 0.95)][:4]):
-        o = part("Pipe %d" % i, "cylinder", "PipeBright", (x, y, 0), (0.7, 1.6, 0.7), (90, 0, 0))
+    for i, (x, y) in enumerate([(-0.55, -0.35), (0.55, -0.35), (0, 0.25), (0, -0.35)]):
+        o = part("Pipe %d" % i, "cylinder", "PipeBright", (x, y, 0.9 * (i - 1.5)), (0.6, 0.7, 0.6), (90, 0, 0))
         o["components"] += [body(1.0), {"type": "CapsuleCollider", "fields": {"radius": 0.5, "height": 2.0}}]
         pieces.append(o)
-    return {"name": "Pipe Stack", "tag": "Pipe",
-            "components": [box_collider((2.6, 1.4, 3.2), (0, 0.7, 0), trigger=True), renderer("box", "Crate")],
-            "scale": [1, 1, 1],
-            "children": [{"name": "Pieces", "active": False, "children": pieces},
-                         part("Strap", "box", "PipeBright", (0, 1.45, 0), (2.7, 0.08, 0.2))]}
+    pipe = {"name": "Pipe Stack", "tag": "Pipe", "position": [0, k / 2, 0], "rotation": [90, 0, 0], "scale": [k, k, k],
+            "components": [box_collider((1.1, 2.0, 1.1), trigger=True), renderer("cylinder", "PipeBright")],
+            "children": [{"name": "Pieces", "active": False, "rotation": [-90, 0, 0], "scale": [1 / k] * 3,
+                          "children": pieces}]}
+    return {"name": "Pipes", "children": [pipe, part("Chock", "box", "Crate", (0, 0.15, 0), (1.6, 0.3, 0.4))]}
 
 
 def box_stack():
@@ -715,14 +728,17 @@ def metal_door():
             "children": [whole, broken, part("Frame", "box", "MetalDark", (0, 3.75, 0), (5.8, 0.3, 0.4))]}
 
 
+BARN_X = HALF + 4.5  # a barn stands this far left of the centre line; its volume spans the road
+
+
 def exit_door():
     """A barn beside the road whose door swings open once the bull has run past its volume."""
     return {"name": "Barn", "components": [
         {"type": "OpenDoor", "fields": {"doorAnimator": "Barn/Hinge"}},
-        box_collider((ROAD_WIDTH, 3, 2), (-ROAD_WIDTH / 2 - 2.5, 1.5, 0), trigger=True)],
+        box_collider((ROAD_WIDTH, 3, 2), (BARN_X, 1.5, 0), trigger=True)],
         "children": [part("Barn", "box", "Barn", (0, 2.5, 0), (4, 5, 6)),
                      part("Roof", "box", "DoorDark", (0, 5.2, 0), (4.4, 0.4, 6.4)),
-                     {"name": "Hinge", "position": [-2.05, 0, 1.4], "components": [{"type": "Animator", "fields": {"controller": "door"}}],
+                     {"name": "Hinge", "position": [2.1, 0, 1.4], "components": [{"type": "Animator", "fields": {"controller": "door"}}],
                       "children": [part("Door", "box", "DoorLight", (0, 1.6, -1.4), (0.15, 3.2, 2.8))]}]}
 
 
@@ -739,7 +755,7 @@ def start_gate():
     """A boom gate beside the road; the volume across the road sends it "run" and the arm lifts."""
     return {"name": "Start Gate", "components": [
         {"type": "StartRun", "fields": {"anim": "Start Gate/Gate"}},
-        box_collider((ROAD_WIDTH, 3, 1.5), (HALF + 1.5, 1.5, 0), trigger=True)],
+        box_collider((ROAD_WIDTH, 3, 1.5), (0, 1.5, 0), trigger=True)],
         "children": [{"name": "Gate", "position": [-HALF - 1.5, 0, 0], "components": [{"type": "Animator", "fields": {"controller": "gate"}}],
                       "children": [part("Pillar", "box", "Finish", (0, 0.7, 0), (0.5, 1.4, 0.5)),
                                    {"name": "Arm", "position": [0, 1.2, 0], "children": [
@@ -822,6 +838,7 @@ def sideline(z_list, x=9.5):
 
 def straight_groups(look):
     side = {"trees": 1, "lamps": -1, "buildings": 1}[look]
+    heavy = "props/bus" if look == "lamps" else "props/truck"
     door_x = DOOR_X * side
     return [
         # a crowd on the road, cheering spectators, horns and light props
@@ -831,7 +848,7 @@ def straight_groups(look):
         [placed("props/cone", "Cone 0", (-5, 0, -10)), placed("props/cone", "Cone 1", (-4, 0, -9)),
          placed("props/bin", "Bin", (5.5, 0, -33)), placed("props/barrel", "Barrel", (-5.5, 0, -4))],
         # traffic: a parked car, a truck with people beside it, a fridge and a gas cylinder
-        [placed("props/car", "Car", (-3.5, 0, -32)), placed("props/truck", "Truck", (3.5, 0, -22)),
+        [placed("props/car", "Car", (-3.5, 0, -32)), placed(heavy, "Heavy Vehicle", (3.5, 0, -22)),
          placed("props/fridge", "Fridge", (-4, 0, -12)), placed("props/gas_cylinder", "Gas", (5, 0, -6))] +
         crowd("Walker", [(1, 0, -16), (5, 0, -13), (-1.5, 0, -8)], ("b", "c")) +
         spectators("Fan", sideline([-28, -16, -4])) + horns("Horn", [(0, 0, -38), (-2, 0, -26)]),
@@ -842,7 +859,7 @@ def straight_groups(look):
         crowd("Runner", [(-door_x * 0.4, 0, -32), (door_x * 0.6, 0, -6)]) + spectators("Fan", sideline([-30, -18, -10, -6])),
         # a market: a stall that breaks, a metal door on one half, a barn whose door opens, a gear
         [placed("props/stall", "Stall", (-door_x, 0, -30)), placed("props/metal_door", "Metal Door", (door_x, 0, -14)),
-         placed("props/exit_door", "Barn", (-HALF - 4.5, 0, -22), 0), placed("props/gear", "Gear", (HALF + 3, 0, -34)),
+         placed("props/exit_door", "Barn", (-BARN_X, 0, -22)), placed("props/gear", "Gear", (HALF + 3, 0, -34)),
          placed("props/start_gate", "Gate", (0, 0, -38)),
          placed("props/barrel", "Barrel 0", (2, 0, -26)), placed("props/bin", "Bin", (-door_x, 0, -8))] +
         crowd("Runner", [(1, 0, -24), (-2, 0, -20), (-4, 0, -5)], ("c", "a")) + horns("Horn", [(-door_x, 0, -12)]) +

@@ -11,7 +11,7 @@ using namespace physics_internal;
 
 namespace {
 
-constexpr int kSolverIterations = 40;
+constexpr int kSolverIterations = 10;
 constexpr float kRadians = 3.14159265358979f / 180.0f;
 
 // A rotation that takes the frame's main axis (x for a cone-twist joint, z for a hinge) to `axis`.

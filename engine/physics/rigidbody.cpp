@@ -170,7 +170,8 @@ const auto regRigidbody = Register<Rigidbody>("Rigidbody")
                               .Field("isKinematic", &Rigidbody::isKinematic)
                               .Field("constraints", &Rigidbody::constraints)
                               .Field("interpolation", &Rigidbody::interpolation)
-                              .Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity);
+                              .Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity)
+                              .Field("continuousCollision", &Rigidbody::continuousCollision);
 }  // namespace
 
 }  // namespace engine

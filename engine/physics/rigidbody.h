@@ -65,6 +65,10 @@ class Rigidbody final : public Component {
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
   RigidbodyInterpolation interpolation = RigidbodyInterpolation::None;
   float maxAngularVelocity = 7.0f;  // radians per second; faster spins are clamped each step
+  // Swept collision for a small body moving more than half its smallest size in one step, so that
+  // it cannot pass through a thin wall. Off for bodies that need not be exact (ragdoll bones held
+  // by their joints), whose sweeps would cost more than the rest of their step.
+  bool continuousCollision = true;
 
   // ---- motion; on a body not in the world (disabled, inactive) these read zero and do nothing ----
   Vec3 Velocity() const;                    // units per second

@@ -366,7 +366,7 @@ void Impl::RemoveBodyFromWorld(BodyProxy& b) {
 
 bool Impl::SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const {
   return b.mass != ClampedMass(rb.mass) || b.kinematic != rb.isKinematic || b.gravity != rb.useGravity ||
-         b.constraints != rb.constraints;
+         b.constraints != rb.constraints || b.continuous != rb.continuousCollision;
 }
 
 void Impl::RebuildBody(BodyProxy& b) {
@@ -463,6 +463,7 @@ void Impl::ApplySettings(BodyProxy& b) {
   b.kinematic = rb->isKinematic;
   b.gravity = rb->useGravity;
   b.constraints = rb->constraints;
+  b.continuous = rb->continuousCollision;
 
   int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
   if (b.kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
@@ -503,7 +504,7 @@ void Impl::ApplySettings(BodyProxy& b) {
   body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
   const btVector3 size = hi - lo;
   const float smallest = std::max(std::min({size.x(), size.y(), size.z()}), 1e-3f);
-  body.setCcdMotionThreshold(b.kinematic || b.children.empty() ? 0.0f : smallest * 0.5f);
+  body.setCcdMotionThreshold(b.kinematic || b.children.empty() || !b.continuous ? 0.0f : smallest * 0.5f);
   body.setCcdSweptSphereRadius(smallest * 0.4f);
 }
 

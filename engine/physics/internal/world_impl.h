@@ -133,6 +133,7 @@ struct BodyProxy {
   bool kinematic = false;
   bool gravity = true;
   RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  bool continuous = true;
   // Poses written to the object: the last one (to tell our writes from teleports), and the last
   // two steps' (for interpolation).
   Pose written, previous, current;

@@ -1,0 +1,172 @@
+// The shipped people and props: each template has the structure its rules look for, and a
+// person's ragdoll waits kinematic and switched off, joined at the shoulders, hips, knees and
+// elbows, until death.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "engine/anim/animator.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/joint.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/runtime/engine.h"
+#include "engine/runtime/log.h"
+#include "engine/serialize/catalogue.h"
+#include "engine/serialize/scene_file.h"
+#include "game/crowd/body_parts.h"
+#include "game/crowd/force_testing.h"
+#include "game/crowd/human_ai.h"
+#include "game/flow/run_triggers.h"
+#include "game/level/path_spawn_points.h"
+#include "game/smash/destroyable.h"
+#include "game/smash/doors.h"
+#include "game/smash/gear.h"
+#include "game/smash/heavy_vehicle.h"
+
+using namespace engine;
+
+namespace {
+
+struct ShippedPeopleAndProps : ::testing::Test {
+  Engine engine;
+  void SetUp() override {
+    Catalogue::Reload();
+    engine.RegisterScene("Empty", [](Scene&) {});
+    ASSERT_TRUE(engine.LoadSceneNow("Empty"));
+  }
+  Object& Copy(const std::string& key) {
+    auto t = LoadTemplate(key);
+    if (!t) throw std::runtime_error("no template " + key);
+    return engine.ActiveScene().Instantiate(*t, Vec3(0.0f), kIdentity);
+  }
+};
+
+TEST_F(ShippedPeopleAndProps, PeopleCarryTheirPartsAndAWaitingJointedRagdoll) {
+  for (const char* key : {"people/person_a", "people/person_b", "people/person_c", "people/spectator_a",
+                          "people/spectator_b", "people/spectator_c"}) {
+    SCOPED_TRACE(key);
+    Object& p = Copy(key);
+    const bool runner = std::string(key).find("person") != std::string::npos;
+    EXPECT_EQ(p.Tag(), "Human");
+    EXPECT_NE(p.GetComponent<Rigidbody>(), nullptr);
+    EXPECT_NE(p.GetComponent<Collider>(), nullptr);
+    ASSERT_NE(p.GetComponent<Animator>(), nullptr);
+    EXPECT_EQ(p.GetComponent<game::HumanAI>() != nullptr, runner) << "spectators cheer and stay";
+    if (runner) {
+      EXPECT_EQ(p.GetComponent<game::HumanAI>()->thisAnimator.Get(), p.GetComponent<Animator>());
+    }
+    ASSERT_GE(p.ChildCount(), 2u);
+    EXPECT_NE(p.Child(0)->GetComponent<MeshRenderer>(), nullptr);
+    EXPECT_NE(p.Child(0)->GetComponent<game::BodyParts>(), nullptr);
+    const auto bones = p.Child(1)->GetComponentsInChildren<Rigidbody>();
+    EXPECT_EQ(bones.size(), 11u);
+    for (Rigidbody* b : bones) EXPECT_TRUE(b->isKinematic) << b->GetObject().Name();
+    for (Collider* c : p.Child(1)->GetComponentsInChildren<Collider>()) EXPECT_FALSE(c->Enabled()) << c->GetObject().Name();
+    EXPECT_EQ(p.Child(1)->GetComponentsInChildren<ConeTwistJoint>().size(), 6u) << "shoulders, hips, spine, neck";
+    EXPECT_EQ(p.Child(1)->GetComponentsInChildren<HingeJoint>().size(), 4u) << "knees and elbows";
+    EXPECT_EQ(p.GetComponent<Animator>()->CurrentState(), runner ? "Idle" : "Cheer");
+  }
+}
+
+TEST_F(ShippedPeopleAndProps, EveryPropHasTheTagAndComponentsItsRulesLookFor) {
+  struct Case {
+    const char* key;
+    std::function<void(Object&)> check;
+  };
+  auto tagged = [](Object& o, const char* tag) -> Object& {
+    Object* found = o.CompareTag(tag) ? &o : nullptr;
+    for (Object* c : o.Children())
+      if (!found && c->CompareTag(tag)) found = c;
+    if (!found) throw std::runtime_error(std::string("no object tagged ") + tag);
+    return *found;
+  };
+  const Case cases[] = {
+      {"props/cone", [&](Object& o) { EXPECT_NE(tagged(o, "Fly").GetComponent<Rigidbody>(), nullptr); }},
+      {"props/bin", [&](Object& o) { EXPECT_NE(tagged(o, "Fly").GetComponent<Rigidbody>(), nullptr); }},
+      {"props/barrel", [&](Object& o) { EXPECT_NE(tagged(o, "Fly").GetComponent<Rigidbody>(), nullptr); }},
+      {"props/gas_cylinder",
+       [&](Object& o) {
+         Object& gas = tagged(o, "Gas");
+         EXPECT_NE(gas.GetComponent<MeshRenderer>(), nullptr);
+         ASSERT_NE(gas.Child(0), nullptr);
+         EXPECT_FALSE(gas.Child(0)->ActiveSelf()) << "the trigger form shows it";
+       }},
+      {"props/car", [&](Object& o) { EXPECT_NE(tagged(o, "Car").GetComponent<BoxCollider>(), nullptr); }},
+      {"props/truck",
+       [&](Object& o) {
+         Object& v = tagged(o, "HeavyVehicle");
+         EXPECT_NE(v.GetComponent<game::HeavyVehicle>(), nullptr);
+         EXPECT_NE(v.GetComponent<game::ForceTesting>(), nullptr);
+       }},
+      {"props/bus", [&](Object& o) { EXPECT_NE(tagged(o, "HeavyVehicle").GetComponent<game::ForceTesting>(), nullptr); }},
+      {"props/fridge", [&](Object& o) { EXPECT_TRUE(tagged(o, "Fridge").GetComponent<BoxCollider>()->isTrigger); }},
+      {"props/pipe_stack",
+       [&](Object& o) {
+         Object& pipe = tagged(o, "Pipe");
+         EXPECT_NE(pipe.GetComponent<MeshRenderer>(), nullptr);
+         ASSERT_NE(pipe.Child(0), nullptr);
+         EXPECT_GE(pipe.Child(0)->GetComponentsInChildren<Rigidbody>(true).size(), 3u) << "its loose pieces";
+       }},
+      {"props/box_stack", [&](Object& o) { EXPECT_NE(o.GetComponent<game::Destroyable>(), nullptr); }},
+      {"props/stall",
+       [&](Object& o) {
+         auto* swap = o.GetComponent<game::DestructableObejct>();
+         ASSERT_NE(swap, nullptr);
+         EXPECT_TRUE(swap->mainObject->CompareTag("dObject"));
+         EXPECT_FALSE(swap->piecesObject->ActiveSelf());
+       }},
+      {"props/rumble_strip", [&](Object& o) { EXPECT_TRUE(tagged(o, "Vibrate").GetComponent<BoxCollider>()->isTrigger); }},
+      {"props/horn", [&](Object& o) { EXPECT_TRUE(tagged(o, "Horn").GetComponent<Collider>()->isTrigger); }},
+      {"props/wooden_door",
+       [&](Object& o) {
+         auto* door = o.GetComponentInChildren<game::HitDoor>();
+         ASSERT_NE(door, nullptr);
+         EXPECT_FALSE(door->Cubes->ActiveSelf());
+       }},
+      {"props/metal_door",
+       [&](Object& o) {
+         ASSERT_NE(o.GetComponent<game::MetalDoorController>(), nullptr);
+         EXPECT_TRUE(o.Child(0)->ActiveSelf());
+         EXPECT_FALSE(o.Child(1)->ActiveSelf());
+       }},
+      {"props/exit_door",
+       [&](Object& o) {
+         auto* open = o.GetComponent<game::OpenDoor>();
+         ASSERT_NE(open, nullptr);
+         EXPECT_NE(open->doorAnimator.Get(), nullptr);
+       }},
+      {"props/gear", [&](Object& o) { EXPECT_NE(o.GetComponentInChildren<game::Gear>(), nullptr); }},
+      {"props/start_gate",
+       [&](Object& o) {
+         auto* start = o.GetComponent<game::StartRun>();
+         ASSERT_NE(start, nullptr);
+         EXPECT_NE(start->anim.Get(), nullptr);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    c.check(Copy(c.key));
+  }
+  EXPECT_EQ(Log::ErrorCount(), 0u);
+}
+
+TEST_F(ShippedPeopleAndProps, EveryTileOffersSeveralInactiveGroupsAndTheEndTileItsVolumes) {
+  for (const char* key : {"tiles/straight_trees", "tiles/straight_lamps", "tiles/straight_buildings", "tiles/curve_up",
+                          "tiles/curve_down", "tiles/turn_left", "tiles/turn_right"}) {
+    SCOPED_TRACE(key);
+    auto t = LoadTemplate(key);
+    ASSERT_NE(t, nullptr);
+    Object& tile = engine.ActiveScene().Instantiate(*t, Vec3(0.0f), kIdentity);
+    auto* points = tile.GetComponent<game::PathSingleSpawnPoints>();
+    ASSERT_NE(points, nullptr);
+    EXPECT_GE(points->objectSets.size(), 3u);
+  }
+  Object& end = Copy("tiles/end");
+  EXPECT_NE(end.GetComponentInChildren<game::EndRunController>(), nullptr);
+  EXPECT_NE(end.Find("FinishPoint"), nullptr);
+  EXPECT_EQ(end.Find("FinishPoint")->Tag(), "stopBull");
+}
+
+}  // namespace
