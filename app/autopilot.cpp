@@ -48,6 +48,7 @@ constexpr double kCompleteWait = 3.0; // the end bar fills 1 s after the panel s
 bool Shown(const engine::Ref<engine::Object>& panel) { return panel && panel->ActiveInHierarchy(); }
 
 constexpr float kDoorMargin = 1.3f;   // the bull's half width and a little room
+constexpr int kDoorRefreshFrames = 60;  // the doors are looked for again once a second
 
 long ResidentKilobytes() {
   std::FILE* status = std::fopen("/proc/self/status", "r");
@@ -203,11 +204,7 @@ void Autopilot::FrameEnd(engine::Scene& scene) {
     screen_ = now;
     screenSince_ = engine::Time::unscaledTime;
     acted_ = false;
-    if (now == Screen::Running) {
-      doors_.clear();
-      for (const auto* door : scene.FindComponents<game::HitDoor>()) doors_.emplace_back(&door->GetObject());
-      for (const auto* door : scene.FindComponents<game::MetalDoorController>()) doors_.emplace_back(&door->GetObject());
-    }
+    if (now == Screen::Running) FindDoors(scene);
     if (now == Screen::Complete) {
       ++levelsCompleted_;
       Log::Info("Autopilot: level complete with " + Score());
@@ -256,6 +253,14 @@ void Autopilot::FrameEnd(engine::Scene& scene) {
   }
 }
 
+void Autopilot::FindDoors(engine::Scene& scene) {
+  // Inactive ones too: a tile's group of props may be switched on after the run has started.
+  doors_.clear();
+  for (const auto* door : scene.FindComponents<game::HitDoor>(true)) doors_.emplace_back(&door->GetObject());
+  for (const auto* door : scene.FindComponents<game::MetalDoorController>(true)) doors_.emplace_back(&door->GetObject());
+  doorsAge_ = 0;
+}
+
 void Autopilot::TapWidget(const engine::Object& widget, const char* what) {
   Input::PushTap(widget.Name());
   acted_ = true;
@@ -275,6 +280,7 @@ void Autopilot::Steer(engine::Scene& scene) {
     Lift();
     return;
   }
+  if (++doorsAge_ >= kDoorRefreshFrames) FindDoors(scene);
   if (goalAge_ <= 0) {
     goal_ = AvoidDoors(scene, *rig, SteeringGoal(scene, *rig).value_or(0.0f));
     goalAge_ = 5;  // a new choice a dozen times a second is plenty

@@ -56,7 +56,8 @@ class Autopilot : public engine::System {
   void Lift();
   void Steer(engine::Scene& scene);
   void TapWidget(const engine::Object& widget, const char* what);
-  bool QuitAtLimit();  // quits, true, once the level limit is reached
+  bool QuitAtLimit();
+  void FindDoors(engine::Scene& scene);  // quits, true, once the level limit is reached
 
   Screen screen_ = Screen::None;
   double screenSince_ = 0.0;  // unscaled time the current screen was first seen
@@ -69,7 +70,8 @@ class Autopilot : public engine::System {
   int levelLimit_ = 0;
   bool steer_ = true;
   bool wasRage_ = false;
-  std::vector<engine::Ref<engine::Object>> doors_;  // the closed doors of this run, taken at its start
+  std::vector<engine::Ref<engine::Object>> doors_;  // the doors of this run, looked for now and then
+  int doorsAge_ = 0;
 };
 
 }  // namespace app

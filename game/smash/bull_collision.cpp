@@ -7,6 +7,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/runtime/log.h"
 #include "engine/serialize/registry.h"
+#include "game/bull/bull_controller.h"
 #include "game/bull/player_move.h"
 #include "game/core/require.h"
 #include "game/core/tags.h"
@@ -45,6 +46,12 @@ T& Manager(const char* what) {
   T* manager = T::Instance().Get();
   if (!manager) throw engine::Fault(std::string("the scene has no ") + what);
   return *manager;
+}
+
+BullController& LocomotionBull() {
+  BullController* bull = BullController::instance.Get();
+  if (!bull) throw engine::Fault("the scene has no locomotion bull to turn");
+  return *bull;
 }
 
 }  // namespace
@@ -211,6 +218,10 @@ void BullCollision::EndOfRun(engine::Object& volume) {
   Require<engine::Animator>(camera->GetObject(), "Animator").SetTrigger("Cinematic");
   secondaryCam->fieldOfView = kFinaleFieldOfView;
 }
+
+void BullCollision::BullTurnLeft() { LocomotionBull().controlsHandle = -1; }
+
+void BullCollision::BullTurnRight() { LocomotionBull().controlsHandle = 1; }
 
 void BullCollision::LevelFinish() { Manager<LobbyService>("LobbyService").LevelCompleted(); }
 
