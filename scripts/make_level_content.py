@@ -492,7 +492,9 @@ def person(name, look, ai):
     hips = bone("Hips", (0, 0.95, 0), {"type": "BoxCollider", "fields": {"size": [0.36, 0.2, 0.22]}}, None,
                 [part("Pelvis", "box", trousers, (0, 0, 0), (0.36, 0.2, 0.22))],
                 [chest, leg("L", -1), leg("R", 1)])
-    comps = [{"type": "Rigidbody", "fields": {"mass": 60, "drag": 0.7, "constraints": "FreezeRotation",
+    # Light and draggy: each frame's impulse of 5 (HumanAI's speed) settles at a run of about 7
+    # units per second.
+    comps = [{"type": "Rigidbody", "fields": {"mass": 3, "drag": 12, "constraints": "FreezeRotation",
                                               "isKinematic": not ai}},
              {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
              {"type": "Animator", "fields": {"controller": "person" if ai else "spectator"}}]
@@ -546,7 +548,8 @@ PERSON_CLIPS = {
 PERSON_CONTROLLERS = {
     "person": {"initial": "Idle",
                "states": [{"name": "Idle", "clip": "person/idle"}, {"name": "Run", "clip": "person/run"}],
-               "transitions": [{"from": "*", "to": "Run", "trigger": "Run"}, {"from": "*", "to": "Idle", "trigger": "Idle"}]},
+               # "Run" comes every frame a person runs: only a standing person starts the clip anew.
+               "transitions": [{"from": "Idle", "to": "Run", "trigger": "Run"}, {"from": "Run", "to": "Idle", "trigger": "Idle"}]},
     "spectator": {"initial": "Cheer",
                   "states": [{"name": "Cheer", "clip": "person/cheer"}, {"name": "Idle", "clip": "person/idle"}],
                   "transitions": [{"from": "*", "to": "Idle", "trigger": "Idle"}]},
@@ -558,6 +561,11 @@ PERSON_CONTROLLERS = {
 # ---------------------------------------------------------------- props
 #
 # Bright primitives, each template with the tag and the components its rules look for.
+
+
+# Volumes across the road start 0.8 above it: the bull's body runs through them, while people's
+# feeler rays (0.5 above their feet) pass underneath instead of turning them round in front of it.
+VOLUME_Y = 2.3
 
 
 def body(mass, **extra):
@@ -683,7 +691,7 @@ def rumble_strip():
     bars = [part("Bar %d" % i, "box", "Finish" if i % 2 == 0 else "Car", (0, 0.03, -1 + 0.5 * i), (ROAD_WIDTH - 1, 0.06, 0.25))
             for i in range(5)]
     return {"name": "Rumble Strip", "tag": "Vibrate",
-            "components": [box_collider((ROAD_WIDTH, 2, 2.6), (0, 1, 0), trigger=True)], "children": bars}
+            "components": [box_collider((ROAD_WIDTH, 3, 2.6), (0, VOLUME_Y, 0), trigger=True)], "children": bars}
 
 
 def horn_pickup():
@@ -735,7 +743,7 @@ def exit_door():
     """A barn beside the road whose door swings open once the bull has run past its volume."""
     return {"name": "Barn", "components": [
         {"type": "OpenDoor", "fields": {"doorAnimator": "Barn/Hinge"}},
-        box_collider((ROAD_WIDTH, 3, 2), (BARN_X, 1.5, 0), trigger=True)],
+        box_collider((ROAD_WIDTH, 3, 2), (BARN_X, VOLUME_Y, 0), trigger=True)],
         "children": [part("Barn", "box", "Barn", (0, 2.5, 0), (4, 5, 6)),
                      part("Roof", "box", "DoorDark", (0, 5.2, 0), (4.4, 0.4, 6.4)),
                      {"name": "Hinge", "position": [2.1, 0, 1.4], "components": [{"type": "Animator", "fields": {"controller": "door"}}],
@@ -755,7 +763,7 @@ def start_gate():
     """A boom gate beside the road; the volume across the road sends it "run" and the arm lifts."""
     return {"name": "Start Gate", "components": [
         {"type": "StartRun", "fields": {"anim": "Start Gate/Gate"}},
-        box_collider((ROAD_WIDTH, 3, 1.5), (0, 1.5, 0), trigger=True)],
+        box_collider((ROAD_WIDTH, 3, 1.5), (0, VOLUME_Y, 0), trigger=True)],
         "children": [{"name": "Gate", "position": [-HALF - 1.5, 0, 0], "components": [{"type": "Animator", "fields": {"controller": "gate"}}],
                       "children": [part("Pillar", "box", "Finish", (0, 0.7, 0), (0.5, 1.4, 0.5)),
                                    {"name": "Arm", "position": [0, 1.2, 0], "children": [
@@ -860,7 +868,7 @@ def straight_groups(look):
         # a market: a stall that breaks, a metal door on one half, a barn whose door opens, a gear
         [placed("props/stall", "Stall", (-door_x, 0, -30)), placed("props/metal_door", "Metal Door", (door_x, 0, -14)),
          placed("props/exit_door", "Barn", (-BARN_X, 0, -22)), placed("props/gear", "Gear", (HALF + 3, 0, -34)),
-         placed("props/start_gate", "Gate", (0, 0, -38)),
+         placed("props/start_gate", "Gate", (0, 0, -34)),
          placed("props/barrel", "Barrel 0", (2, 0, -26)), placed("props/bin", "Bin", (-door_x, 0, -8))] +
         crowd("Runner", [(1, 0, -24), (-2, 0, -20), (-4, 0, -5)], ("c", "a")) + horns("Horn", [(-door_x, 0, -12)]) +
         spectators("Fan", sideline([-26, -16, -6])),
