@@ -27,15 +27,15 @@ using engine::Log;
 
 namespace {
 
-// What each kind of smashable thing is worth to the autopilot: its score, and a little for horns,
-// which grow the horns and fill the rage meter.
+// What each kind of thing ahead is worth to the autopilot: its score (a person knocked over scores
+// 10), and a little for horns, which grow the horns and fill the rage meter.
 struct Worth {
   const char* tag;
   float value;
 };
 constexpr Worth kWorth[] = {{game::tags::Car, 25},   {game::tags::dObject, 15}, {game::tags::Horn, 12},
                             {game::tags::Fridge, 10}, {game::tags::Pipe, 10},   {game::tags::Gas, 10},
-                            {game::tags::Fly, 5}};
+                            {game::tags::Human, 10},  {game::tags::Fly, 5}};
 
 constexpr float kReachAhead = 50.0f;  // units along the rig's heading
 constexpr float kReachSide = 9.0f;
