@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/input/input.h"
+#include "engine/physics/collider.h"
 #include "engine/physics/collider.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
@@ -14,6 +16,7 @@
 #include "game/flow/demo_mode.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/lobby_service.h"
+#include "game/rage/rage_mode.h"
 #include "game/smash/doors.h"
 #include "game/smash/rage_check.h"
 
@@ -24,15 +27,15 @@ using engine::Log;
 
 namespace {
 
-// What each kind of smashable thing is worth to the autopilot: its score, and a little for horns,
-// which grow the horns and fill the rage meter.
+// What each kind of thing ahead is worth to the autopilot: its score (a person knocked over scores
+// 10), and a little for horns, which grow the horns and fill the rage meter.
 struct Worth {
   const char* tag;
   float value;
 };
 constexpr Worth kWorth[] = {{game::tags::Car, 25},   {game::tags::dObject, 15}, {game::tags::Horn, 12},
                             {game::tags::Fridge, 10}, {game::tags::Pipe, 10},   {game::tags::Gas, 10},
-                            {game::tags::Fly, 5}};
+                            {game::tags::Human, 10},  {game::tags::Fly, 5}};
 
 constexpr float kReachAhead = 50.0f;  // units along the rig's heading
 constexpr float kReachSide = 9.0f;
@@ -43,6 +46,29 @@ constexpr double kFailedWait = 1.5;
 constexpr double kCompleteWait = 3.0; // the end bar fills 1 s after the panel shows
 
 bool Shown(const engine::Ref<engine::Object>& panel) { return panel && panel->ActiveInHierarchy(); }
+
+constexpr float kDoorMargin = 1.3f;   // the bull's half width and a little room
+constexpr int kDoorRefreshFrames = 60;  // the doors are looked for again once a second
+
+long ResidentKilobytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+  std::fclose(status);
+  return kb;
+}
+
+void LogMemory(const char* when) {
+  Log::Info(std::string("Autopilot: resident memory ") + when + " " + std::to_string(ResidentKilobytes()) + " kB");
+}
+
+bool InRage() {
+  const game::RageMode* rage = game::RageMode::Instance().Get();
+  return rage && rage->isRageMode;
+}
 
 std::string Score() {
   const game::EffectsManager* effects = game::EffectsManager::Instance().Get();
@@ -92,6 +118,55 @@ std::optional<float> Autopilot::SteeringGoal(const engine::Scene& scene, const e
   return best;
 }
 
+std::vector<Autopilot::Keepout> Autopilot::DoorsAhead(const std::vector<engine::Ref<engine::Object>>& doors,
+                                                      const engine::Object& rig) {
+  std::vector<Keepout> out;
+  for (const auto& ref : doors) {
+    const engine::Object* door = ref.Get();
+    if (!door || !door->ActiveInHierarchy()) continue;
+    const auto* box = door->GetComponent<engine::BoxCollider>();
+    if (!box || !box->IsActiveAndEnabled()) continue;
+    const auto b = box->WorldBounds();
+    Keepout k{1e9f, -1e9f, 1e9f};
+    const engine::Vec3 lo = b.Min(), hi = b.Max();
+    for (float x : {lo.x, hi.x})
+      for (float z : {lo.z, hi.z}) {
+        const engine::Vec3 local = rig.InverseTransformPoint({x, lo.y, z});
+        k.fromX = std::min(k.fromX, local.x);
+        k.toX = std::max(k.toX, local.x);
+        k.ahead = std::min(k.ahead, local.z);
+      }
+    if (k.ahead < -2.0f || k.ahead > kReachAhead) continue;
+    k.fromX -= kDoorMargin;
+    k.toX += kDoorMargin;
+    out.push_back(k);
+  }
+  return out;
+}
+
+float Autopilot::AvoidKeepouts(float goal, const std::vector<Keepout>& keepouts, float limit) {
+  // Doors that overlap make one stretch; the goal leaves the stretch it is in by its nearer side
+  // that the bull can reach, else by the other, else stays (nothing to gain by moving).
+  std::vector<Keepout> sorted = keepouts;
+  std::sort(sorted.begin(), sorted.end(), [](const Keepout& a, const Keepout& b) { return a.fromX < b.fromX; });
+  std::vector<Keepout> merged;
+  for (const Keepout& k : sorted) {
+    if (!merged.empty() && k.fromX <= merged.back().toX)
+      merged.back().toX = std::max(merged.back().toX, k.toX);
+    else
+      merged.push_back(k);
+  }
+  for (const Keepout& k : merged) {
+    if (goal <= k.fromX || goal >= k.toX) continue;
+    const bool leftFits = k.fromX >= -limit, rightFits = k.toX <= limit;
+    const bool leftNearer = goal - k.fromX <= k.toX - goal;
+    if (leftFits && (leftNearer || !rightFits)) return k.fromX;
+    if (rightFits) return k.toX;
+    return goal;
+  }
+  return goal;
+}
+
 Autopilot::Screen Autopilot::Read(engine::Scene&) const {
   const game::LobbyService* lobby = game::LobbyService::Instance().Get();
   if (!lobby) return Screen::None;
@@ -106,15 +181,30 @@ Autopilot::Screen Autopilot::Read(engine::Scene&) const {
 
 void Autopilot::SceneDiscarding(engine::Scene&) {
   screen_ = Screen::None;
+  doors_.clear();
+  wasRage_ = false;
   goalAge_ = 0;
 }
 
+bool Autopilot::QuitAtLimit() {
+  if (levelLimit_ <= 0 || levelsCompleted_ + levelsFailed_ < levelLimit_) return false;
+  acted_ = true;
+  LogMemory("at the end");
+  Log::Info("Autopilot: " + std::to_string(levelLimit_) + " levels played, quitting");
+  engine::Engine::Get().RequestQuit();
+  return true;
+}
+
 void Autopilot::FrameEnd(engine::Scene& scene) {
+  const bool rage = InRage();
+  if (rage && !wasRage_) ++rageModes_;
+  wasRage_ = rage;
   const Screen now = Read(scene);
   if (now != screen_) {
     screen_ = now;
     screenSince_ = engine::Time::unscaledTime;
     acted_ = false;
+    if (now == Screen::Running) FindDoors(scene);
     if (now == Screen::Complete) {
       ++levelsCompleted_;
       Log::Info("Autopilot: level complete with " + Score());
@@ -144,7 +234,7 @@ void Autopilot::FrameEnd(engine::Scene& scene) {
         return;
       }
       tutorialSince_ = -1.0;
-      Steer(scene);
+      if (steer_) Steer(scene);
       return;
     }
     case Screen::Lobby:
@@ -154,18 +244,20 @@ void Autopilot::FrameEnd(engine::Scene& scene) {
         Input::PushTouchDown(0, {screen.x * 0.5f, screen.y * 0.45f});
         Input::PushTouchUp(0);
         acted_ = true;
+        if (runsStarted_ == 0) LogMemory("at the start");
         ++runsStarted_;
         Log::Info("Autopilot: tap to play");
       }
       return;
     case Screen::Failed:
       Lift();
-      if (!acted_ && shownFor >= kFailedWait && lobby && lobby->_buttonRetryLevel)
+      // At the level limit it quits where it would tap, with the panel in full view.
+      if (!acted_ && shownFor >= kFailedWait && lobby && lobby->_buttonRetryLevel && !QuitAtLimit())
         TapWidget(lobby->_buttonRetryLevel->GetObject(), "Retry");
       return;
     case Screen::Complete:
       Lift();
-      if (!acted_ && shownFor >= kCompleteWait && lobby && lobby->_buttonNextLevel)
+      if (!acted_ && shownFor >= kCompleteWait && lobby && lobby->_buttonNextLevel && !QuitAtLimit())
         TapWidget(lobby->_buttonNextLevel->GetObject(), "Next");
       return;
     case Screen::Settings:
@@ -174,6 +266,14 @@ void Autopilot::FrameEnd(engine::Scene& scene) {
       Lift();
       return;
   }
+}
+
+void Autopilot::FindDoors(engine::Scene& scene) {
+  // Inactive ones too: a tile's group of props may be switched on after the run has started.
+  doors_.clear();
+  for (const auto* door : scene.FindComponents<game::HitDoor>(true)) doors_.emplace_back(&door->GetObject());
+  for (const auto* door : scene.FindComponents<game::MetalDoorController>(true)) doors_.emplace_back(&door->GetObject());
+  doorsAge_ = 0;
 }
 
 void Autopilot::TapWidget(const engine::Object& widget, const char* what) {
@@ -195,6 +295,7 @@ void Autopilot::Steer(engine::Scene& scene) {
     Lift();
     return;
   }
+  if (++doorsAge_ >= kDoorRefreshFrames) FindDoors(scene);
   if (goalAge_ <= 0) {
     goal_ = AvoidDoors(scene, *rig, SteeringGoal(scene, *rig).value_or(0.0f));
     goalAge_ = 5;  // a new choice a dozen times a second is plenty

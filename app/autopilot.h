@@ -1,13 +1,16 @@
 // The autopilot: plays the game through the same fingers a player has. In the lobby it taps the
 // open view to start the run; while the bull runs it holds one finger down and drags it so that
-// the bull heads for the most valuable smashable thing ahead; on the failed and complete panels
-// it taps "Retry" or "Next", and at a tutorial stop its Next button. It reads the game's state after each frame and pushes the touches
-// for the next one, so a headless run can play many levels unattended and the same seed plays
-// the same way.
+// the bull heads for the most valuable smashable thing or horn pick-up ahead, and keeps out of
+// the way of closed doors unless rage mode is on; on the failed and complete panels it taps
+// "Retry" or "Next", and at a tutorial stop its Next button. With a level limit it asks the
+// engine to quit once that many levels ended. It reads the game's state after each frame and
+// pushes the touches for the next one, so a headless run can play many levels unattended and the
+// same seed plays the same way.
 #pragma once
 #include <glm/vec2.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/runtime/engine.h"
 #include "engine/scene/object.h"
@@ -22,10 +25,28 @@ class Autopilot : public engine::System {
   int RunsStarted() const { return runsStarted_; }
   int LevelsCompleted() const { return levelsCompleted_; }
   int LevelsFailed() const { return levelsFailed_; }
+  int RageModes() const { return rageModes_; }
+  // Quit once `levels` levels have ended (failed or complete), where it would tap the panel's
+  // button; 0 plays on.
+  void StopAfterLevels(int levels) { levelLimit_ = levels; }
+  // Off: the finger never goes down during a run, as a player who only taps through the panels.
+  void SetSteering(bool steer) { steer_ = steer; }
+
+  // A closed door ahead: the stretch of the rig's local x the bull must keep out of, and how far
+  // ahead it is.
+  struct Keepout {
+    float fromX, toX, ahead;
+  };
+  // Moves `goal` out of every stretch of `keepouts`, to the nearest side that is inside ±limit;
+  // a goal clear of them comes back as it is. Public for tests.
+  static float AvoidKeepouts(float goal, const std::vector<Keepout>& keepouts, float limit);
 
   // Where the bull should go, in the rig's local x, for the things ahead of `rig`; nullopt when
   // nothing worth hitting is in reach. Public for tests.
   static std::optional<float> SteeringGoal(const engine::Scene& scene, const engine::Object& rig);
+  // The closed doors ahead of `rig` among `doors`, as stretches to keep out of.
+  static std::vector<Keepout> DoorsAhead(const std::vector<engine::Ref<engine::Object>>& doors,
+                                         const engine::Object& rig);
   // `goal` moved off any closed door ahead that it would run into outside rage mode: to the open
   // half of the road beside the door.
   static float AvoidDoors(const engine::Scene& scene, const engine::Object& rig, float goal);
@@ -36,6 +57,8 @@ class Autopilot : public engine::System {
   void Lift();
   void Steer(engine::Scene& scene);
   void TapWidget(const engine::Object& widget, const char* what);
+  bool QuitAtLimit();
+  void FindDoors(engine::Scene& scene);  // quits, true, once the level limit is reached
 
   Screen screen_ = Screen::None;
   double screenSince_ = 0.0;  // unscaled time the current screen was first seen
@@ -45,7 +68,12 @@ class Autopilot : public engine::System {
   double tutorialSince_ = -1.0;  // unscaled time a tutorial stop's Next button was first seen
   int goalAge_ = 0;           // frames since the goal was last chosen
   float goal_ = 0.0f;
-  int runsStarted_ = 0, levelsCompleted_ = 0, levelsFailed_ = 0;
+  int runsStarted_ = 0, levelsCompleted_ = 0, levelsFailed_ = 0, rageModes_ = 0;
+  int levelLimit_ = 0;
+  bool steer_ = true;
+  bool wasRage_ = false;
+  std::vector<engine::Ref<engine::Object>> doors_;  // the doors of this run, looked for now and then
+  int doorsAge_ = 0;
 };
 
 }  // namespace app

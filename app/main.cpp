@@ -21,6 +21,7 @@
 
 #include "app/autopilot.h"
 #include "app/content_check.h"
+#include "app/balance.h"
 #include "app/options.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
@@ -140,6 +141,7 @@ std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
     std::fputs(app::HelpText().c_str(), stdout);
     return 0;
   }
+  if (options.balanceRuns > 0) return app::RunBalance(options);
   engine::Random::SetSeed(options.seed);
   game::FpsCounter::SetShown(options.fps);
   if (options.quality >= 0) engine::DeviceServices::GetInfo().PinQualityLevel(options.quality);
@@ -207,6 +209,10 @@ int SetUp(Session& session, const app::Options& options) {
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
   session.autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
+  if (session.autopilot) {
+    session.autopilot->StopAfterLevels(options.levels);
+    session.autopilot->SetSteering(options.steer);
+  }
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
   // The boot scene, build index 0, brings up the game scene; --scene starts another one.
   const std::vector<std::string>& list = engine.BuildList();
@@ -282,6 +288,7 @@ int ShutDown(Session& session, const app::Options& options) {
       facts.runsStarted = session.autopilot->RunsStarted();
       facts.levelsCompleted = session.autopilot->LevelsCompleted();
       facts.levelsFailed = session.autopilot->LevelsFailed();
+      facts.rageModes = session.autopilot->RageModes();
     }
     std::string error;
     if (!app::WriteReport(options.report, app::BuildReport(session.engine, facts), error)) {

@@ -7,6 +7,8 @@
 namespace app {
 namespace {
 
+constexpr int kFramesPerLevelGuard = 60 * 60 * 5;  // five minutes of game time a level
+
 template <class T>
 bool ParseNumber(std::string_view text, T& out) {
   const auto* end = text.data() + text.size();
@@ -39,6 +41,11 @@ std::string HelpText() {
          "                    the level the game picks from the device's memory\n"
          "  --check-content   read, check and build every content file and catalogue entry once;\n"
          "                    list every error with its file and path, exit 1 on any\n"
+         "  --levels N        with --autopilot: quit once N levels have ended (failed or complete)\n"
+         "  --no-steer        with --autopilot or --balance: never steer, only tap through the panels\n"
+         "  --balance RUNS    play RUNS seeded autopilot runs of each level template 0-9 headless,\n"
+         "                    several at once, and print a table of the damage reached (with\n"
+         "                    --report FILE, also as JSON)\n"
          "  --help            this text\n"
          "exit status: 0 done (also when stopped by SIGINT, SIGTERM or SIGHUP, saved and reported);\n"
          "1 a failure at run time (content, save, report or screenshot; the reason is printed);\n"
@@ -85,6 +92,8 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.autopilot = true;
     } else if (arg == "--authoring") {
       out.authoring = true;
+    } else if (arg == "--no-steer") {
+      out.steer = false;
     } else if (arg == "--frames") {
       if (!value(v)) return false;
       if (!ParseNumber(v, out.frames) || out.frames < 0) {
@@ -111,6 +120,14 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       if (!text(out.screenshot)) return false;
     } else if (arg == "--shots") {
       if (!text(out.shotsDir)) return false;
+    } else if (arg == "--levels" || arg == "--balance") {
+      if (!value(v)) return false;
+      int n = 0;
+      if (!ParseNumber(v, n) || n < 1 || n > 100000) {
+        error = std::string(arg) + " takes a whole number from 1 to 100000, not '" + std::string(v) + "'";
+        return false;
+      }
+      (arg == "--levels" ? out.levels : out.balanceRuns) = n;
     } else if (arg == "--shot-every") {
       if (!value(v)) return false;
       float s = 0.0f;
@@ -135,6 +152,16 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       return false;
     }
   }
+  if (!out.steer && !out.autopilot && out.balanceRuns == 0) {
+    error = "--no-steer tells the autopilot how to play; add --autopilot";
+    return false;
+  }
+  if (out.levels > 0 && !out.autopilot) {
+    error = "--levels counts the autopilot's levels; add --autopilot";
+    return false;
+  }
+  // Levels end when they end: the frame count is only a guard against a run that never does.
+  if (out.levels > 0 && out.frames == 0) out.frames = out.levels * kFramesPerLevelGuard;
   if (!out.input.empty() && out.autopilot) {
     error = "--input and --autopilot both drive the fingers; choose one";
     return false;

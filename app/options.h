@@ -23,6 +23,9 @@ struct Options {
   bool authoring = false;     // start with the authoring view's guides shown (F1 switches them)
   bool fps = false;           // show the frame-rate label in the run (F2 switches it in a window)
   int quality = -1;           // the graphics quality level 0 to 4; -1: the game picks by the device's memory
+  int levels = 0;             // with the autopilot: quit once this many levels have ended (0: play on)
+  bool steer = true;          // --no-steer: the autopilot taps through the panels but never steers
+  int balanceRuns = 0;        // --balance: seeded autopilot runs per level template (0: play instead)
   int width = 540;            // the window, or the off-screen surface, in pixels
   int height = 960;
 };

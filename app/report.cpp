@@ -11,12 +11,14 @@
 #include "engine/render/camera.h"
 #include "engine/runtime/log.h"
 #include "engine/store/store.h"
+#include "game/bull/player_move.h"
 #include "engine/ui/graphic.h"
 #include "game/flow/demo_mode.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/lobby_service.h"
 #include "game/flow/sceneloader.h"
+#include "game/flow/run_outcome.h"
 #include "game/flow/stored_settings.h"
 #include "game/level/level_manager.h"
 #include "game/level/path_spawn_points.h"
@@ -132,9 +134,15 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
     r["tutorial"] = nullptr;
   }
 
+  r["outcome"] = game::RunOutcome::Name(game::RunOutcome::last);
+  const game::PlayerMove* bull = game::PlayerMove::instance.Get();
+  r["bull"] = bull ? json{{"x", bull->GetObject().LocalPosition().x}} : json(nullptr);
+
+
   if (facts.runsStarted >= 0)
     r["autopilot"] = {
-        {"runsStarted", facts.runsStarted}, {"levelsCompleted", facts.levelsCompleted}, {"levelsFailed", facts.levelsFailed}};
+        {"runsStarted", facts.runsStarted}, {"levelsCompleted", facts.levelsCompleted}, {"levelsFailed", facts.levelsFailed},
+        {"rageModes", facts.rageModes}};
   r["profile"] = ProfileReport(engine.Profile());
   return r;
 }

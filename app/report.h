@@ -17,6 +17,7 @@ struct RunFacts {
   int runsStarted = -1;  // the autopilot's counts; -1 without the autopilot
   int levelsCompleted = -1;
   int levelsFailed = -1;
+  int rageModes = -1;    // rage modes the autopilot saw start
 };
 
 nlohmann::json BuildReport(engine::Engine& engine, const RunFacts& facts);

@@ -86,7 +86,9 @@ void EffectsManager::ModifyGameProgress(int amount) {
 }
 
 void EffectsManager::ChangeCarMaterial(engine::Object& Car) {
+  // A car model built of parts carries its body's renderer on a child: the first one found.
   auto* renderer = Car.GetComponent<engine::MeshRenderer>();
+  if (!renderer) renderer = Car.GetComponentInChildren<engine::MeshRenderer>();
   if (!renderer) throw engine::Fault("ChangeCarMaterial: " + Car.Name() + " has no MeshRenderer");
   renderer->SetMaterial(_carExplosionMat);
 }

@@ -36,7 +36,8 @@ class EffectsManager : public MonoSingletonGeneric<EffectsManager> {
                       const engine::Quat& rot);
   // Adds `amount` to the score and raises OnDamagedIncreased with the new fraction.
   void ModifyGameProgress(int amount);
-  // Gives the mesh renderer on `Car` the burnt material.
+  // Gives the mesh renderer on `Car` the burnt material; on a car built of parts, the first
+  // renderer below it (its body).
   void ChangeCarMaterial(engine::Object& Car);
 
   // The fraction the event passes: a target of 0 or less counts as reached.

@@ -17,6 +17,7 @@
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_controller.h"
+#include "game/flow/run_outcome.h"
 #include "game/flow/stored_settings.h"
 
 namespace game {
@@ -89,6 +90,7 @@ void LobbyService::OnPlay() {
 
 void LobbyService::GameOver() {
   _levelFailed->SetActive(true);
+  RunOutcome::last = RunOutcome::End::Failed;
   LevelController::Instance()->levelFailed = true;
 }
 
@@ -97,6 +99,7 @@ void LobbyService::LevelCompleted() {
   _mainHUD->SetActive(false);
   _inGameHUD->SetActive(false);
   _levelCompleteHUD->SetActive(true);
+  RunOutcome::last = RunOutcome::End::Completed;
   Invoke("StartFillAmount", 1.0f, [this] { StartFillAmount(); });
 }
 
@@ -119,7 +122,10 @@ engine::Routine LobbyService::ChangeEndProgressBarPercentage() {
 
 void LobbyService::LoadNextLevel() { LevelController::Instance()->NextLevel(); }
 
-void LobbyService::ReloadLevel() { engine::Engine::Get().LoadScene("MainGame"); }
+void LobbyService::ReloadLevel() {
+  LevelController::retryRequested = true;
+  engine::Engine::Get().LoadScene("MainGame");
+}
 
 void LobbyService::OpenSettingsPanel() {
   engine::DeviceServices::GetHaptics().Pulse(1);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -71,13 +72,15 @@ TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
   for (const char* panel : {"levelFailed", "levelComplete", "settings"}) EXPECT_EQ(r["panels"][panel]["shown"], false) << panel;
   EXPECT_GT(r["rig"]["distance"].get<double>(), 10.0);
   EXPECT_EQ(r["rig"]["moving"], true);
-  EXPECT_EQ(r["damage"]["score"], 0);
+  EXPECT_GE(r["damage"]["score"].get<int>(), 0);
   EXPECT_GT(r["damage"]["target"].get<int>(), 0);
   const std::string target = std::to_string(r["damage"]["target"].get<int>()) + "$";
+  // The bar's label follows the score as its animation ends: some score of this run, out of the target.
+  const std::regex bar("[0-9]+\\$/" + std::to_string(r["damage"]["target"].get<int>()) + "\\$");
   bool targetShown = false, barShown = false;
   for (const json& label : r["labels"]) {
     targetShown |= label["text"] == target;
-    barShown |= label["text"] == "0$/" + target;
+    barShown |= std::regex_match(label["text"].get<std::string>(), bar);
   }
   EXPECT_TRUE(targetShown && barShown) << r["labels"].dump();
   EXPECT_EQ(r["settings"]["mLevel"], 0);
@@ -98,7 +101,9 @@ TEST_F(AppRunTest, TwoMinutesOfAutopilotExitCleanly) {
   EXPECT_EQ(r["faults"], 0);
   EXPECT_EQ(r["frames"], 7200);
   EXPECT_GE(r["autopilot"]["runsStarted"].get<int>(), 1);
-  EXPECT_GT(r["rig"]["distance"].get<double>(), 100.0);
+  // Levels end now, so the rig's distance is only the current run's: two minutes take the
+  // autopilot through at least one whole level instead.
+  EXPECT_GE(r["autopilot"]["levelsCompleted"].get<int>() + r["autopilot"]["levelsFailed"].get<int>(), 1) << r["autopilot"].dump();
 }
 
 TEST_F(AppRunTest, ARefusedInputScriptStopsBeforeTheGameStarts) {

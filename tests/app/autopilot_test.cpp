@@ -77,3 +77,29 @@ TEST_F(AutopilotTest, RetriesAFailedLevelAndGoesOnAfterACompleteOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AutopilotDoors, AGoalInsideADoorsStretchMovesToItsNearerSideWithinReach) {
+  using K = app::Autopilot::Keepout;
+  struct Case {
+    const char* what;
+    float goal;
+    std::vector<K> doors;
+    float expected;
+  };
+  const Case cases[] = {
+      {"clear of the door", -2.0f, {{0.1f, 8.3f, 20.0f}}, -2.0f},
+      {"inside, the left side is nearer", 1.0f, {{0.1f, 8.3f, 20.0f}}, 0.1f},
+      {"inside, only the right side fits", -1.0f, {{-8.3f, -0.1f, 20.0f}}, -0.1f},
+      {"inside, the right side is nearer but out of reach", 4.0f, {{0.1f, 8.3f, 20.0f}}, 0.1f},
+      {"out of one door into another", 1.0f, {{0.1f, 8.3f, 20.0f}, {-3.0f, 0.5f, 30.0f}}, -3.0f},
+      {"no room either side: stay", 0.0f, {{-6.0f, 6.0f, 20.0f}}, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FLOAT_EQ(app::Autopilot::AvoidKeepouts(c.goal, c.doors, 4.6f), c.expected);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "game/smash/horn_collision.h"
+
+#include "engine/serialize/registry.h"
+#include "game/core/tags.h"
+#include "game/crowd/human_ai.h"
+#include "game/smash/smash_rules.h"
+#include "game/smash/smash_tally.h"
+
+namespace game {
+
+static const auto reg = engine::Register<HornCollision>("HornCollision");
+
+using smash::Effect;
+using smash::Haptic;
+using smash::Text;
+
+void HornCollision::OnContact(const engine::Contact& contact) {
+  engine::Object& hit = *contact.object;
+  if (HumanAI* person = hit.GetComponent<HumanAI>(); person && !person->isCollided) {
+    person->Die(GetObject());
+    Haptic();
+    // The text stands where the horn met the person: the person's collider point closest to it.
+    Text(contact.collider->ClosestPoint(GetObject().Position()), "10");
+  }
+  const engine::Vec3 at = hit.Position();
+  if (hit.CompareTag(tags::Fly)) {
+    Effect(2, at);
+    MakeObjectsFly(contact);
+    SmashTally::Smashed(tags::Fly);
+    Text(at, "5");
+  } else if (hit.CompareTag(tags::Car)) {
+    // Unlike the body's car rule: effect 0, and the car keeps its collider and its material.
+    Effect(0, at);
+    MakeObjectsFly(contact);
+    SmashTally::Smashed(tags::Car);
+    Text(at, "25");
+    Haptic();
+  }
+}
+
+void HornCollision::OnTriggerEnter(engine::Collider& other) {
+  engine::Object& touched = other.GetObject();
+  const engine::Vec3 at = touched.Position();
+  if (HumanAI* person = touched.GetComponent<HumanAI>(); person && !person->isCollided) {
+    person->Die(GetObject());
+    Effect(4, at);
+    Text(at, "10");
+    Haptic();
+  }
+  if (touched.CompareTag(tags::Pipe)) {
+    SmashTally::Smashed(tags::Pipe);
+    smash::PipeBurst(touched, GetObject().Position(), false);
+  } else if (touched.CompareTag(tags::Vibrate)) {
+    smash::DisableBoxCollider(touched);
+    Haptic();
+  } else if (touched.CompareTag(tags::Fridge)) {
+    smash::DisableBoxCollider(touched);
+    Effect(6, at);
+    MakeBoxesFly(other);
+    SmashTally::Smashed(tags::Fridge);
+    Text(at, "10");
+    Haptic();
+  }
+}
+
+void HornCollision::MakeObjectsFly(const engine::Contact& other) { smash::FlyOff(*other.object, GetObject()); }
+
+void HornCollision::MakeBoxesFly(engine::Collider& other) { smash::FlyOff(other.GetObject(), GetObject()); }
+
+}  // namespace game
