@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
@@ -116,20 +117,34 @@ struct Collector {
     list[it->second].instances.push_back({model, c, glm::distance(centre, out.eye)});
   }
 
-  void Walk(Object& o, const glm::mat4& parent) {
-    if (!o.ActiveInHierarchy()) return;
-    const glm::mat4 world = parent * LocalMatrix(o);
-    for (const auto& cp : o.Components()) {
-      Component* c = cp.get();
-      if (!c->IsActiveAndEnabled()) continue;
-      if (auto* r = As<MeshRenderer>(c)) AddMesh(*r, world);
-      else if (auto* p = As<ParticleSystem>(c)) particleSystems.push_back({p, world});
-      else if (auto* t = As<Trail>(c)) trails.push_back(t);
-      else if (auto* tm = As<TextMesh>(c)) texts.push_back({tm, world});
-    }
-    for (Object* child : o.Children()) Walk(*child, world);
-  }
 };
+
+// World matrices of the objects drawn this frame, each built once from its parent's the way a walk
+// from the roots would build it (so the numbers match bit for bit), and counted as a visit.
+struct WorldMatrices {
+  std::unordered_map<const Object*, glm::mat4> known;
+  const glm::mat4& Of(const Object& o) {
+    if (auto it = known.find(&o); it != known.end()) return it->second;
+    ++TreeWalks::objectsVisited;
+    const glm::mat4& parent = o.Parent() ? Of(*o.Parent()) : kIdentityMatrix;
+    return known.emplace(&o, parent * LocalMatrix(o)).first->second;  // nodes stay put: `parent` holds
+  }
+  static inline const glm::mat4 kIdentityMatrix{1.0f};
+};
+
+// The drawing components from the scene's registries, in hierarchy order, on objects active in the
+// hierarchy and enabled: the cost follows what draws, not what exists.
+void CollectDrawn(Scene& scene, Collector& k) {
+  WorldMatrices world;
+  for (MeshRenderer* r : scene.FindComponents<MeshRenderer>())
+    if (r->IsActiveAndEnabled()) k.AddMesh(*r, world.Of(r->GetObject()));
+  for (ParticleSystem* p : scene.FindComponents<ParticleSystem>())
+    if (p->IsActiveAndEnabled()) k.particleSystems.push_back({p, world.Of(p->GetObject())});
+  for (Trail* t : scene.FindComponents<Trail>())
+    if (t->IsActiveAndEnabled()) k.trails.push_back(t);
+  for (TextMesh* tm : scene.FindComponents<TextMesh>())
+    if (tm->IsActiveAndEnabled()) k.texts.push_back({tm, world.Of(tm->GetObject())});
+}
 
 void AddBillboard(WorldBatch& b, const glm::vec3& c, const glm::vec3& right, const glm::vec3& up, float half, const Color& col) {
   const glm::vec3 r = right * half, u = up * half;
@@ -275,7 +290,7 @@ void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out
 
   if (out.hasCamera) {
     Collector k{out, font, Frustum(out.viewProjection), {}, {}, {}, {}};
-    for (Object* root : scene.Roots()) k.Walk(*root, glm::mat4(1.0f));
+    CollectDrawn(scene, k);
     for (auto& b : out.blended)
       std::sort(b.instances.begin(), b.instances.end(), [](const MeshInstance& x, const MeshInstance& y) { return x.distance > y.distance; });
     std::sort(out.blended.begin(), out.blended.end(),
