@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unordered_map>
 
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
@@ -119,17 +118,26 @@ struct Collector {
 
 };
 
-// World matrices of the objects drawn this frame, each built once from its parent's the way a walk
-// from the roots would build it (so the numbers match bit for bit), and counted as a visit.
+// World matrices of the objects drawn this frame, built from the roots down the way a walk of the
+// tree would build them (so the numbers match bit for bit). Components come in hierarchy order, so
+// the chain of the last object's ancestors mostly carries over to the next; each object whose
+// matrix is built counts as a visit.
 struct WorldMatrices {
-  std::unordered_map<const Object*, glm::mat4> known;
+  std::vector<std::pair<const Object*, glm::mat4>> chain;  // root first, down to the last object
+  std::vector<const Object*> path;                         // scratch: an object up to its root
   const glm::mat4& Of(const Object& o) {
-    if (auto it = known.find(&o); it != known.end()) return it->second;
-    ++TreeWalks::objectsVisited;
-    const glm::mat4& parent = o.Parent() ? Of(*o.Parent()) : kIdentityMatrix;
-    return known.emplace(&o, parent * LocalMatrix(o)).first->second;  // nodes stay put: `parent` holds
+    path.clear();
+    for (const Object* p = &o; p; p = p->Parent()) path.push_back(p);
+    std::size_t keep = 0;
+    while (keep < chain.size() && keep < path.size() && chain[keep].first == path[path.size() - 1 - keep]) ++keep;
+    chain.resize(keep);
+    for (std::size_t i = keep; i < path.size(); ++i) {
+      const Object& x = *path[path.size() - 1 - i];
+      ++TreeWalks::objectsVisited;
+      chain.emplace_back(&x, (i > 0 ? chain[i - 1].second : glm::mat4(1.0f)) * LocalMatrix(x));
+    }
+    return chain.back().second;
   }
-  static inline const glm::mat4 kIdentityMatrix{1.0f};
 };
 
 // The drawing components from the scene's registries, in hierarchy order, on objects active in the
