@@ -116,20 +116,43 @@ struct Collector {
     list[it->second].instances.push_back({model, c, glm::distance(centre, out.eye)});
   }
 
-  void Walk(Object& o, const glm::mat4& parent) {
-    if (!o.ActiveInHierarchy()) return;
-    const glm::mat4 world = parent * LocalMatrix(o);
-    for (const auto& cp : o.Components()) {
-      Component* c = cp.get();
-      if (!c->IsActiveAndEnabled()) continue;
-      if (auto* r = As<MeshRenderer>(c)) AddMesh(*r, world);
-      else if (auto* p = As<ParticleSystem>(c)) particleSystems.push_back({p, world});
-      else if (auto* t = As<Trail>(c)) trails.push_back(t);
-      else if (auto* tm = As<TextMesh>(c)) texts.push_back({tm, world});
+};
+
+// World matrices of the objects drawn this frame, built from the roots down the way a walk of the
+// tree would build them (so the numbers match bit for bit). Components come in hierarchy order, so
+// the chain of the last object's ancestors mostly carries over to the next; each object whose
+// matrix is built counts as a visit.
+struct WorldMatrices {
+  std::vector<std::pair<const Object*, glm::mat4>> chain;  // root first, down to the last object
+  std::vector<const Object*> path;                         // scratch: an object up to its root
+  const glm::mat4& Of(const Object& o) {
+    path.clear();
+    for (const Object* p = &o; p; p = p->Parent()) path.push_back(p);
+    std::size_t keep = 0;
+    while (keep < chain.size() && keep < path.size() && chain[keep].first == path[path.size() - 1 - keep]) ++keep;
+    chain.resize(keep);
+    for (std::size_t i = keep; i < path.size(); ++i) {
+      const Object& x = *path[path.size() - 1 - i];
+      ++TreeWalks::objectsVisited;
+      chain.emplace_back(&x, (i > 0 ? chain[i - 1].second : glm::mat4(1.0f)) * LocalMatrix(x));
     }
-    for (Object* child : o.Children()) Walk(*child, world);
+    return chain.back().second;
   }
 };
+
+// The drawing components from the scene's registries, in hierarchy order, on objects active in the
+// hierarchy and enabled: the cost follows what draws, not what exists.
+void CollectDrawn(Scene& scene, Collector& k) {
+  WorldMatrices world;
+  for (MeshRenderer* r : scene.FindComponents<MeshRenderer>())
+    if (r->IsActiveAndEnabled()) k.AddMesh(*r, world.Of(r->GetObject()));
+  for (ParticleSystem* p : scene.FindComponents<ParticleSystem>())
+    if (p->IsActiveAndEnabled()) k.particleSystems.push_back({p, world.Of(p->GetObject())});
+  for (Trail* t : scene.FindComponents<Trail>())
+    if (t->IsActiveAndEnabled()) k.trails.push_back(t);
+  for (TextMesh* tm : scene.FindComponents<TextMesh>())
+    if (tm->IsActiveAndEnabled()) k.texts.push_back({tm, world.Of(tm->GetObject())});
+}
 
 void AddBillboard(WorldBatch& b, const glm::vec3& c, const glm::vec3& right, const glm::vec3& up, float half, const Color& col) {
   const glm::vec3 r = right * half, u = up * half;
@@ -275,7 +298,7 @@ void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out
 
   if (out.hasCamera) {
     Collector k{out, font, Frustum(out.viewProjection), {}, {}, {}, {}};
-    for (Object* root : scene.Roots()) k.Walk(*root, glm::mat4(1.0f));
+    CollectDrawn(scene, k);
     for (auto& b : out.blended)
       std::sort(b.instances.begin(), b.instances.end(), [](const MeshInstance& x, const MeshInstance& y) { return x.distance > y.distance; });
     std::sort(out.blended.begin(), out.blended.end(),

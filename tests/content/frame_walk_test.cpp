@@ -1,9 +1,13 @@
 // Nothing on a per-frame path walks the scene: a frame of the shipped game visits as many objects
-// through tree searches (child searches, finding by name, untagged searches) with 10,000 inert
-// objects added as without them. Visits are counted, not timed.
+// through tree searches (child searches, finding by name, untagged searches) and while gathering
+// what to draw with 10,000 inert objects added as without them. Visits are counted, not timed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "app/autopilot.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
@@ -42,7 +46,8 @@ struct FrameWalk : store_test::StoreFixture {
     engine->RunFrames(frames);
     return engine::TreeWalks::objectsVisited - before;
   }
-  // Props nobody moves: top-level objects, nested ones, tagged ones and ones inactive.
+  // Props nobody moves: top-level objects, nested ones, tagged ones and ones inactive (those with
+  // a mesh renderer that would draw if they were switched on).
   void AddInertObjects(int count) {
     engine::Scene& scene = engine->ActiveScene();
     engine::Object* group = nullptr;
@@ -50,7 +55,10 @@ struct FrameWalk : store_test::StoreFixture {
       if (i % 100 == 0) group = &scene.CreateObject("InertGroup");
       engine::Object& o = scene.CreateObject("Inert", i % 2 ? group : nullptr);
       if (i % 3 == 0) o.SetTag("Scenery");
-      if (i % 7 == 0) o.SetActive(false);
+      if (i % 7 == 0) {
+        o.SetActive(false);
+        o.AddComponent<engine::MeshRenderer>();
+      }
     }
   }
 };
@@ -71,6 +79,28 @@ TEST_F(FrameWalk, ARunFrameVisitsNoMoreObjectsWithTenThousandInertOnesAdded) {
   AddInertObjects(10000);
   const std::uint64_t populated = Visits(30);
   EXPECT_LE(populated, plain + 30) << "a frame's searches grew with objects that do nothing";
+}
+
+// Drawing off-screen: gathering the frame follows the renderers that draw, so 10,000 objects
+// that draw nothing add no visits. What a run draws changes as the track goes by, hence a margin
+// far below the 250,000 visits a walk of the scene would add over these frames.
+TEST_F(FrameWalk, DrawingAFrameVisitsNoMoreObjectsWithTenThousandInertOnesAdded) {
+  engine::RendererSettings rs;
+  rs.window.offscreen = true;
+  rs.window.width = 90;
+  rs.window.height = 160;
+  rs.samples = 0;
+  engine::Renderer& renderer = engine::Renderer::Start(rs);
+  ASSERT_TRUE(renderer.Ready()) << renderer.Error();
+  engine->RunFrames(90);
+  ASSERT_TRUE(game::PlayerMove::instance && game::PlayerMove::instance->isGameStart) << "the autopilot started a run";
+  const std::uint64_t plain = Visits(30);
+  ASSERT_GT(renderer.Stats().meshBatches, 0) << "the run was drawn";
+  AddInertObjects(10000);
+  const std::uint64_t populated = Visits(30);
+  EXPECT_LE(populated, plain + plain / 10 + 30) << "drawing a frame grew with objects that draw nothing";
+  std::printf("visits over 30 drawn frames: %llu, with 10,000 inert objects: %llu\n", static_cast<unsigned long long>(plain),
+              static_cast<unsigned long long>(populated));
 }
 
 }  // namespace
