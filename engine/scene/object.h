@@ -32,7 +32,8 @@ Quat AngleAxis(float degrees, const Vec3& axis);
 Quat LookRotation(const Vec3& forward, const Vec3& up);
 inline constexpr Quat kIdentity{1.0f, 0.0f, 0.0f, 0.0f};  // (w, x, y, z)
 
-// Counts the objects that searches through the tree visit (child searches, finding by name).
+// Counts the objects that searches through the tree visit (child searches, finding by name) and
+// the objects whose world matrix the draw list builds while gathering what to draw.
 // Tests read it to prove that a frame's work does not grow with what merely exists.
 struct TreeWalks {
   static inline std::uint64_t objectsVisited = 0;
