@@ -500,7 +500,7 @@ def person(name, look, ai):
     comps = [{"type": "Rigidbody", "fields": {"mass": 3, "drag": 12, "constraints": "FreezeRotation",
                                               "isKinematic": not ai}},
              {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
-             {"type": "Animator", "fields": {"controller": "person" if ai else "spectator"}}]
+             {"type": "Animator", "fields": {"controller": "person" if ai else "fan"}}]
     if ai:
         comps.append({"type": "HumanAI", "fields": {"thisAnimator": root, "hipsRb": rag + "/Hips"}})
     s = L["size"]
@@ -553,7 +553,7 @@ PERSON_CONTROLLERS = {
                "states": [{"name": "Idle", "clip": "person/idle"}, {"name": "Run", "clip": "person/run"}],
                # "Run" comes every frame a person runs: only a standing person starts the clip anew.
                "transitions": [{"from": "Idle", "to": "Run", "trigger": "Run"}, {"from": "Run", "to": "Idle", "trigger": "Idle"}]},
-    "spectator": {"initial": "Cheer",
+    "fan": {"initial": "Cheer",
                   "states": [{"name": "Cheer", "clip": "person/cheer"}, {"name": "Idle", "clip": "person/idle"}],
                   "transitions": [{"from": "*", "to": "Idle", "trigger": "Idle"}]},
     "gate": {"initial": "Down", "states": [{"name": "Down"}, {"name": "Up", "clip": "gate_up"}],
@@ -778,9 +778,9 @@ PROPS = {
     "people/person_a": lambda: person("Person A", "a", True),
     "people/person_b": lambda: person("Person B", "b", True),
     "people/person_c": lambda: person("Person C", "c", True),
-    "people/spectator_a": lambda: person("Spectator A", "a", False),
-    "people/spectator_b": lambda: person("Spectator B", "b", False),
-    "people/spectator_c": lambda: person("Spectator C", "c", False),
+    "people/fan_a": lambda: person("Spectator A", "a", False),
+    "people/fan_b": lambda: person("Spectator B", "b", False),
+    "people/fan_c": lambda: person("Spectator C", "c", False),
     "props/cone": lambda: light_prop("Cone", "cone"),
     "props/bin": lambda: light_prop("Bin", "bin"),
     "props/barrel": lambda: light_prop("Barrel", "barrel"),
@@ -835,7 +835,7 @@ def spectators(prefix, spots, yaw_left=90, yaw_right=-90):
     out = []
     for i, p in enumerate(spots):
         yaw = yaw_left if p[0] < 0 else yaw_right
-        out.append(placed("people/spectator_%s" % "bca"[i % 3], "%s %d" % (prefix, i), p, yaw))
+        out.append(placed("people/fan_%s" % "bca"[i % 3], "%s %d" % (prefix, i), p, yaw))
     return out
 
 
@@ -898,7 +898,7 @@ def turn_groups(pts):
         a, b = pts[max(k - 1, 0)], pts[min(k + 1, len(pts) - 1)]
         return round(math.degrees(math.atan2(b[0] - a[0], b[2] - a[2])), 2)
 
-    fans = [placed("people/spectator_%s" % "abc"[i % 3], "Fan %d" % i, along(k, HALF + 2.5), yaw(k) - 90)
+    fans = [placed("people/fan_%s" % "abc"[i % 3], "Fan %d" % i, along(k, HALF + 2.5), yaw(k) - 90)
             for i, k in enumerate((3, 8, 13, 18))]
     return [
         horns("Horn", [along(k, 0) for k in (4, 9, 14)]) + fans,

@@ -44,8 +44,8 @@ struct ShippedPeopleAndProps : ::testing::Test {
 };
 
 TEST_F(ShippedPeopleAndProps, PeopleCarryTheirPartsAndAWaitingJointedRagdoll) {
-  for (const char* key : {"people/person_a", "people/person_b", "people/person_c", "people/spectator_a",
-                          "people/spectator_b", "people/spectator_c"}) {
+  for (const char* key : {"people/person_a", "people/person_b", "people/person_c", "people/fan_a",
+                          "people/fan_b", "people/fan_c"}) {
     SCOPED_TRACE(key);
     Object& p = Copy(key);
     const bool runner = std::string(key).find("person") != std::string::npos;
