@@ -25,6 +25,7 @@
 #include "game/rage/background_manager.h"
 #include "game/rage/horns.h"
 #include "game/rage/rage_mode.h"
+#include "game/smash/bull_collision.h"
 #include "game/smash/smash_tally.h"
 
 namespace app {
@@ -137,6 +138,9 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   r["outcome"] = game::RunOutcome::Name(game::RunOutcome::last);
   const game::PlayerMove* bull = game::PlayerMove::instance.Get();
   r["bull"] = bull ? json{{"x", bull->GetObject().LocalPosition().x}} : json(nullptr);
+  const game::BullCollision* rules = bull ? bull->GetObject().GetComponent<game::BullCollision>() : nullptr;
+  const engine::Camera* secondary = rules ? rules->secondaryCam.Get() : nullptr;
+  r["secondaryFieldOfView"] = secondary ? json(secondary->fieldOfView) : json(nullptr);
 
 
   if (facts.runsStarted >= 0)

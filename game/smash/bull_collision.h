@@ -47,6 +47,7 @@ class BullCollision : public engine::Component {
   void VehiclePush(engine::Object& vehicle);
   void TagRule(engine::Collider& other);
   int ForceForTier(int tier) const;
+  friend struct BullCollisionProbe;  // tests
   // Turn volumes of scene assets may bind these: the locomotion bull runs along world -x / +x.
   void BullTurnLeft();
   void BullTurnRight();

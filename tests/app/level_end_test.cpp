@@ -67,6 +67,7 @@ TEST_F(LevelEndTest, TheAutopilotCompletesLevelZeroAndNextStoresLevelOne) {
   EXPECT_EQ(Label(r, "Run/HUD/LevelComplete/EndBarText"), std::to_string(score) + "$/" + std::to_string(target) + "$");
   EXPECT_NEAR(r["bull"]["x"].get<double>(), 0.0, 0.05) << "the finale glides the bull back to the centre line";
   EXPECT_NE(output.find("Ready for a Run"), std::string::npos);
+  EXPECT_EQ(r["secondaryFieldOfView"], 70.0) << "the finale widens the rig's second camera";
   EXPECT_EQ(r["settings"]["mLevel"], 0) << "nothing stored before Next";
 
   const json next = Run("next", "--autopilot --levels 2 --seed 1");
@@ -86,6 +87,7 @@ TEST_F(LevelEndTest, ARunThatNeverSteersFailsAndRetryPastLevelNineReplaysTheStor
   EXPECT_EQ(r["outcome"], "failed");
   EXPECT_EQ(r["panels"]["levelFailed"]["shown"], true);
   EXPECT_NE(output.find("GameOver"), std::string::npos);
+  EXPECT_EQ(r["secondaryFieldOfView"], 60.0) << "only the finale widens the second camera";
   EXPECT_NE(output.find("Autopilot: tap Retry"), std::string::npos);
   // One random draw, at the first load; the retry replays the template it stored.
   const std::regex drawn("lOADED lEVEL ([0-9]+)");

@@ -11,6 +11,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/runtime/log.h"
 #include "engine/store/store.h"
+#include "game/bull/bull_controller.h"
 #include "game/crowd/force_testing.h"
 #include "game/crowd/human_ai.h"
 #include "game/flow/run_outcome.h"
@@ -26,6 +27,14 @@
 
 using namespace engine;
 using Trace = std::vector<std::string>;
+
+namespace game {
+// The turn hooks are private: only bindings in scene assets call them.
+struct BullCollisionProbe {
+  static void TurnLeft(BullCollision& b) { b.BullTurnLeft(); }
+  static void TurnRight(BullCollision& b) { b.BullTurnRight(); }
+};
+}  // namespace game
 
 namespace {
 
@@ -456,6 +465,76 @@ TEST_F(CollisionRulesTest, HornRowsHaveTheirOwnEffectsAndPulses) {
       EXPECT_TRUE(o.GetComponent<BoxCollider>()->Enabled()) << "the horns leave the car's collider on";
       EXPECT_EQ(o.GetComponent<MeshRenderer>()->SharedMaterial(), material) << "and its material";
     }
+  }
+}
+
+// ---------------------------------------------------------------- the turn hooks
+
+using Turn = void (*)(game::BullCollision&);
+
+TEST_F(CollisionRulesTest, TheTurnHooksSetTheLocomotionBullsRunningDirection) {
+  struct Case {
+    const char* name;
+    Turn turn;
+    int from, to;
+  };
+  const Case cases[] = {
+      {"left from its own heading", &game::BullCollisionProbe::TurnLeft, 0, -1},
+      {"right from its own heading", &game::BullCollisionProbe::TurnRight, 0, 1},
+      {"left from right", &game::BullCollisionProbe::TurnLeft, 1, -1},
+      {"right from left", &game::BullCollisionProbe::TurnRight, -1, 1},
+      {"left again", &game::BullCollisionProbe::TurnLeft, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Object& earlier = scene().CreateObject("Earlier Bull");
+    auto& other = earlier.AddComponent<game::BullController>();
+    auto& bull = scene().CreateObject("Locomotion Bull").AddComponent<game::BullController>();
+    ASSERT_EQ(game::BullController::instance.Get(), &bull) << "the last one created is the instance";
+    other.controlsHandle = bull.controlsHandle = c.from;
+    Callback([&] { c.turn(*Bull()); });
+    EXPECT_EQ(bull.controlsHandle, c.to);
+    EXPECT_EQ(other.controlsHandle, c.from) << "only the instance turns";
+    EXPECT_TRUE(trace.empty()) << "no text, effect or pulse";
+    EXPECT_EQ(Log::ErrorCount(), 0u);
+  }
+}
+
+// A binding that fires with no locomotion bull in the scene (the run's scene has none) reports
+// the set-up once and the game goes on.
+TEST_F(CollisionRulesTest, WithoutALocomotionBullTheTurnHooksReportTheSetUpAndTheGameGoesOn) {
+  struct Case {
+    const char* name;
+    Turn turn;
+    bool madeAndDestroyed;
+  };
+  const Case cases[] = {
+      {"left, never made", &game::BullCollisionProbe::TurnLeft, false},
+      {"right, never made", &game::BullCollisionProbe::TurnRight, false},
+      {"left, destroyed", &game::BullCollisionProbe::TurnLeft, true},
+      {"right, destroyed", &game::BullCollisionProbe::TurnRight, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    game::BullController::instance = {};
+    if (c.madeAndDestroyed) {
+      Object& gone = scene().CreateObject("Locomotion Bull");
+      gone.AddComponent<game::BullController>().SetEnabled(false);
+      ASSERT_TRUE(game::BullController::instance);
+      scene().Destroy(gone);
+      Step(1);
+      ASSERT_FALSE(game::BullController::instance);
+    }
+    game::BullCollision* rules = Bull();
+    rules->Invoke("Turn", 0.0f, [rules, turn = c.turn] { turn(*rules); });
+    rules->Invoke("After", 0.0f, [this] { trace.emplace_back("after"); });
+    Step(2);
+    EXPECT_EQ(Log::ErrorCount(), 1u);
+    EXPECT_TRUE(Log::Contains("no locomotion bull")) << "the line says what is missing";
+    EXPECT_EQ(trace, Trace{"after"}) << "later calls still run";
+    EXPECT_TRUE(rules->Enabled());
   }
 }
 
