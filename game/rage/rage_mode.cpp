@@ -8,6 +8,7 @@
 #include "game/core/heading_bands.h"
 #include "game/core/require.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/level_controller.h"
 #include "game/rage/background_manager.h"
 
 namespace game {
@@ -67,7 +68,10 @@ void RageMode::EndRageMode() {
   BackgroundManager::Instance()->SetRelaxMode();
   windTrails->SetActive(false);
   _animRageMode->SetTrigger("RageOff");
-  Require<engine::PathFollower>(GetObject(), "PathFollower").speed = kAfterRageSpeed;
+  // A run that failed at the end volume stopped the rig; the end of rage must not set it running
+  // again, on past the failed panel to the finish point and the complete panel.
+  const LevelController* levels = LevelController::Instance().Get();
+  if (!(levels && levels->levelFailed)) Require<engine::PathFollower>(GetObject(), "PathFollower").speed = kAfterRageSpeed;
   _animRageProgress->SetEnabled(false);
   isRageMode = false;
   hornCount = 1;

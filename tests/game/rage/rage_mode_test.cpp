@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/physics/rigidbody.h"
+#include "game/flow/level_controller.h"
 #include "tests/game/rage/rage_fixture.h"
 #include "tests/serialize/registered_fields.h"
 
@@ -126,6 +127,33 @@ TEST_F(RageModeTest, TheEndComingAfterTheEndPointLeavesTheBullStuckInRage) {
   EXPECT_TRUE(s.barAnim->Enabled());
   EXPECT_EQ(RenderSettings::Skybox(), s.background->rageSkyMaterial);
   EXPECT_FALSE(s.rageText->WasTriggered("RageOff"));
+}
+
+TEST_F(RageModeTest, ARunThatFailedStaysStoppedWhenRageEnds) {
+  struct Case {
+    const char* name;
+    bool failed;
+    float speed;
+  };
+  const Case cases[] = {
+      {"stopped by a failure", true, 0.0f},
+      {"stopped otherwise", false, 30.0f},  // the fixed speed after rage
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(engine->LoadSceneNow("Rage"));
+    auto& levels = engine->ActiveScene().CreateObject("Levels").AddComponent<game::LevelController>();
+    levels.SetEnabled(false);  // only its flag matters here, not its choice of level
+    engine->Frame(kFrame);
+    PickUp(31);
+    StepFor(1.0);
+    levels.levelFailed = c.failed;
+    s.follower->speed = 0.0f;  // as the failed end of the run stops the rig
+    StepFor(4.2);
+    EXPECT_FALSE(s.rage->isRageMode);
+    EXPECT_TRUE(s.cubes->WasTriggered("Relax")) << "the theme still comes back";
+    EXPECT_EQ(s.follower->speed, c.speed);
+  }
 }
 
 TEST_F(RageModeTest, TheRageBarFollowsTheEventAndShowsAFractionAboveOneAsFull) {
