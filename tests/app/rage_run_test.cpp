@@ -1,5 +1,6 @@
 // Rage mode through the executable on the shipped content: 31 scripted horn pick-ups start it
-// (speed 40, a wider view, the horns shrunk), and five seconds later it is over (speed 30).
+// (speed 40, a wider view, the horns shrunk), and five seconds later it is over (speed 30); a
+// run that fails at the end of the track in rage stays failed when rage ends.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/store/store.h"
+#include "game/flow/stored_settings.h"
 #include "tests/app/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +79,26 @@ TEST_F(RageRunTest, ThirtyOnePickUpsStartRageAndFiveSecondsLaterItEndsAtSpeedThi
   EXPECT_GE(after["fieldOfView"].get<double>(), rage["fieldOfView"].get<double>()) << "nothing narrows the view";
   EXPECT_NEAR(after["fieldOfView"].get<double>(), view + 10.0, 0.5);
   EXPECT_GT(after["rig"]["distance"].get<double>(), rage["rig"]["distance"].get<double>());
+}
+
+TEST_F(RageRunTest, ARunThatMissesTheTargetInRageStaysFailedWhenRageEnds) {
+  // Level 2, never steered: rage from frame 900 still runs when the bull reaches the end volume
+  // below the target; its end must not send the rig on to the finish point.
+  ASSERT_TRUE(engine::Store::Open((dir / "data2000").string()));
+  engine::Store::SetInt(game::keys::mLevel, 2);
+  ASSERT_TRUE(engine::Store::Save());
+  engine::Store::Close();
+  std::ofstream script(dir / "rage.jsonl", std::ios::trunc);
+  script << "{\"frame\": 40, \"tap\": [270, 430]}\n";
+  for (int frame = 900; frame <= 930; ++frame) script << "{\"frame\": " << frame << ", \"pickup\": \"Horn\"}\n";
+  script.close();
+  const json r = Run(2000);
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_EQ(r["outcome"], "failed");
+  EXPECT_EQ(r["panels"]["levelFailed"]["shown"], true);
+  EXPECT_EQ(r["panels"]["levelComplete"]["shown"], false) << "a failed level never completes";
+  EXPECT_EQ(r["rig"]["speed"], 0.0);
+  EXPECT_LT(r["damage"]["score"].get<int>(), r["damage"]["target"].get<int>());
 }
 
 TEST_F(RageRunTest, TheRigStandingInTheLobbyIsNotMoving) {
