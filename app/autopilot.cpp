@@ -4,19 +4,19 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "engine/input/input.h"
-#include "engine/physics/collider.h"
 #include "engine/physics/collider.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 #include "engine/scene/scene.h"
 #include "game/bull/player_move.h"
+#include "game/crowd/human_ai.h"
 #include "game/core/tags.h"
 #include "game/flow/demo_mode.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/lobby_service.h"
-#include "game/rage/rage_mode.h"
 #include "game/smash/doors.h"
 #include "game/smash/rage_check.h"
 
@@ -27,16 +27,23 @@ using engine::Log;
 
 namespace {
 
-// What each kind of thing ahead is worth to the autopilot: its score (a person knocked over scores
-// 10), and a little for horns, which grow the horns and fill the rage meter.
+// What each kind of thing ahead scores when the bull runs into it (a person knocked over scores
+// 10); horns are weighed by HornWorth.
 struct Worth {
   const char* tag;
   float value;
 };
-constexpr Worth kWorth[] = {{game::tags::Car, 25},   {game::tags::dObject, 15}, {game::tags::Horn, 12},
-                            {game::tags::Fridge, 10}, {game::tags::Pipe, 10},   {game::tags::Gas, 10},
-                            {game::tags::Human, 10},  {game::tags::Fly, 5}};
+constexpr Worth kWorth[] = {{game::tags::Car, 25},   {game::tags::dObject, 15}, {game::tags::Fridge, 10},
+                            {game::tags::Pipe, 10},  {game::tags::Gas, 10},     {game::tags::Human, 10},
+                            {game::tags::Fly, 5}};
 
+constexpr float kHornWorth = 14.0f;      // a horn with the counter at 0
+constexpr float kHornWorthNearRage = 26.0f;  // the one that starts rage
+constexpr float kHornWorthInRage = 1.0f;
+constexpr float kDoorWorthInRage = 12.0f;  // a door breaks in rage, and what stands behind it is open
+constexpr float kLaneHalfWidth = 1.3f;     // things this close to a lane's x are hit on the way
+constexpr float kSwerveRoom = 8.0f;        // a thing in a door's stretch this far before it can be taken
+constexpr float kHalfWorthAhead = 15.0f;   // a thing this far ahead is worth half of one at the bull
 constexpr float kReachAhead = 50.0f;  // units along the rig's heading
 constexpr float kReachSide = 9.0f;
 constexpr float kSideLimit = 4.6f;    // a little inside the bull's ±5
@@ -65,11 +72,6 @@ void LogMemory(const char* when) {
   Log::Info(std::string("Autopilot: resident memory ") + when + " " + std::to_string(ResidentKilobytes()) + " kB");
 }
 
-bool InRage() {
-  const game::RageMode* rage = game::RageMode::Instance().Get();
-  return rage && rage->isRageMode;
-}
-
 std::string Score() {
   const game::EffectsManager* effects = game::EffectsManager::Instance().Get();
   if (!effects) return "no score";
@@ -78,44 +80,65 @@ std::string Score() {
 
 }  // namespace
 
-float Autopilot::AvoidDoors(const engine::Scene& scene, const engine::Object& rig, float goal) {
-  if (game::InRageMode()) return goal;  // doors give way in rage
-  constexpr float kClearance = 1.4f;    // the bull's half width and a little
-  auto avoid = [&](const engine::Component& door) {
-    const engine::Collider* volume = door.GetObject().GetComponent<engine::Collider>();
-    if (!volume || !volume->IsActiveAndEnabled()) return;
-    const engine::Bounds b = volume->WorldBounds();
-    float lo = 1e9f, hi = -1e9f, near = 1e9f;
-    for (const float x : {b.Min().x, b.Max().x})
-      for (const float z : {b.Min().z, b.Max().z}) {
-        const engine::Vec3 local = rig.InverseTransformPoint({x, b.center.y, z});
-        lo = std::min(lo, local.x);
-        hi = std::max(hi, local.x);
-        near = std::min(near, local.z);
+float Autopilot::HornWorth(int hornCount, bool rage) {
+  if (rage) return kHornWorthInRage;
+  const float toward = static_cast<float>(std::clamp(hornCount, 0, game::RageMode::kRageThreshold)) /
+                       static_cast<float>(game::RageMode::kRageThreshold);
+  return kHornWorth + (kHornWorthNearRage - kHornWorth) * toward;
+}
+
+std::vector<Autopilot::Sighting> Autopilot::Sightings(const engine::Scene& scene, const engine::Object& rig,
+                                                      int hornCount, bool rage) {
+  std::vector<Sighting> out;
+  auto look = [&](const char* tag, float worth) {
+    const bool people = std::string_view(tag) == game::tags::Human;
+    for (const engine::Object* thing : scene.FindAllWithTag(tag)) {
+      if (people) {  // a cheering spectator or a fallen person scores nothing
+        const auto* person = thing->GetComponent<game::HumanAI>();
+        if (!person || person->isCollided) continue;
       }
-    if (near < -2.0f || near > kReachAhead || goal < lo - kClearance || goal > hi + kClearance) return;
-    goal = (lo + hi) * 0.5f > 0.0f ? lo - kClearance : hi + kClearance;
+      const engine::Vec3 local = rig.InverseTransformPoint(thing->Position());
+      if (local.z < 3.0f || local.z > kReachAhead || std::abs(local.x) > kReachSide) continue;
+      out.push_back({local.x, local.z, worth});
+    }
   };
-  for (const game::HitDoor* door : scene.FindComponents<game::HitDoor>()) avoid(*door);
-  for (const game::MetalDoorController* door : scene.FindComponents<game::MetalDoorController>()) avoid(*door);
-  return std::clamp(goal, -kSideLimit, kSideLimit);
+  for (const Worth& w : kWorth) look(w.tag, w.value);
+  look(game::tags::Horn, HornWorth(hornCount, rage));
+  return out;
+}
+
+std::optional<float> Autopilot::ChooseGoal(const std::vector<Sighting>& sightings, const std::vector<Keepout>& keepouts,
+                                           float limit) {
+  auto blocked = [&](float x, float ahead) {
+    for (const Keepout& k : keepouts)
+      if (x > k.fromX && x < k.toX && k.ahead - ahead < kSwerveRoom) return true;
+    return false;
+  };
+  std::optional<float> best;
+  float bestScore = 0.0f;
+  for (const Sighting& lane : sightings) {
+    const float x = std::clamp(lane.x, -limit, limit);
+    if (blocked(x, lane.ahead)) continue;
+    float score = 0.0f;
+    for (const Sighting& s : sightings)
+      if (std::abs(std::clamp(s.x, -limit, limit) - x) <= kLaneHalfWidth && !blocked(x, s.ahead))
+        score += s.worth / (1.0f + s.ahead / kHalfWorthAhead);
+    if (score > bestScore) {
+      bestScore = score;
+      best = x;
+    }
+  }
+  // Whatever the goal, the bull keeps off the doors it is about to reach.
+  std::vector<Keepout> close;
+  for (const Keepout& k : keepouts)
+    if (k.ahead < kSwerveRoom + kLaneHalfWidth) close.push_back(k);
+  if (close.empty()) return best;
+  return AvoidKeepouts(best.value_or(0.0f), close, limit);
 }
 
 std::optional<float> Autopilot::SteeringGoal(const engine::Scene& scene, const engine::Object& rig) {
-  std::optional<float> best;
-  float bestScore = 0.0f;
-  for (const Worth& w : kWorth) {
-    for (const engine::Object* thing : scene.FindAllWithTag(w.tag)) {
-      const engine::Vec3 local = rig.InverseTransformPoint(thing->Position());
-      if (local.z < 3.0f || local.z > kReachAhead || std::abs(local.x) > kReachSide) continue;
-      const float score = w.value / (1.0f + local.z / 15.0f);
-      if (score > bestScore) {
-        bestScore = score;
-        best = std::clamp(local.x, -kSideLimit, kSideLimit);
-      }
-    }
-  }
-  return best;
+  const game::RageMode* rage = game::RageMode::Instance().Get();
+  return ChooseGoal(Sightings(scene, rig, rage ? rage->hornCount : 0, game::InRageMode()), {}, kSideLimit);
 }
 
 std::vector<Autopilot::Keepout> Autopilot::DoorsAhead(const std::vector<engine::Ref<engine::Object>>& doors,
@@ -196,8 +219,12 @@ bool Autopilot::QuitAtLimit() {
 }
 
 void Autopilot::FrameEnd(engine::Scene& scene) {
-  const bool rage = InRage();
-  if (rage && !wasRage_) ++rageModes_;
+  const bool rage = game::InRageMode();
+  if (rage && !wasRage_) {
+    ++rageModes_;
+    rageSince_ = engine::Time::time;
+    Log::Info("Autopilot: rage mode");
+  }
   wasRage_ = rage;
   const Screen now = Read(scene);
   if (now != screen_) {
@@ -297,7 +324,21 @@ void Autopilot::Steer(engine::Scene& scene) {
   }
   if (++doorsAge_ >= kDoorRefreshFrames) FindDoors(scene);
   if (goalAge_ <= 0) {
-    goal_ = AvoidDoors(scene, *rig, SteeringGoal(scene, *rig).value_or(0.0f));
+    const game::RageMode* rage = game::RageMode::Instance().Get();
+    const bool inRage = game::InRageMode();
+    std::vector<Sighting> sightings = Sightings(scene, *rig, rage ? rage->hornCount : 0, inRage);
+    // In rage the doors the bull reaches before it ends give way and are worth going through;
+    // the others stay closed.
+    const float rageLeft = inRage ? game::RageMode::kRageSeconds - static_cast<float>(engine::Time::time - rageSince_) : 0.0f;
+    const float rageReach = std::max(0.0f, rageLeft) * game::RageMode::kRageSpeed - kSwerveRoom;
+    std::vector<Keepout> closed;
+    for (const Keepout& door : DoorsAhead(doors_, *rig)) {
+      if (door.ahead < rageReach)
+        sightings.push_back({(door.fromX + door.toX) * 0.5f, std::max(door.ahead, 3.0f), kDoorWorthInRage});
+      else
+        closed.push_back(door);
+    }
+    goal_ = ChooseGoal(sightings, closed, kSideLimit).value_or(0.0f);
     goalAge_ = 5;  // a new choice a dozen times a second is plenty
   } else {
     --goalAge_;

@@ -41,15 +41,29 @@ class Autopilot : public engine::System {
   // a goal clear of them comes back as it is. Public for tests.
   static float AvoidKeepouts(float goal, const std::vector<Keepout>& keepouts, float limit);
 
-  // Where the bull should go, in the rig's local x, for the things ahead of `rig`; nullopt when
-  // nothing worth hitting is in reach. Public for tests.
+  // Something worth running into ahead: its local x on the rig, how far ahead, what it is worth.
+  struct Sighting {
+    float x, ahead, worth;
+  };
+  // What one horn pick-up is worth with the rage counter at `hornCount`: outside rage a horn
+  // leads to rage, and the nearer the counter is to it, the more the next one is worth; in rage
+  // the counter stands still, so a horn only grows the horns.
+  static float HornWorth(int hornCount, bool rage);
+  // The goal among `sightings`: each thing's x is a lane, and a lane is worth everything on it
+  // (a trail of horns, a crowd), nearer things more. Outside a door's stretch only: a thing in the
+  // door's stretch counts when it is far enough before the door to swerve out again, and the goal
+  // is kept off doors that are close. nullopt when nothing is in reach. Public for tests.
+  static std::optional<float> ChooseGoal(const std::vector<Sighting>& sightings, const std::vector<Keepout>& keepouts,
+                                         float limit);
+  // The things ahead of `rig` that score, with horns worth HornWorth(`hornCount`, `rage`).
+  static std::vector<Sighting> Sightings(const engine::Scene& scene, const engine::Object& rig, int hornCount, bool rage);
+
+  // Where the bull should go, in the rig's local x, for the things ahead of `rig` and the rage
+  // counter now, doors aside; nullopt when nothing worth hitting is in reach. Public for tests.
   static std::optional<float> SteeringGoal(const engine::Scene& scene, const engine::Object& rig);
   // The closed doors ahead of `rig` among `doors`, as stretches to keep out of.
   static std::vector<Keepout> DoorsAhead(const std::vector<engine::Ref<engine::Object>>& doors,
                                          const engine::Object& rig);
-  // `goal` moved off any closed door ahead that it would run into outside rage mode: to the open
-  // half of the road beside the door.
-  static float AvoidDoors(const engine::Scene& scene, const engine::Object& rig, float goal);
 
  private:
   enum class Screen { None, Lobby, Settings, Running, Finale, Failed, Complete };
@@ -72,6 +86,7 @@ class Autopilot : public engine::System {
   int levelLimit_ = 0;
   bool steer_ = true;
   bool wasRage_ = false;
+  double rageSince_ = 0.0;    // game time the current rage mode started
   std::vector<engine::Ref<engine::Object>> doors_;  // the doors of this run, looked for now and then
   int doorsAge_ = 0;
 };

@@ -30,13 +30,17 @@ namespace {
 constexpr int kTemplates = game::LevelController::kOrderedLevels;
 constexpr int kFrameGuard = 60 * 60 * 4;  // a run that has not ended after four minutes is stopped
 
+// Copies of the game at once: STAMPEDO_JOBS, else half the cores; never more than 4, as the
+// machine is shared with builds and other runs.
+constexpr int kMaxJobs = 4;
+
 int Jobs() {
   if (const char* env = std::getenv("STAMPEDO_JOBS")) {
     const int n = std::atoi(env);
-    if (n > 0) return n;
+    if (n > 0) return std::min(n, kMaxJobs);
   }
   const unsigned hw = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(hw / 2, 1u, 8u));
+  return std::clamp(static_cast<int>(hw / 2), 1, kMaxJobs);
 }
 
 std::string SelfPath() {

@@ -843,6 +843,23 @@ def horns(prefix, spots):
     return [placed("props/horn", "%s %d" % (prefix, i), p) for i, p in enumerate(spots)]
 
 
+def line(a, b, count):
+    """`count` points evenly from a to b, both included: a trail of pick-ups to follow."""
+    if count == 1:
+        return [tuple(a)]
+    return [tuple(a[j] + (b[j] - a[j]) * i / (count - 1) for j in range(3)) for i in range(count)]
+
+
+def trail(*legs):
+    """The points of several lines joined, each leg's first point dropped where it repeats the last."""
+    out = []
+    for leg in legs:
+        for p in leg:
+            if not out or any(abs(p[j] - out[-1][j]) > 1e-6 for j in range(3)):
+                out.append(p)
+    return out
+
+
 def sideline(z_list, x=9.5):
     return [(-x if i % 2 == 0 else x, 0, z) for i, z in enumerate(z_list)]
 
@@ -851,29 +868,45 @@ def straight_groups(look):
     side = {"trees": 1, "lamps": -1, "buildings": 1}[look]
     heavy = "props/bus" if look == "lamps" else "props/truck"
     door_x = DOOR_X * side
+    # Horn trails keep off the middle of the road: a bull left to run straight picks up few of
+    # them, one that follows them fills its rage meter in a few tiles.
     return [
-        # a crowd on the road, cheering spectators, horns and light props
+        # a crowd on the road, cheering spectators, a horn trail weaving across and light props
         crowd("Runner", [(-3, 0, -30), (2, 0, -27), (-1, 0, -18), (4, 0, -14)]) +
         spectators("Fan", sideline([-34, -31, -24, -20, -12, -8])) +
-        horns("Horn", [(0, 0, -36), (-3, 0, -22), (3, 0, -6)]) +
+        horns("Horn", trail(line((-4, 0, -39), (-2.5, 0, -27), 5), line((-2.5, 0, -27), (3.5, 0, -15), 4),
+                            line((3.5, 0, -15), (3.5, 0, -3), 4))) +
         [placed("props/cone", "Cone 0", (-5, 0, -10)), placed("props/cone", "Cone 1", (-4, 0, -9)),
-         placed("props/bin", "Bin", (5.5, 0, -33)), placed("props/barrel", "Barrel", (-5.5, 0, -4))],
-        # traffic: a parked car, a truck with people beside it, a fridge and a gas cylinder
+         placed("props/bin", "Bin", (5.5, 0, -33)), placed("props/barrel", "Barrel", (-5.5, 0, -4)),
+         placed("props/car", "Car", (-4, 0, -23)), placed("props/fridge", "Fridge", (4, 0, -8))],
+        # traffic: a parked car, a truck with people beside it, a fridge and a gas cylinder; horns
+        # along the kerb past the truck
         [placed("props/car", "Car", (-3.5, 0, -32)), placed(heavy, "Heavy Vehicle", (3.5, 0, -22)),
-         placed("props/fridge", "Fridge", (-4, 0, -12)), placed("props/gas_cylinder", "Gas", (5, 0, -6))] +
+         placed("props/fridge", "Fridge", (-4, 0, -12)), placed("props/gas_cylinder", "Gas", (5, 0, -6)),
+         placed("props/car", "Car 1", (4, 0, -36)), placed("props/stall", "Stall", (-4.5, 0, -17))] +
         crowd("Walker", [(1, 0, -16), (5, 0, -13), (-1.5, 0, -8)], ("b", "c")) +
-        spectators("Fan", sideline([-28, -16, -4])) + horns("Horn", [(0, 0, -38), (-2, 0, -26)]),
-        # a door on one half, a box stack and a pipe stack on the other, a rumble strip
+        spectators("Fan", sideline([-28, -16, -4])) +
+        horns("Horn", trail(line((-4.5, 0, -39), (-4.5, 0, -36), 2), line((-2, 0, -28), (-2, 0, -19), 4),
+                            line((2.5, 0, -10), (2.5, 0, -1), 4))),
+        # a door on one half, a box stack and a pipe stack on the other, a rumble strip; a trail
+        # runs down the door's half and leaves it just in time, then past the boxes; behind the door
+        # a crowd that only rage mode runs through on the straight line
         [placed("props/rumble_strip", "Rumble", (0, 0, -36)), placed("props/wooden_door", "Door", (door_x, 0, -22)),
-         placed("props/box_stack", "Boxes", (-door_x * 1.1, 0, -28)), placed("props/pipe_stack", "Pipes", (-door_x, 0, -10))] +
-        horns("Horn", [(-door_x, 0, -18), (-door_x, 0, -16), (-door_x, 0, -14)]) +
-        crowd("Runner", [(-door_x * 0.4, 0, -32), (door_x * 0.6, 0, -6)]) + spectators("Fan", sideline([-30, -18, -10, -6])),
-        # a market: a stall that breaks, a metal door on one half, a barn whose door opens, a gear
+         placed("props/box_stack", "Boxes", (-door_x * 1.1, 0, -28)), placed("props/pipe_stack", "Pipes", (-door_x, 0, -10)),
+         placed("props/car", "Car", (-door_x * 0.85, 0, -33))] +
+        horns("Horn", trail(line((door_x * 0.8, 0, -39), (door_x * 0.8, 0, -33), 3), line((-door_x * 0.5, 0, -21), (-door_x * 0.5, 0, -13), 4),
+                            line((-door_x * 0.9, 0, -6), (-door_x * 0.9, 0, -2), 2))) +
+        crowd("Runner", [(-door_x * 0.4, 0, -32), (door_x * 0.6, 0, -6), (door_x * 0.7, 0, -15), (door_x * 0.5, 0, -12)]) +
+        spectators("Fan", sideline([-30, -18, -10, -6])),
+        # a market: a stall that breaks, a metal door on one half, a barn whose door opens, a gear;
+        # horns across the road in front of the door and on beside it
         [placed("props/stall", "Stall", (-door_x, 0, -30)), placed("props/metal_door", "Metal Door", (door_x, 0, -14)),
          placed("props/exit_door", "Barn", (-BARN_X, 0, -22)), placed("props/gear", "Gear", (HALF + 3, 0, -34)),
          placed("props/start_gate", "Gate", (0, 0, -34)),
-         placed("props/barrel", "Barrel 0", (2, 0, -26)), placed("props/bin", "Bin", (-door_x, 0, -8))] +
-        crowd("Runner", [(1, 0, -24), (-2, 0, -20), (-4, 0, -5)], ("c", "a")) + horns("Horn", [(-door_x, 0, -12)]) +
+         placed("props/barrel", "Barrel 0", (2, 0, -26)), placed("props/bin", "Bin", (-door_x, 0, -8)),
+         placed("props/fridge", "Fridge", (door_x * 0.7, 0, -7)), placed("props/car", "Car", (-door_x * 0.6, 0, -3))] +
+        crowd("Runner", [(1, 0, -24), (-2, 0, -20), (-4, 0, -5)], ("c", "a")) +
+        horns("Horn", trail(line((door_x * 0.7, 0, -38), (door_x * 0.3, 0, -30), 3), line((-door_x * 0.4, 0, -27), (-door_x * 0.6, 0, -12), 5))) +
         spectators("Fan", sideline([-26, -16, -6])),
     ]
 
@@ -881,11 +914,21 @@ def straight_groups(look):
 def curve_groups(height):
     def at(x, z, lift=0.0):
         return (x, height(z) + lift, z)
+
+    def up_the_slope(points):
+        return [at(x, z) for x, _, z in points]
     return [
-        horns("Horn", [at(0, -50), at(-3, -35), at(3, -20)]) + spectators("Fan", [at(-9.5, -45), at(9.5, -30), at(-9.5, -15)]),
-        [placed("props/cone", "Cone %d" % i, at(-4 + 2 * i, -30)) for i in range(5)] + horns("Horn", [at(0, -45), at(0, -12)]),
+        horns("Horn", up_the_slope(trail(line((-3, 0, -55), (-3, 0, -40), 6), line((-3, 0, -36), (3, 0, -24), 3),
+                                         line((3, 0, -20), (3, 0, -5), 6)))) +
+        spectators("Fan", [at(-9.5, -45), at(9.5, -30), at(-9.5, -15)]) +
+        [placed("props/car", "Car 0", at(4, -50)), placed("props/car", "Car 1", at(-4, -12))],
+        [placed("props/cone", "Cone %d" % i, at(-4 + 2 * i, -30)) for i in range(5)] +
+        horns("Horn", up_the_slope(trail(line((3.5, 0, -56), (3.5, 0, -38), 7), line((-3, 0, -22), (-3, 0, -6), 6)))) +
+        [placed("props/car", "Car", at(-3.5, -50)), placed("props/gas_cylinder", "Gas", at(4, -12))],
         [placed("props/barrel", "Barrel %d" % i, at(-5 + 2.5 * i, -24)) for i in range(5)] +
-        crowd("Runner", [at(-2, -40), at(3, -36)]) + horns("Horn", [at(-3, -14)]),
+        crowd("Runner", [at(-2, -40), at(3, -36)]) +
+        horns("Horn", up_the_slope(trail(line((-4, 0, -56), (-2.5, 0, -44), 5), line((4, 0, -18), (4, 0, -4), 5)))) +
+        [placed("props/fridge", "Fridge", at(4, -50)), placed("props/car", "Car", at(-4, -8))],
     ]
 
 
@@ -900,11 +943,15 @@ def turn_groups(pts):
 
     fans = [placed("people/fan_%s" % "abc"[i % 3], "Fan %d" % i, along(k, HALF + 2.5), yaw(k) - 90)
             for i, k in enumerate((3, 8, 13, 18))]
+    # Horns round the bend on its inside or outside lane, one on every other point of the centre line.
     return [
-        horns("Horn", [along(k, 0) for k in (4, 9, 14)]) + fans,
-        [placed("props/cone", "Cone %d" % i, along(10, -4 + 2 * i), yaw(10)) for i in range(5)] + horns("Horn", [along(16, 2)]),
+        horns("Horn", [along(k, 3) for k in range(2, 19, 2)]) + fans + [placed("props/car", "Car", along(12, -3.5), yaw(12))],
+        [placed("props/cone", "Cone %d" % i, along(10, -4 + 2 * i), yaw(10)) for i in range(5)] +
+        horns("Horn", [along(k, -3) for k in range(1, 9)] + [along(k, 3) for k in range(14, 19, 2)]) +
+        [placed("props/car", "Car", along(11, 3.5), yaw(11))],
         [placed("props/bin", "Bin %d" % i, along(k, 3 - 2 * i), yaw(k)) for i, k in enumerate((6, 10, 14))] +
-        [placed("people/person_%s" % "ab"[i], "Runner %d" % i, along(k, x), yaw(k)) for i, (k, x) in enumerate(((5, -2), (11, 2)))],
+        [placed("people/person_%s" % "ab"[i], "Runner %d" % i, along(k, x), yaw(k)) for i, (k, x) in enumerate(((5, -2), (11, 2)))] +
+        horns("Horn", [along(k, -3.5) for k in range(8, 19, 2)]) + [placed("props/fridge", "Fridge", along(16, -3), yaw(16))],
     ]
 
 
@@ -928,7 +975,7 @@ def level(k):
                     "endtile": "tiles/end", "rampTile": "tiles/ramp"}},
                 {"type": "AllLevelObjects", "fields": {"rampVehicles": {"set1": VEHICLES}}}],
             "children": [{"name": "Path", "components": [{"type": "BezierPath"}, {"type": "TrackPathBuilder"}]}]
-                        + (tutorial_stops("Level %d" % k) if k == 0 else [])}
+                        + (tutorial_stops("Level %d" % k) + tutorial_props("Level %d" % k) if k == 0 else [])}
 
 
 # The first level teaches the game: tutorial stops ("Demo" trigger volumes across the road) at
@@ -944,6 +991,21 @@ def tutorial_stops(level_name):
     return [{"name": "Tutorial Stops",
              "components": [{"type": "PathPlacement", "fields": {"path": level_name + "/Path", "distances": TUTORIAL_STOPS}}],
              "children": stops}]
+
+
+# After each tutorial stop, and on to the end, the first level puts something to smash in the
+# middle of the road: a new player who only holds on still scores and learns what smashing is.
+TUTORIAL_PROPS = [(45, "props/car"), (110, "props/fridge"), (180, "props/car"), (250, "props/stall"),
+                  (300, "props/car"), (350, "props/pipe_stack")]
+
+
+def tutorial_props(level_name):
+    holders = [{"name": "Spot %d" % i, "children": [placed(key, key.split("/")[1].replace("_", " ").title(), (0, 0, 0))]}
+               for i, (_, key) in enumerate(TUTORIAL_PROPS)]
+    return [{"name": "Tutorial Props",
+             "components": [{"type": "PathPlacement", "fields": {"path": level_name + "/Path",
+                                                                 "distances": [d for d, _ in TUTORIAL_PROPS]}}],
+             "children": holders}]
 
 
 # ---------------------------------------------------------------- effects

@@ -3,6 +3,7 @@
 // elbows, until death.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "game/crowd/human_ai.h"
 #include "game/flow/run_triggers.h"
 #include "game/level/path_spawn_points.h"
+#include "game/level/track_path.h"
 #include "game/smash/destroyable.h"
 #include "game/smash/doors.h"
 #include "game/smash/gear.h"
@@ -167,6 +169,46 @@ TEST_F(ShippedPeopleAndProps, EveryTileOffersSeveralInactiveGroupsAndTheEndTileI
   EXPECT_NE(end.GetComponentInChildren<game::EndRunController>(), nullptr);
   EXPECT_NE(end.Find("FinishPoint"), nullptr);
   EXPECT_EQ(end.Find("FinishPoint")->Tag(), "stopBull");
+}
+
+// Horizontal distance from `p` to the polyline through `line`.
+float OffCentre(const Vec3& p, const std::vector<Vec3>& line) {
+  float best = 1e9f;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const glm::vec2 a(line[i].x, line[i].z), b(line[i + 1].x, line[i + 1].z), q(p.x, p.z);
+    const glm::vec2 ab = b - a;
+    const float t = std::clamp(glm::dot(q - a, ab) / glm::dot(ab, ab), 0.0f, 1.0f);
+    best = std::min(best, glm::distance(a + ab * t, q));
+  }
+  return best;
+}
+
+TEST_F(ShippedPeopleAndProps, EveryGroupLaysAHornTrailBesideTheCentreLine) {
+  // A player who follows the trails fills the rage meter in a few tiles; one who runs straight
+  // down the middle picks up at most one horn a group.
+  constexpr std::size_t kTrail = 6;
+  constexpr float kMiddle = 1.5f;
+  for (const char* key : {"tiles/straight_trees", "tiles/straight_lamps", "tiles/straight_buildings", "tiles/curve_up",
+                          "tiles/curve_down", "tiles/turn_left", "tiles/turn_right"}) {
+    Object& tile = Copy(key);
+    const auto* line = tile.GetComponent<game::TrackAnchors>();
+    const auto* groups = tile.GetComponent<game::PathSingleSpawnPoints>();
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(groups, nullptr);
+    for (const auto& group : groups->objectSets) {
+      ASSERT_NE(group.Get(), nullptr);
+      SCOPED_TRACE(group->Name());
+      std::size_t horns = 0, inTheMiddle = 0;
+      for (std::size_t i = 0; i < group->ChildCount(); ++i) {
+        const Object& thing = *group->Child(i);
+        if (thing.Tag() != "Horn") continue;
+        ++horns;
+        if (OffCentre(tile.InverseTransformPoint(thing.Position()), line->anchors) < kMiddle) ++inTheMiddle;
+      }
+      EXPECT_GE(horns, kTrail);
+      EXPECT_LE(inTheMiddle, 1u);
+    }
+  }
 }
 
 }  // namespace

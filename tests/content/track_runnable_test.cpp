@@ -102,6 +102,9 @@ TEST_P(Runnable, EveryTrackOfTheLevelTemplateKeepsToItsTiles) {
       leaps.emplace_back(a, b);
     }
 
+    // What the first level stands in the middle of the road to smash is not road: off while the
+    // road is measured.
+    if (Object* props = level.Find("Tutorial Props")) props->SetActive(false);
     const engine::BezierCurve& curve = path->WorldCurve();
     const Vec3 start = manager->spawnedTiles[0]->TransformPoint(
         manager->spawnedTiles[0]->GetComponent<game::TrackAnchors>()->anchors.front());
