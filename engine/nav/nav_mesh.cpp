@@ -32,6 +32,29 @@ using RecastPtr = std::unique_ptr<T, RecastFree>;
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 float Positive(float v, float fallback) { return std::isfinite(v) && v > 0.0f ? v : fallback; }
+float NonNegative(float v) { return std::isfinite(v) ? std::max(0.0f, v) : 0.0f; }
+
+// The off-mesh links as the parallel arrays Detour reads them from.
+struct LinkArrays {
+  std::vector<float> verts, radii;
+  std::vector<unsigned char> directions, areas;
+  std::vector<unsigned short> flags;
+  std::vector<unsigned int> ids;
+
+  template <class T>
+  static const T* OrNull(const std::vector<T>& v) {
+    return v.empty() ? nullptr : v.data();
+  }
+  void PassTo(dtNavMeshCreateParams& params) const {
+    params.offMeshConVerts = OrNull(verts);
+    params.offMeshConRad = OrNull(radii);
+    params.offMeshConDir = OrNull(directions);
+    params.offMeshConAreas = OrNull(areas);
+    params.offMeshConFlags = OrNull(flags);
+    params.offMeshConUserID = OrNull(ids);
+    params.offMeshConCount = static_cast<int>(ids.size());
+  }
+};
 
 }  // namespace
 
@@ -79,8 +102,8 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshInput& input, const NavMesh
   cfg.ch = Positive(s.cellHeight, 0.2f);
   cfg.walkableSlopeAngle = std::clamp(std::isfinite(s.agentMaxSlope) ? s.agentMaxSlope : 45.0f, 0.0f, 89.0f);
   cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(Positive(s.agentHeight, 2.0f) / cfg.ch)));
-  cfg.walkableClimb = std::max(0, static_cast<int>(std::floor(std::max(0.0f, std::isfinite(s.agentClimb) ? s.agentClimb : 0.0f) / cfg.ch)));
-  cfg.walkableRadius = std::max(0, static_cast<int>(std::ceil(std::max(0.0f, std::isfinite(s.agentRadius) ? s.agentRadius : 0.0f) / cfg.cs)));
+  cfg.walkableClimb = std::max(0, static_cast<int>(std::floor(NonNegative(s.agentClimb) / cfg.ch)));
+  cfg.walkableRadius = std::max(0, static_cast<int>(std::ceil(NonNegative(s.agentRadius) / cfg.cs)));
   cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
   cfg.maxSimplificationError = 1.3f;
   cfg.minRegionArea = std::max(0, static_cast<int>(std::isfinite(s.minRegionArea) ? s.minRegionArea : 8.0f));
@@ -143,10 +166,7 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshInput& input, const NavMesh
   for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalk : 0;
 
   // Off-mesh links: every one is built in; its polygon's flags say whether it is on.
-  std::vector<float> conVerts, conRad;
-  std::vector<unsigned char> conDir, conArea;
-  std::vector<unsigned short> conFlags;
-  std::vector<unsigned int> conId;
+  LinkArrays links;
   // Detour keeps only links whose ends lie within the mesh's height range; an end placed on the
   // ground a little under the voxelised surface would be dropped, so it is lifted into the range.
   float hmin = pmesh->bmax[1], hmax = pmesh->bmin[1];
@@ -158,12 +178,12 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshInput& input, const NavMesh
     const NavMeshLinkSpec& l = input.links[i];
     if (!Finite(l.start) || !Finite(l.end)) continue;
     const float y0 = std::clamp(l.start.y, hmin, hmax), y1 = std::clamp(l.end.y, hmin, hmax);
-    conVerts.insert(conVerts.end(), {l.start.x, y0, l.start.z, l.end.x, y1, l.end.z});
-    conRad.push_back(Positive(l.radius, 0.5f));
-    conDir.push_back(l.bidirectional ? DT_OFFMESH_CON_BIDIR : 0);
-    conArea.push_back(kLinkArea);
-    conFlags.push_back(l.enabled ? kWalk : kDisabled);
-    conId.push_back(static_cast<unsigned int>(i));
+    links.verts.insert(links.verts.end(), {l.start.x, y0, l.start.z, l.end.x, y1, l.end.z});
+    links.radii.push_back(Positive(l.radius, 0.5f));
+    links.directions.push_back(l.bidirectional ? DT_OFFMESH_CON_BIDIR : 0);
+    links.areas.push_back(kLinkArea);
+    links.flags.push_back(l.enabled ? kWalk : kDisabled);
+    links.ids.push_back(static_cast<unsigned int>(i));
   }
 
   dtNavMeshCreateParams params{};
@@ -179,16 +199,10 @@ std::unique_ptr<NavMesh> NavMesh::Build(const NavMeshInput& input, const NavMesh
   params.detailVertsCount = dmesh->nverts;
   params.detailTris = dmesh->tris;
   params.detailTriCount = dmesh->ntris;
-  params.offMeshConVerts = conVerts.empty() ? nullptr : conVerts.data();
-  params.offMeshConRad = conRad.empty() ? nullptr : conRad.data();
-  params.offMeshConDir = conDir.empty() ? nullptr : conDir.data();
-  params.offMeshConAreas = conArea.empty() ? nullptr : conArea.data();
-  params.offMeshConFlags = conFlags.empty() ? nullptr : conFlags.data();
-  params.offMeshConUserID = conId.empty() ? nullptr : conId.data();
-  params.offMeshConCount = static_cast<int>(conId.size());
+  links.PassTo(params);
   params.walkableHeight = Positive(s.agentHeight, 2.0f);
-  params.walkableRadius = std::max(0.0f, std::isfinite(s.agentRadius) ? s.agentRadius : 0.0f);
-  params.walkableClimb = std::max(0.0f, std::isfinite(s.agentClimb) ? s.agentClimb : 0.0f);
+  params.walkableRadius = NonNegative(s.agentRadius);
+  params.walkableClimb = NonNegative(s.agentClimb);
   rcVcopy(params.bmin, pmesh->bmin);
   rcVcopy(params.bmax, pmesh->bmax);
   params.cs = cfg.cs;

@@ -3,7 +3,6 @@
 // next level before the reload, a run that never steers fails with the failed panel, and "Retry"
 // on a failed level past 9 replays the stored template. Also the balance report's shape.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,23 +13,14 @@
 #include "app/balance.h"
 #include "engine/store/store.h"
 #include "game/flow/stored_settings.h"
-#include "tests/app/run_binary.h"
+#include "tests/app/run_folder.h"
 
-namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-class LevelEndTest : public ::testing::Test {
+class LevelEndTest : public app_test::RunFolderTest {
  protected:
-  fs::path dir;
-  std::string output;
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "stampedo-end-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
   // A save of its own for `name`, starting at `level` (and `currLevel` as the last random draw).
   void Save(const std::string& name, int level, int currLevel = 0) {
     ASSERT_TRUE(engine::Store::Open((dir / name).string()));
@@ -38,15 +28,6 @@ class LevelEndTest : public ::testing::Test {
     engine::Store::SetInt(game::keys::CurrLevel, currLevel);
     ASSERT_TRUE(engine::Store::Save());
     engine::Store::Close();
-  }
-  json Run(const std::string& name, const std::string& args) {
-    const fs::path report = dir / (name + ".json");
-    const app_test::Outcome run = app_test::Stampedo("--headless --data-dir '" + (dir / name).string() + "' --report '" +
-                                                     report.string() + "' " + args);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    output = run.output;
-    std::ifstream in(report);
-    return json::parse(in, nullptr, false);
   }
   static std::string Label(const json& r, const std::string& object) {
     for (const json& l : r["labels"])

@@ -2,7 +2,6 @@
 // groups, runs on different seeds switch on different ones, and steering into a closed door
 // outside rage fails the level with the failed panel.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,33 +10,14 @@
 #include <set>
 #include <string>
 
-#include "tests/app/run_binary.h"
+#include "tests/app/run_folder.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-class PopulatedRunTest : public ::testing::Test {
- protected:
-  fs::path dir;
-  void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "stampedo-pop-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    dir = tmpl;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  json Run(const std::string& name, const std::string& args) {
-    const fs::path report = dir / (name + ".json");
-    const app_test::Outcome run = app_test::Stampedo("--headless --data-dir '" + (dir / name).string() + "' --report '" +
-                                                     report.string() + "' " + args);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    output = run.output;
-    std::ifstream in(report);
-    return json::parse(in, nullptr, false);
-  }
-  std::string output;
-};
+class PopulatedRunTest : public app_test::RunFolderTest {};
 
 TEST_F(PopulatedRunTest, SeedsSwitchOnDifferentGroupsOfTheSameTileTemplate) {
   std::map<std::string, std::set<std::string>> groupsByTemplate;  // "Straight Trees" -> {"... Group 1", ...}

@@ -11,6 +11,8 @@
 #include "engine/path/path_follower.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
+#include "tests/engine/scene_test_support.h"
+#include "tests/game/flow/run_parts.h"
 
 using namespace engine;
 using game::PlayerMove;
@@ -22,9 +24,8 @@ constexpr float kSwipe = 0.5f;   // units per second per pixel
 constexpr float kTurn = 100.0f;  // degrees per second
 const glm::vec2 kStart{360.0f, 640.0f};
 
-class PlayerMoveTest : public ::testing::Test {
+class PlayerMoveTest : public test_support::SceneTest {
  protected:
-  Engine engine;
   Object* rig = nullptr;
   Object* bull = nullptr;
   Object* smoke = nullptr;
@@ -34,23 +35,14 @@ class PlayerMoveTest : public ::testing::Test {
 
   void SetUp() override {
     Input::Reset();
-    Log::ClearCapture();
-    Log::ResetCounts();
-    engine.RegisterScene("Test", [](Scene&) {});
-    engine.LoadSceneNow("Test");
-    Scene& scene = engine.ActiveScene();
-    scene.Build([&] {
-      rig = &scene.CreateObject("Rig");
+    SceneTest::SetUp();
+    scene().Build([&] {
+      rig = &Make("Rig");
       follower = &rig->AddComponent<PathFollower>();
-      bull = &scene.CreateObject("Bull", rig);
-      smoke = &scene.CreateObject("Smoke", bull);
+      bull = &Make("Bull", rig);
+      smoke = &Make("Smoke", bull);
       animator = &bull->AddComponent<Animator>();
-      move = &bull->AddComponent<PlayerMove>();
-      move->swipeSpeed = kSwipe;
-      move->turnSpeed = kTurn;
-      move->parent = Ref<Object>(rig);
-      move->mAnimatior = Ref<Animator>(animator);
-      move->smokeEffect = Ref<Object>(smoke);
+      move = &run_test::AddPlayerMove(*bull, *rig, *animator, *smoke, kSwipe, kTurn);
     });
   }
   void TearDown() override { Input::Reset(); }

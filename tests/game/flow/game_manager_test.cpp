@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 
 #include "engine/physics/physics.h"
 #include "engine/runtime/random.h"
+#include "tests/game/flow/push_bands.h"
 #include "tests/game/flow/run_fixture.h"
 
 using namespace engine;
@@ -23,61 +23,12 @@ struct GameManagerProbe {
 
 namespace {
 
-struct Band {
-  int xMin, xMax, zMin, zMax;
-};
-constexpr Band kRight{25, 29, -4, 3};       // y >= 0.7
-constexpr Band kLeft{-29, -25, -4, 3};      // y <= -0.7
-constexpr Band kHalfRight{25, 29, 25, 29};  // 0.4 <= y < 0.5
-constexpr Band kHalfLeft{-29, -25, 25, 29}; // -0.5 <= y <= -0.4
-constexpr Band kAhead{-4, 3, 25, 29};       // anything else
-
-float Up(float f) { return std::nextafter(f, 2.0f); }
-float Down(float f) { return std::nextafter(f, -2.0f); }
-
 TEST(NormalForcesTest, TheHeadingBandsChooseTheDrawsWithTheirOwnPrecision) {
-  struct Case {
-    float y;
-    Band band;
-    const char* why;
-  };
-  const Case cases[] = {
-      {0.75f, kRight, "well inside the first band"},
-      {Up(0.7f), kRight, "just above 0.7 in double precision"},
-      {0.7f, kAhead, "0.7f is 0.69999998 as a double: below 0.7, above 0.5"},
-      {0.45f, kHalfRight, "between 0.4 and 0.5"},
-      {0.4f, kHalfRight, "0.4f is 0.40000001 as a double: at or above 0.4"},
-      {Down(0.4f), kAhead, "just below 0.4"},
-      {Down(0.5f), kHalfRight, "just below 0.5 in single precision"},
-      {0.5f, kAhead, "0.5 is not below 0.5"},
-      {0.6f, kAhead, "between the bands"},
-      {0.0f, kAhead, "facing along +z"},
-      {-0.45f, kHalfLeft, "between -0.5 and -0.4"},
-      {-0.4f, kHalfLeft, "-0.4f is -0.40000001 as a double: at or below -0.4"},
-      {Up(-0.4f), kAhead, "just above -0.4"},
-      {-0.5f, kHalfLeft, "-0.5 is at or above -0.5"},
-      {Down(-0.5f), kAhead, "just below -0.5 in single precision"},
-      {-0.7f, kAhead, "-0.7f is -0.69999998 as a double: above -0.7"},
-      {Down(-0.7f), kLeft, "just below -0.7"},
-      {-0.75f, kLeft, "well inside the second band"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.y) + ": " + c.why);
-    std::set<int> xs, ys, zs;
-    Random::SetSeed(11);
-    for (int i = 0; i < 400; ++i) {
-      const Vec3 push = GameManager::NormalForceFor(c.y);
-      xs.insert(static_cast<int>(push.x));
-      ys.insert(static_cast<int>(push.y));
-      zs.insert(static_cast<int>(push.z));
-    }
-    EXPECT_EQ(*xs.begin(), c.band.xMin);
-    EXPECT_EQ(*xs.rbegin(), c.band.xMax);
-    EXPECT_EQ(*zs.begin(), c.band.zMin);
-    EXPECT_EQ(*zs.rbegin(), c.band.zMax);
-    EXPECT_EQ(*ys.begin(), 10) << "every band lifts the body";
-    EXPECT_EQ(*ys.rbegin(), 14);
-  }
+  run_test::ExpectHeadingBands(&GameManager::NormalForceFor, {.right = {25, 29, -4, 3},
+                                                              .left = {-29, -25, -4, 3},
+                                                              .halfRight = {25, 29, 25, 29},
+                                                              .halfLeft = {-29, -25, 25, 29},
+                                                              .ahead = {-4, 3, 25, 29}});
 }
 
 TEST(NormalForcesTest, DrawsAreMadeInTheOrderXYZ) {

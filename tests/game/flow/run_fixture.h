@@ -34,6 +34,7 @@
 #include "game/rage/horns.h"
 #include "game/smash/bull_collision.h"
 #include "game/smash/horn_collision.h"
+#include "tests/game/flow/run_parts.h"
 #include "tests/store/store_fixture.h"
 
 namespace run_test {
@@ -101,12 +102,8 @@ inline void BuildRunScene(Scene& scene, RunScene& s) {
   s.audio->bgClip = AudioClips::Get("music_drive");
   s.audio->HumanShout = AudioClips::Get("shout");
 
-  Object& track = scene.CreateObject("Track");
-  track.AddComponent<BezierPath>().SetAnchors({{0, 0, 0}, {0, 0, 100}, {0, 0, 200}});
-  s.rig = &scene.CreateObject("Rig");
-  s.follower = &s.rig->AddComponent<PathFollower>();
-  s.follower->speed = 20.0f;
-  s.follower->SetPath(track.GetComponent<BezierPath>());
+  s.follower = &RigOnStraightTrack(scene, 200.0f, 20.0f);
+  s.rig = &s.follower->GetObject();
   s.bull = &scene.CreateObject("Bull", s.rig);
   s.bull->SetTag("Player");
   auto& body = s.bull->AddComponent<Rigidbody>();
@@ -132,15 +129,9 @@ inline void BuildRunScene(Scene& scene, RunScene& s) {
   s.horn->AddComponent<Rigidbody>().isKinematic = true;
   s.horn->AddComponent<SphereCollider>().radius = 0.3f;
   s.horn->AddComponent<game::HornCollision>();
-  s.move = &s.bull->AddComponent<game::PlayerMove>();
-  s.move->swipeSpeed = 0.5f;
-  s.move->turnSpeed = 90.0f;
-  s.move->parent = Ref<Object>(s.rig);
-  s.move->mAnimatior = Ref<Animator>(s.bullAnimator);
-  s.move->smokeEffect = Ref<Object>(s.smoke);
-  s.camera = &scene.CreateObject("Main Camera", s.rig);
-  s.camera->SetTag("MainCamera");
-  auto& camera = s.camera->AddComponent<Camera>();
+  s.move = &AddPlayerMove(*s.bull, *s.rig, *s.bullAnimator, *s.smoke, 0.5f, 90.0f);
+  auto& camera = AddMainCamera(scene, *s.rig);
+  s.camera = &camera.GetObject();
   s.cameraAnimator = &s.camera->AddComponent<Animator>();
 
   s.manager = &managers.AddComponent<game::GameManager>();

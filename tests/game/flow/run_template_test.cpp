@@ -8,7 +8,6 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
-#include "engine/serialize/scene_file.h"
 #include "engine/ui/graphic.h"
 #include "game/bull/player_move.h"
 #include "game/flow/effects_manager.h"
@@ -19,22 +18,15 @@
 #include "game/level/particle_spawner.h"
 #include "game/rage/horns.h"
 #include "game/smash/horn_collision.h"
+#include "tests/game/flow/shipped_run.h"
 
 using namespace engine;
 
 namespace {
 
 TEST(RunTemplateTest, TheRunLoadsWiredWithTheBullHornsCameraAndPanels) {
-  Log::ClearCapture();
-  Log::ResetCounts();
   Engine engine;
-  engine.RegisterScene("Test", [](Scene& scene) {
-    const auto read = ReadTemplate("run/run");
-    ASSERT_TRUE(read.Ok()) << read.error;
-    BuildObjects(*read.description, scene);
-  });
-  ASSERT_TRUE(engine.LoadSceneNow("Test"));
-  EXPECT_EQ(Log::ErrorCount(), 0u) << ::testing::PrintToString(Log::Captured());
+  ASSERT_NO_FATAL_FAILURE(run_test::LoadShippedRun(engine));
 
   auto* manager = game::GameManager::Instance().Get();
   auto* lobby = game::LobbyService::Instance().Get();
@@ -119,9 +111,7 @@ class RunContentPhysics : public ::testing::Test {
     Log::ClearCapture();
     Log::ResetCounts();
     engine.RegisterScene("Test", [](Scene& scene) {
-      const auto read = ReadTemplate("run/run");
-      ASSERT_TRUE(read.Ok()) << read.error;
-      BuildObjects(*read.description, scene);
+      run_test::BuildShippedRun(scene);
       Object& levels = scene.CreateObject("Levels");  // the failed panel tells the level choice
       levels.AddComponent<game::ParticleSpawner>();
       levels.AddComponent<game::EffectsManager>();

@@ -12,12 +12,12 @@
 #include "engine/render/trail.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
-#include "engine/serialize/scene_file.h"
 #include "engine/ui/graphic.h"
 #include "game/rage/background_manager.h"
 #include "game/rage/horns.h"
 #include "game/rage/rage_mode.h"
 #include "game/rage/rage_progression_bar_controller.h"
+#include "tests/game/flow/shipped_run.h"
 
 using namespace engine;
 
@@ -32,17 +32,8 @@ bool Answers(const Animator& animator, const char* trigger) {
 }
 
 TEST(RageContentTest, TheRunCarriesHornsRageAndThemesWiredAsTheCodeExpects) {
-  Log::ClearCapture();
-  Log::ResetCounts();
   Engine engine;
-  engine.RegisterScene("Test", [](Scene& scene) {
-    const auto read = ReadTemplate("run/run");
-    ASSERT_TRUE(read.Ok()) << read.error;
-    BuildObjects(*read.description, scene);
-  });
-  ASSERT_TRUE(engine.LoadSceneNow("Test"));
-  engine.Frame();
-  EXPECT_EQ(Log::ErrorCount(), 0u) << ::testing::PrintToString(Log::Captured());
+  ASSERT_NO_FATAL_FAILURE(run_test::LoadShippedRun(engine, 1));
 
   // Five stages, stage 0 shown, each larger than the last, each with a mesh collider of its own.
   game::Horns& horns = *game::Horns::instance;

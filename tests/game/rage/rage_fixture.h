@@ -26,6 +26,7 @@
 #include "game/rage/horns.h"
 #include "game/rage/rage_mode.h"
 #include "game/rage/rage_progression_bar_controller.h"
+#include "tests/game/flow/run_parts.h"
 
 namespace rage_test {
 
@@ -58,12 +59,8 @@ inline Color ThemeFog(int id) { return {0.1f * static_cast<float>(id), 0.5f, 0.9
 
 inline void BuildRageScene(Scene& scene, RageScene& s) {
   Object& managers = scene.CreateObject("Managers");
-  Object& track = scene.CreateObject("Track");
-  track.AddComponent<BezierPath>().SetAnchors({{0, 0, 0}, {0, 0, 1000}, {0, 0, 2000}});
-  Object& rig = scene.CreateObject("Rig");
-  s.follower = &rig.AddComponent<PathFollower>();
-  s.follower->speed = 22.0f;
-  s.follower->SetPath(track.GetComponent<BezierPath>());
+  s.follower = &run_test::RigOnStraightTrack(scene, 2000.0f, 22.0f);
+  Object& rig = s.follower->GetObject();
 
   Object& hornsObject = scene.CreateObject("Horns", &rig);
   s.hornsAnim = &hornsObject.AddComponent<Animator>();
@@ -76,10 +73,8 @@ inline void BuildRageScene(Scene& scene, RageScene& s) {
   s.horns = &hornsObject.AddComponent<game::Horns>();
   for (Object* stage : s.stages) s.horns->hornsList.emplace_back(stage);
 
-  s.camera = &scene.CreateObject("Main Camera", &rig);
-  s.camera->SetTag("MainCamera");
-  s.camera->SetLocalPosition({0, 7.5f, -14.5f});
-  s.mainCamera = &s.camera->AddComponent<Camera>();
+  s.mainCamera = &run_test::AddMainCamera(scene, rig, {0, 7.5f, -14.5f});
+  s.camera = &s.mainCamera->GetObject();
   s.trails = &scene.CreateObject("WindTrails", &rig);
   s.trails->SetActive(false);
 

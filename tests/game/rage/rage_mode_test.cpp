@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <vector>
 
 #include "engine/physics/rigidbody.h"
 #include "game/flow/level_controller.h"
+#include "tests/game/flow/push_bands.h"
 #include "tests/game/rage/rage_fixture.h"
 #include "tests/serialize/registered_fields.h"
 
@@ -185,58 +185,13 @@ TEST_F(RageModeTest, WithNoSubscriberCountingAndTheThresholdGoOn) {
 
 // ---- the push table ----
 
-struct Bounds {
-  int xMin, xMax, zMin, zMax;
-};
-constexpr Bounds kRight{35, 39, -4, 3}, kLeft{-39, -35, -4, 3}, kHalfRight{25, 29, 35, 39}, kHalfLeft{-29, -25, 35, 39},
-    kAhead{-4, 3, 35, 39};
-
-float Up(float f) { return std::nextafter(f, 2.0f); }
-float Down(float f) { return std::nextafter(f, -2.0f); }
-
 TEST(RageModeForcesTest, EveryHeadingBandDrawsItsRowWithItsOwnPrecision) {
-  struct Case {
-    float y;
-    Bounds band;
-    const char* why;
-  };
-  const Case cases[] = {
-      {0.75f, kRight, "turned right"},
-      {Up(0.7f), kRight, "just above 0.7 in double precision"},
-      {0.7f, kAhead, "0.7f is 0.69999998 as a double: below 0.7, and above 0.5"},
-      {-0.75f, kLeft, "turned left"},
-      {Down(-0.7f), kLeft, "just below -0.7"},
-      {-0.7f, kAhead, "-0.7f is -0.69999998 as a double: above -0.7"},
-      {0.45f, kHalfRight, "between 0.4 and 0.5: the band left open, pushed to +x and forward"},
-      {0.4f, kHalfRight, "0.4f is 0.40000001 as a double: at or above 0.4"},
-      {Down(0.4f), kAhead, "just below 0.4"},
-      {Down(0.5f), kHalfRight, "just below 0.5 in single precision"},
-      {0.5f, kAhead, "0.5 is not below 0.5"},
-      {-0.45f, kHalfLeft, "between -0.5 and -0.4"},
-      {-0.5f, kHalfLeft, "-0.5 is at or above -0.5 in single precision"},
-      {Down(-0.5f), kAhead, "just below -0.5"},
-      {-0.4f, kHalfLeft, "-0.4f is -0.40000001 as a double: at or below -0.4"},
-      {Up(-0.4f), kAhead, "just above -0.4"},
-      {0.0f, kAhead, "along +z"},
-      {0.6f, kAhead, "between the bands"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.why);
-    std::set<int> xs, ys, zs;
-    Random::SetSeed(11);
-    for (int i = 0; i < 400; ++i) {
-      const Vec3 push = game::RageMode::RageForceFor(c.y);
-      xs.insert(static_cast<int>(push.x));
-      ys.insert(static_cast<int>(push.y));
-      zs.insert(static_cast<int>(push.z));
-    }
-    EXPECT_EQ(*xs.begin(), c.band.xMin);
-    EXPECT_EQ(*xs.rbegin(), c.band.xMax);
-    EXPECT_EQ(*zs.begin(), c.band.zMin);
-    EXPECT_EQ(*zs.rbegin(), c.band.zMax);
-    EXPECT_EQ(*ys.begin(), 10);
-    EXPECT_EQ(*ys.rbegin(), 14);
-  }
+  // The half-turned bands push to the side and forward; the turned ones to the side only.
+  run_test::ExpectHeadingBands(&game::RageMode::RageForceFor, {.right = {35, 39, -4, 3},
+                                                               .left = {-39, -35, -4, 3},
+                                                               .halfRight = {25, 29, 35, 39},
+                                                               .halfLeft = {-29, -25, 35, 39},
+                                                               .ahead = {-4, 3, 35, 39}});
 }
 
 TEST(RageModeForcesTest, DrawsAreMadeInTheOrderXYZ) {
