@@ -244,7 +244,16 @@ struct Renderer::Gpu {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bitmap->width, bitmap->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bitmap->rgba.data());
     const bool mip = bitmap->width > 4 && bitmap->height > 4;
-    if (mip) gl::GenerateMipmap(GL_TEXTURE_2D);
+    if (mip) {
+      // The chain down to one pixel, made here: the driver's own costs a software renderer
+      // more than a whole frame.
+      Bitmap level = HalfSize(*bitmap);
+      for (GLint n = 1;; ++n) {
+        gl::TexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
+        if (level.width == 1 && level.height == 1) break;
+        level = HalfSize(level);
+      }
+    }
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
