@@ -19,13 +19,12 @@ std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std:
 }  // namespace
 
 Bitmap::Bitmap(int w, int h, Color fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
-  rgba.resize(static_cast<std::size_t>(width) * height * 4);
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    rgba[i] = ToByte(fill.r);
-    rgba[i + 1] = ToByte(fill.g);
-    rgba[i + 2] = ToByte(fill.b);
-    rgba[i + 3] = ToByte(fill.a);
-  }
+  // The fill's four bytes once, then copied: a glyph atlas or a captured frame has millions.
+  const std::uint8_t pixel[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  rgba.resize(pixels * 4);
+  if (pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 && pixel[3] == 0) return;  // resize made zeros
+  for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&rgba[i * 4], pixel, 4);
 }
 
 Color Bitmap::At(int x, int y) const {
