@@ -54,6 +54,22 @@ TEST(BitmapTest, HalfSizeAveragesTheBlockEachPixelCovers) {
   }
 }
 
+TEST(BitmapTest, ANewPictureHoldsItsFillInEveryPixel) {
+  const Bitmap orange(3, 2, Color{1.0f, 0.5f, 0.0f, 1.0f});
+  const Bitmap clear(2, 2);
+  ASSERT_EQ(orange.rgba.size(), 24u);
+  for (std::size_t i = 0; i < orange.rgba.size(); i += 4) {
+    SCOPED_TRACE(i / 4);
+    EXPECT_EQ(orange.rgba[i], 255);
+    EXPECT_EQ(orange.rgba[i + 1], 128);
+    EXPECT_EQ(orange.rgba[i + 2], 0);
+    EXPECT_EQ(orange.rgba[i + 3], 255);
+  }
+  EXPECT_EQ(clear.rgba, std::vector<std::uint8_t>(16, 0));
+  EXPECT_TRUE(Bitmap(-1, 4).Empty());
+  EXPECT_TRUE(Bitmap(-1, 4).rgba.empty());
+}
+
 TEST(BitmapTest, HalfSizeOfNothingOrOfABrokenPictureIsEmpty) {
   EXPECT_TRUE(HalfSize(Bitmap()).Empty());
   Bitmap broken = Reds(2, 2, {1, 2, 3});  // a pixel short
