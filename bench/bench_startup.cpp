@@ -3,6 +3,22 @@
 // game says "First frame of the lobby drawn" on standard output right after that frame is drawn.
 // Goal: under 300 ms here (phones' own guidance asks for a first frame within 400 ms).
 //
+// Where the time goes on this machine (Mesa's software GL, 540 x 960 at 4x multisampling), measured
+// while other builds kept it busy (load 6 to 17): medians of 212 and 268 ms in two rounds.
+//   loading the executable and its libraries      ~12 ms
+//   SDL's window and the GL context                70-95 ms (most of it the driver and its LLVM loading)
+//   compiling the three shader programs            22-30 ms
+//   the boot scene's first frame                   95-135 ms: the driver turns each shader, and the
+//                                                  multisample resolve (~45 ms), into machine code on
+//                                                  its first draw; the glyph atlas's upload and mip
+//                                                  chain take ~10 ms of it
+//   the boot scene's second frame (slider full)    10-18 ms
+//   the game scene's build and the lobby's frame   30-45 ms (the mesh shader's first draw ~9 ms)
+// Content is read on the loader's worker while the boot scene draws, and the glyph atlas is baked
+// on a thread of its own while the window opens; neither is on the way to the first frame. Asking
+// the driver for mip maps (GenerateMipmap) cost the first frame 130-170 ms, and a lobby asking for
+// more samples than the driver gives used to remake every render target.
+//
 //   build/bench_startup                 draws off-screen
 //   xvfb-run -a build/bench_startup     the same in a real window (set STAMPEDO_BENCH_WINDOW=1)
 #include <benchmark/benchmark.h>

@@ -19,13 +19,12 @@ std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::lround(std:
 }  // namespace
 
 Bitmap::Bitmap(int w, int h, Color fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
-  rgba.resize(static_cast<std::size_t>(width) * height * 4);
-  for (std::size_t i = 0; i < rgba.size(); i += 4) {
-    rgba[i] = ToByte(fill.r);
-    rgba[i + 1] = ToByte(fill.g);
-    rgba[i + 2] = ToByte(fill.b);
-    rgba[i + 3] = ToByte(fill.a);
-  }
+  // The fill's four bytes once, then copied: a glyph atlas or a captured frame has millions.
+  const std::uint8_t pixel[4] = {ToByte(fill.r), ToByte(fill.g), ToByte(fill.b), ToByte(fill.a)};
+  const std::size_t pixels = static_cast<std::size_t>(width) * height;
+  rgba.resize(pixels * 4);
+  if (pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0 && pixel[3] == 0) return;  // resize made zeros
+  for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&rgba[i * 4], pixel, 4);
 }
 
 Color Bitmap::At(int x, int y) const {
@@ -41,6 +40,40 @@ void Bitmap::Set(int x, int y, const Color& c) {
   p[1] = ToByte(c.g);
   p[2] = ToByte(c.b);
   p[3] = ToByte(c.a);
+}
+
+Bitmap HalfSize(const Bitmap& image) {
+  if (image.Empty() || image.rgba.size() != static_cast<std::size_t>(image.width) * image.height * 4) return {};
+  Bitmap out;  // every byte is written below
+  out.width = std::max(1, image.width / 2);
+  out.height = std::max(1, image.height / 2);
+  out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+  // Source rows or columns [first, last] for output row or column i: two of them, a single one on a
+  // side of one pixel, and three at an odd side's end.
+  const auto first = [](int i, int inSize) { return std::min(2 * i, inSize - 1); };
+  const auto last = [](int i, int outSize, int inSize) { return i == outSize - 1 ? inSize - 1 : std::min(2 * i + 1, inSize - 1); };
+  const std::size_t inStride = static_cast<std::size_t>(image.width) * 4;
+  for (int y = 0; y < out.height; ++y) {
+    const int y0 = first(y, image.height), y1 = last(y, out.height, image.height);
+    std::uint8_t* q = &out.rgba[static_cast<std::size_t>(y) * out.width * 4];
+    for (int x = 0; x < out.width; ++x, q += 4) {
+      const int x0 = first(x, image.width), x1 = last(x, out.width, image.width);
+      const std::uint8_t* row = &image.rgba[static_cast<std::size_t>(y0) * inStride + static_cast<std::size_t>(x0) * 4];
+      if (y1 == y0 + 1 && x1 == x0 + 1) {  // the usual two by two
+        for (int c = 0; c < 4; ++c)
+          q[c] = static_cast<std::uint8_t>((row[c] + row[4 + c] + row[inStride + c] + row[inStride + 4 + c] + 2) >> 2);
+        continue;
+      }
+      const unsigned count = static_cast<unsigned>((y1 - y0 + 1) * (x1 - x0 + 1));
+      for (int c = 0; c < 4; ++c) {
+        unsigned sum = 0;
+        for (int sy = 0; sy <= y1 - y0; ++sy)
+          for (int sx = 0; sx <= x1 - x0; ++sx) sum += row[static_cast<std::size_t>(sy) * inStride + static_cast<std::size_t>(sx) * 4 + c];
+        q[c] = static_cast<std::uint8_t>((sum + count / 2) / count);
+      }
+    }
+  }
+  return out;
 }
 
 bool WritePng(const std::string& path, const Bitmap& image, std::string* error) {

@@ -81,7 +81,7 @@ struct Renderer::Gpu {
   GLuint fbo = 0, colorRb = 0, depthRb = 0, resolveFbo = 0, resolveRb = 0;
   glm::ivec2 fboSize{0};
   int samples = 0;
-  int wantedSamples = -1;  // as asked, before the driver's cap
+  int maxSamples = -1;  // the driver's cap, asked once
   int drawCalls = 0;
   std::vector<InstanceData> instances;
   std::vector<WorldVertex> worldVertices;
@@ -162,13 +162,20 @@ struct Renderer::Gpu {
     return true;
   }
 
+  // The targets for a size and a multisampling level, remade only when what the driver gives
+  // would change: a finer quality level over the driver's cap draws as before, with no new
+  // targets and no first frame on them.
   bool EnsureTargets(glm::ivec2 size, int wantSamples, std::string& error) {
-    if (size == fboSize && fbo && wantSamples == wantedSamples) return true;
+    if (maxSamples < 0) {
+      GLint most = 0;
+      gl::GetIntegerv(GL_MAX_SAMPLES, &most);
+      maxSamples = std::max(0, static_cast<int>(most));
+    }
+    int given = std::clamp(wantSamples, 0, maxSamples);
+    if (given == 1) given = 0;
+    if (size == fboSize && fbo && given == samples) return true;
     DropTargets();
-    GLint maxSamples = 0;
-    gl::GetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    samples = std::clamp(wantSamples, 0, static_cast<int>(maxSamples));
-    if (samples == 1) samples = 0;
+    samples = given;
     auto makeTarget = [&](GLuint& f, GLuint& color, GLuint* depth, int s) {
       gl::GenFramebuffers(1, &f);
       gl::BindFramebuffer(GL_FRAMEBUFFER, f);
@@ -190,7 +197,6 @@ struct Renderer::Gpu {
       return false;
     }
     fboSize = size;
-    wantedSamples = wantSamples;
     return true;
   }
 
@@ -244,7 +250,16 @@ struct Renderer::Gpu {
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, bitmap->width, bitmap->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, bitmap->rgba.data());
     const bool mip = bitmap->width > 4 && bitmap->height > 4;
-    if (mip) gl::GenerateMipmap(GL_TEXTURE_2D);
+    if (mip) {
+      // The chain down to one pixel, made here: the driver's own costs a software renderer
+      // more than a whole frame.
+      Bitmap level = HalfSize(*bitmap);
+      for (GLint n = 1;; ++n) {
+        gl::TexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
+        if (level.width == 1 && level.height == 1) break;
+        level = HalfSize(level);
+      }
+    }
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mip ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -322,6 +337,8 @@ std::string Renderer::Describe() const {
   };
   return str(GL_VERSION) + " on " + str(GL_RENDERER) + " (" + window_->Driver() + " video)";
 }
+
+int Renderer::Samples() const { return gpu_ ? gpu_->samples : 0; }
 
 bool Renderer::Init() {
   gpu_ = std::make_unique<Gpu>();

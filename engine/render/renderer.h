@@ -43,6 +43,7 @@ class Renderer : public System {
   const std::string& Error() const { return error_; }
   std::string Describe() const;  // GL version and renderer, for logs
   glm::ivec2 Size() const { return size_; }
+  int Samples() const;  // the multisampling the last frame was drawn with, after the driver's cap
   Window* GetWindow() const { return window_.get(); }
 
   // The last frame drawn, top row first; empty if nothing was drawn.

@@ -2,10 +2,13 @@
 // the device holds.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/device/device.h"
 #include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_settings.h"
+#include "engine/render/renderer.h"
 #include "engine/runtime/engine.h"
 
 using namespace engine;
@@ -53,6 +56,35 @@ TEST(QualityTest, ParticlesAndTheViewFollowTheDevicesLevel) {
     const bool capped = QualityFor(c.level).drawDistance > 0.0f;
     EXPECT_EQ(camera.Projection(0.5f) != finest, capped) << "a nearer far plane, a different projection";
   }
+  DeviceServices::Reset();
+}
+
+TEST(QualityTest, EachFrameIsDrawnWithTheLevelsMultisampling) {
+  auto device = DeviceServices::UseRecording();
+  Engine engine;
+  engine.RegisterScene("S", [](Scene& s) { s.CreateObject("Camera").AddComponent<Camera>(); });
+  ASSERT_TRUE(engine.LoadSceneNow("S"));
+  RendererSettings rs;
+  rs.window.offscreen = true;
+  rs.window.width = rs.window.height = 32;
+  Renderer& renderer = Renderer::Start(rs);
+  ASSERT_TRUE(renderer.Ready()) << renderer.Error();
+  std::map<int, int> drawnWith;
+  // Up and down again: a level above the driver's cap, and back to none at all.
+  for (int level : {2, 4, 0, 3, 1, 4, 2, 0}) {
+    SCOPED_TRACE(level);
+    device.info.SetQualityLevel(level);
+    engine.Frame();
+    EXPECT_FALSE(renderer.Capture().Empty());
+    EXPECT_LE(renderer.Samples(), QualityFor(level).samples);
+    if (drawnWith.count(level)) {
+      EXPECT_EQ(renderer.Samples(), drawnWith[level]) << "the same level draws the same way again";
+    }
+    drawnWith[level] = renderer.Samples();
+  }
+  EXPECT_EQ(drawnWith[0], 0) << "the cheapest level draws without multisampling";
+  for (int level = 1; level < DeviceInfo::kQualityLevels; ++level) EXPECT_GE(drawnWith[level], drawnWith[level - 1]);
+  EXPECT_GT(drawnWith[2], 0) << "the project's own level multisamples on this machine's driver";
   DeviceServices::Reset();
 }
 
