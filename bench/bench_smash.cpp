@@ -11,6 +11,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -44,10 +45,13 @@ double Ms(Clock::time_point from, Clock::time_point to) { return std::chrono::du
 // The frames of one moment: the whole frame, and its engine part and its gathering part.
 struct Frames {
   std::vector<double> whole, engine, gather;
+  std::array<double, engine::kPhaseCount> phaseMs{};  // summed over the frames
 };
 
 // One frame as the game runs it on a phone: the engine's frame, then the draw lists.
 void TimedFrame(engine::Engine& engine, engine::DrawList& list, Frames& into) {
+  std::array<double, engine::kPhaseCount> before{};
+  for (std::size_t p = 0; p < engine::kPhaseCount; ++p) before[p] = engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs;
   const auto a = Clock::now();
   engine.Frame();
   const auto b = Clock::now();
@@ -57,6 +61,8 @@ void TimedFrame(engine::Engine& engine, engine::DrawList& list, Frames& into) {
   into.whole.push_back(Ms(a, c));
   into.engine.push_back(Ms(a, b));
   into.gather.push_back(Ms(b, c));
+  for (std::size_t p = 0; p < engine::kPhaseCount; ++p)
+    into.phaseMs[p] += engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs - before[p];
 }
 
 double Mean(const std::vector<double>& ms) {
@@ -74,6 +80,11 @@ void Report(benchmark::State& state, const char* name, Frames frames) {
   state.counters[std::string(name) + "_max_ms"] = ms.back();
   state.counters[std::string(name) + "_engine_ms"] = Mean(frames.engine);
   state.counters[std::string(name) + "_gather_ms"] = Mean(frames.gather);
+  // Where the engine's part goes: the phases that take a tenth of a millisecond or more.
+  for (std::size_t p = 0; p < engine::kPhaseCount; ++p) {
+    const double mean = frames.phaseMs[p] / static_cast<double>(ms.size());
+    if (mean >= 0.1) state.counters[std::string(name) + "_" + engine::PhaseName(static_cast<engine::Phase>(p)) + "_ms"] = mean;
+  }
 }
 
 constexpr int kBusyFrames = 150;
