@@ -6,13 +6,14 @@
 // animation and destruction) and then the draw lists gathered for the phone's screen, as the
 // renderer gathers them before it talks to the GPU. Headless: no window and no GL, so the figures
 // are the CPU's alone. The counters give the mean, the 95th percentile and the worst frame of each
-// moment, and the mean of the two halves (engine and gathering) on their own.
+// moment, and the mean of the two halves (engine and gathering) on their own, all in the thread's
+// CPU time; the engine's phases below them come from its own profile, in wall-clock time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,9 +39,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double, std::milli>(to - from).count(); }
+// The frame's CPU work is timed on this thread's own clock: on a busy machine, time another
+// process took the core from it does not count.
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 // The frames of one moment: the whole frame, and its engine part and its gathering part.
 struct Frames {
@@ -52,15 +57,15 @@ struct Frames {
 void TimedFrame(engine::Engine& engine, engine::DrawList& list, Frames& into) {
   std::array<double, engine::kPhaseCount> before{};
   for (std::size_t p = 0; p < engine::kPhaseCount; ++p) before[p] = engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs;
-  const auto a = Clock::now();
+  const double a = ThreadMs();
   engine.Frame();
-  const auto b = Clock::now();
+  const double b = ThreadMs();
   engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
   benchmark::DoNotOptimize(list.opaque.data());
-  const auto c = Clock::now();
-  into.whole.push_back(Ms(a, c));
-  into.engine.push_back(Ms(a, b));
-  into.gather.push_back(Ms(b, c));
+  const double c = ThreadMs();
+  into.whole.push_back(c - a);
+  into.engine.push_back(b - a);
+  into.gather.push_back(c - b);
   for (std::size_t p = 0; p < engine::kPhaseCount; ++p)
     into.phaseMs[p] += engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs - before[p];
 }

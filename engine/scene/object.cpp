@@ -110,8 +110,7 @@ void Object::SetParent(Object* parent, bool keepWorldPose) {
   parent_ = parent;
   (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
   siblingStamp_ = ++scene_->lastSiblingStamp_;
-  scene_->HierarchyChanged();
-  movedAt_ = scene_->hierarchyChanges_;
+  scene_->HierarchyChanged(*this);
   if (keepWorldPose) {
     SetPosition(worldPos);
     SetRotation(worldRot);

@@ -279,14 +279,37 @@ void Scene::SortInTreeOrder(std::vector<Component*>& list) const {
   std::stable_sort(list.begin(), list.end(), [this](const Component* a, const Component* b) { return TreeBefore(a, b); });
 }
 
+void Scene::HierarchyChanged(Object& moved) {
+  moved.movedAt_ = ++hierarchyChanges_;
+  recentMoves_.emplace_back(&moved);
+  if (recentMoves_.size() > kRecentMoves) recentMoves_.pop_front();
+}
+
 void Scene::Order(TypeList& list) const {
   if (list.sortedAt == hierarchyChanges_ && list.sortedCount == list.members.size()) return;
   // Members that were in order keep their order among themselves, unless an object on their way up
   // was re-parented since: removals keep a depth-first order, and new objects and components
   // join at the end of their siblings. The others are sorted and merged in.
-  const bool moved = list.sortedAt != hierarchyChanges_;
+  const std::uint64_t moves = hierarchyChanges_ - list.sortedAt;
+  const std::uint64_t mark = ++lastMark_;
+  const bool fewMoves = moves <= recentMoves_.size();
+  if (moves > 0 && fewMoves) {
+    // Few moves since: mark this list's kind of component under each object that moved.
+    std::vector<const Object*> stack;
+    for (std::size_t k = recentMoves_.size() - moves; k < recentMoves_.size(); ++k)
+      if (const Object* o = recentMoves_[k].Get()) stack.push_back(o);
+    while (!stack.empty()) {
+      const Object* o = stack.back();
+      stack.pop_back();
+      ++TreeWalks::objectsVisited;
+      for (const auto& c : o->components_)
+        if (typeid(*c) == *list.type) c->displacedMark_ = mark;
+      for (const Object* child : o->children_) stack.push_back(child);
+    }
+  }
   const auto displaced = [&](const Component* c) {
-    if (!moved) return false;
+    if (moves == 0) return false;
+    if (fewMoves) return c->displacedMark_ == mark;
     for (const Object* o = c->object_; o; o = o->parent_)
       if (o->movedAt_ > list.sortedAt) return true;
     return false;

@@ -7,6 +7,7 @@
 // for finding by type, and one per tag for finding by tag. A frame's cost follows what moves.
 #pragma once
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -163,7 +164,7 @@ class Scene {
   void Order(TypeList& list) const;  // puts what was added or moved since the last time in place
   void TagChanged(Object& o, engine::Tag before);
   std::vector<Object*>* TagList(engine::Tag tag);
-  void HierarchyChanged() { ++hierarchyChanges_; }
+  void HierarchyChanged(Object& moved);
 
   void CreateTree(Object& root);  // runs creation for components not yet created, parents first
   void CreateComponent(Component& c);
@@ -196,6 +197,11 @@ class Scene {
   std::vector<std::vector<Object*>> byTag_;  // by tag id, each in creation order; none for "Untagged"
   std::uint64_t hierarchyChanges_ = 1;
   std::uint64_t lastSiblingStamp_ = 0;
+  // The latest re-parentings, one per hierarchy change count, oldest first: a list asked for
+  // again looks only under what moved since, while these reach back far enough.
+  std::deque<Ref<Object>> recentMoves_;
+  static constexpr std::size_t kRecentMoves = 64;
+  mutable std::uint64_t lastMark_ = 0;
   mutable std::vector<const Object*> chainA_, chainB_;  // scratch for TreeBefore
   mutable std::vector<Component*> pulled_, kept_;        // scratch for Order
   std::uint64_t lastSerial_ = 0;
