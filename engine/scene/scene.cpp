@@ -261,7 +261,7 @@ bool Scene::TreeBefore(const Component* a, const Component* b) const {
       if (c.get() == a) return true;
       if (c.get() == b) return false;
     }
-    return a < b;  // neither is on its object any more: any fixed order
+    return std::less<const Component*>()(a, b);  // neither is on its object any more: any fixed order
   }
   chainA_.clear();
   chainB_.clear();
