@@ -1,18 +1,28 @@
 // The busiest moment of a run: the shipped game in rage mode, the bull running into 30 people and
 // 40 props (cars, light props, fridges, pipe stacks, gas cylinders, box stacks) set in its lane
-// ahead, so that the body's and the horns' rules fire on all of them within two seconds, against
-// the quiet frames of the same run just before. Each frame is one engine frame of 1/60 s: logic,
-// the fixed steps with physics and the contact rules, routines and destruction (headless, so no
-// drawing and no draw lists).
+// ahead, so that the body's and the horns' rules fire on them all through the two and a half
+// seconds the bull takes to cross them, against the quiet frames of the same run just before. Each frame is the whole of a frame's CPU work: one
+// engine frame of 1/60 s (logic, the fixed steps with physics and the contact rules, routines,
+// animation and destruction) and then the draw lists gathered for the phone's screen, as the
+// renderer gathers them before it talks to the GPU. Headless: no window and no GL, so the figures
+// are the CPU's alone. The counters give the mean, the 95th percentile and the worst frame of each
+// moment, and the mean of the two halves (engine and gathering) on their own, all in the thread's
+// CPU time; the engine's phases below them come from its own profile, in wall-clock time.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/input/input.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/font.h"
 #include "engine/runtime/content.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
@@ -25,25 +35,64 @@
 #include "game/game.h"
 #include "game/rage/horn_pickup.h"
 #include "game/rage/rage_mode.h"
+#include "game/smash/smash_tally.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double FrameMs(engine::Engine& engine) {
-  const auto a = Clock::now();
-  engine.Frame();
-  return std::chrono::duration<double, std::milli>(Clock::now() - a).count();
+// The frame's CPU work is timed on this thread's own clock: on a busy machine, time another
+// process took the core from it does not count.
+double ThreadMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-void Report(benchmark::State& state, const char* name, std::vector<double> ms) {
-  std::sort(ms.begin(), ms.end());
+// The frames of one moment: the whole frame, and its engine part and its gathering part.
+struct Frames {
+  std::vector<double> whole, engine, gather;
+  std::array<double, engine::kPhaseCount> phaseMs{};  // summed over the frames
+};
+
+// One frame as the game runs it on a phone: the engine's frame, then the draw lists.
+void TimedFrame(engine::Engine& engine, engine::DrawList& list, Frames& into) {
+  std::array<double, engine::kPhaseCount> before{};
+  for (std::size_t p = 0; p < engine::kPhaseCount; ++p) before[p] = engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs;
+  const double a = ThreadMs();
+  engine.Frame();
+  const double b = ThreadMs();
+  engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
+  benchmark::DoNotOptimize(list.opaque.data());
+  const double c = ThreadMs();
+  into.whole.push_back(c - a);
+  into.engine.push_back(b - a);
+  into.gather.push_back(c - b);
+  for (std::size_t p = 0; p < engine::kPhaseCount; ++p)
+    into.phaseMs[p] += engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs - before[p];
+}
+
+double Mean(const std::vector<double>& ms) {
   double sum = 0;
   for (double m : ms) sum += m;
-  state.counters[std::string(name) + "_mean_ms"] = sum / static_cast<double>(ms.size());
+  return ms.empty() ? 0.0 : sum / static_cast<double>(ms.size());
+}
+
+void Report(benchmark::State& state, const char* name, Frames frames) {
+  std::vector<double>& ms = frames.whole;
+  if (ms.empty()) return;
+  std::sort(ms.begin(), ms.end());
+  state.counters[std::string(name) + "_mean_ms"] = Mean(ms);
   state.counters[std::string(name) + "_p95_ms"] = ms[ms.size() * 95 / 100];
   state.counters[std::string(name) + "_max_ms"] = ms.back();
+  state.counters[std::string(name) + "_engine_ms"] = Mean(frames.engine);
+  state.counters[std::string(name) + "_gather_ms"] = Mean(frames.gather);
+  // Where the engine's part goes: the phases that take a tenth of a millisecond or more.
+  for (std::size_t p = 0; p < engine::kPhaseCount; ++p) {
+    const double mean = frames.phaseMs[p] / static_cast<double>(ms.size());
+    if (mean >= 0.1) state.counters[std::string(name) + "_" + engine::PhaseName(static_cast<engine::Phase>(p)) + "_ms"] = mean;
+  }
 }
+
+constexpr int kBusyFrames = 150;
 
 void BM_RageThroughACrowd(benchmark::State& state) {
   std::string folder = (std::filesystem::temp_directory_path() / "stampedo-bench-XXXXXX").string();
@@ -53,7 +102,9 @@ void BM_RageThroughACrowd(benchmark::State& state) {
   }
   engine::Log::ToStdout(false);
   engine::SetDataDir(folder);
-  std::vector<double> quiet, busy;
+  engine::Input::SetScreenSize({540, 960});  // the game's own default screen, portrait
+  Frames quiet, busy;
+  engine::DrawList list;  // kept from frame to frame, as the renderer keeps its own
   for (auto _ : state) {
     state.PauseTiming();
     engine::Random::SetSeed(1);
@@ -66,8 +117,10 @@ void BM_RageThroughACrowd(benchmark::State& state) {
     game::LobbyService::Instance()->OnPlay();
     for (int i = 0; i < 120; ++i) engine.Frame();  // the rig starts 1.5 s after the tap
     for (int i = 0; i < 31; ++i) game::CountHornPickup();
+    // The frames so far were drawn too: the font's atlas and the lists' storage exist.
+    engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
     state.ResumeTiming();
-    for (int i = 0; i < 60; ++i) quiet.push_back(FrameMs(engine));
+    for (int i = 0; i < 60; ++i) TimedFrame(engine, list, quiet);
     state.PauseTiming();
     // The crowd and the props, in the bull's lane ahead of the rig.
     engine::Object& rig = *game::GameManager::Instance()->player;
@@ -79,16 +132,27 @@ void BM_RageThroughACrowd(benchmark::State& state) {
       const bool person = i % 7 < 3;  // 30 of the 70
       const auto source = engine::LoadTemplate(person ? people[i % 3] : props[i % 8]);
       if (!source) continue;
-      const float x = -1.5f + 1.5f * static_cast<float>(i % 3);
-      const float z = 12.0f + 0.75f * static_cast<float>(i);
-      scene.Instantiate(*source, rig.TransformPoint({x, 0.0f, z}), rig.Rotation());
+      const float x = -0.6f + 0.6f * static_cast<float>(i % 3);
+      const float z = 5.0f + 0.75f * static_cast<float>(i);
+      engine::Object& placed = scene.Instantiate(*source, rig.TransformPoint({x, 0.0f, z}), rig.Rotation());
+      if (!person) continue;
+      // The bull's body knocks a person over when it enters the person's volume: each stands as a
+      // trigger, held up without gravity, so that the body's person rule fires on all 30.
+      if (auto* volume = placed.GetComponent<engine::Collider>()) volume->isTrigger = true;
+      if (auto* body = placed.GetComponent<engine::Rigidbody>()) body->useGravity = false;
     }
+    game::SmashTally::Reset();
     state.ResumeTiming();
-    for (int i = 0; i < 120; ++i) busy.push_back(FrameMs(engine));
+    for (int i = 0; i < kBusyFrames; ++i) TimedFrame(engine, list, busy);
     state.PauseTiming();
     state.counters["rage"] = game::RageMode::Instance() && game::RageMode::Instance()->isRageMode ? 1 : 0;
     state.counters["score"] = game::EffectsManager::Instance() ? game::EffectsManager::Instance()->currentProgress : 0;
     state.counters["faults"] = static_cast<double>(engine::Log::ErrorCount());
+    state.counters["drawn"] = list.stats.renderers - list.stats.culled;  // meshes in view on the last busy frame
+    state.counters["fallen"] = game::SmashTally::peopleFallen;  // of the 30, in the two busy seconds
+    int smashed = 0;
+    for (const auto& [what, n] : game::SmashTally::smashed) smashed += n;
+    state.counters["smashed"] = smashed;
     state.ResumeTiming();
   }
   Report(state, "quiet", quiet);

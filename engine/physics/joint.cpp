@@ -2,6 +2,7 @@
 #include "engine/physics/joint.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/physics/internal/world_impl.h"
 #include "engine/serialize/registry.h"
@@ -112,6 +113,12 @@ void Impl::SyncJoints() {
     Rigidbody* rb = joint->OtherBody();
     BodyProxy* pa = ra ? FindBody(*ra) : nullptr;
     BodyProxy* pb = rb && rb != ra ? FindBody(*rb) : nullptr;
+    // A parked body that now holds a dynamic one joins the world as its anchor.
+    for (auto [side, other] : {std::pair{pa, pb}, std::pair{pb, pa}})
+      if (side && other && side->parked && !other->kinematic && other->inWorld) {
+        side->anchoring = true;
+        RebuildBody(*side);
+      }
     const bool usable = pa && pb && pa->inWorld && pb->inWorld && pa->body && pb->body && !(pa->kinematic && pb->kinematic);
     if (!usable) {
       RemoveConstraint(j);

@@ -42,6 +42,7 @@ void Impl::ReadScene() {
       b->depth = d;
       writeOrderDirty = dirty = true;
     }
+    if (b->parked) continue;  // outside the world: its pose is read when it joins
     b->frame = FrameOf(o);
     b->frameStamp = frameStamp;
   }

@@ -442,6 +442,11 @@ void Impl::RebuildBody(BodyProxy& b) {
   b.placed = true;
   b.inertia = inertia;
   ApplySettings(b);
+  // A kinematic body with nothing to touch with (the bones of a standing ragdoll) would only cost
+  // the step its bookkeeping: it waits outside the world until it gets a shape or turns dynamic.
+  // A joint that holds a dynamic body to it keeps it in.
+  b.parked = b.kinematic && b.children.empty() && b.triggers.empty() && !b.anchoring;
+  if (b.parked) return;
   world.addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
   // addRigidBody gives dynamic bodies the world's gravity; a body without gravity keeps none.
   if (!b.kinematic) b.body->setGravity(b.gravity ? ToBt(gravity) : btVector3(0, 0, 0));

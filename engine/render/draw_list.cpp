@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <unordered_map>
 
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
@@ -85,7 +85,20 @@ struct Collector {
   DrawList& out;
   const Font* font;
   Frustum frustum;
-  std::map<std::tuple<const Mesh*, bool, bool>, std::size_t> batchIndex;
+  // Batches by mesh and shading; most renderers share the last one's, so that is tried first.
+  struct BatchKey {
+    const Mesh* mesh;
+    bool lit, blended;
+    bool operator==(const BatchKey&) const = default;
+  };
+  struct BatchHash {
+    std::size_t operator()(const BatchKey& k) const {
+      return std::hash<const void*>()(k.mesh) ^ (static_cast<std::size_t>(k.lit) << 1) ^ static_cast<std::size_t>(k.blended);
+    }
+  };
+  std::unordered_map<BatchKey, std::size_t, BatchHash> batchIndex;
+  BatchKey lastKey{nullptr, false, false};
+  std::size_t lastBatch = 0;
   std::vector<std::pair<const ParticleSystem*, glm::mat4>> particleSystems;
   std::vector<const Trail*> trails;
   std::vector<std::pair<const TextMesh*, glm::mat4>> texts;
@@ -101,19 +114,23 @@ struct Collector {
       ++out.stats.culled;
       return;
     }
-    const MaterialKey mat = r.SharedMaterial();
+    const Material* mat = r.material ? r.material.Get() : r.SharedMaterial().Get();  // the library keeps "Default"
     const Color c = mat ? mat->MainColor() : Color::White();
     const bool lit = !mat || mat->GetShading() == Shading::Lit;
     const bool blended = c.a < 0.999f;
     if (c.a <= 0.0f) return;
-    auto key = std::make_tuple(mesh.get(), lit, blended);
-    auto it = batchIndex.find(key);
+    const BatchKey key{mesh.get(), lit, blended};
     auto& list = blended ? out.blended : out.opaque;
-    if (it == batchIndex.end()) {
-      it = batchIndex.emplace(key, list.size()).first;
-      list.push_back({mesh, lit, blended, {}});
+    if (!(key == lastKey) || list.empty()) {
+      auto it = batchIndex.find(key);
+      if (it == batchIndex.end()) {
+        it = batchIndex.emplace(key, list.size()).first;
+        list.push_back({mesh, lit, blended, {}});
+      }
+      lastKey = key;
+      lastBatch = it->second;
     }
-    list[it->second].instances.push_back({model, c, glm::distance(centre, out.eye)});
+    list[lastBatch].instances.push_back({model, c, glm::distance(centre, out.eye)});
   }
 
 };
@@ -297,7 +314,7 @@ void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out
   out.towardSun = glm::normalize(out.towardSun);
 
   if (out.hasCamera) {
-    Collector k{out, font, Frustum(out.viewProjection), {}, {}, {}, {}};
+    Collector k{out, font, Frustum(out.viewProjection), {}, {nullptr, false, false}, 0, {}, {}, {}};
     CollectDrawn(scene, k);
     for (auto& b : out.blended)
       std::sort(b.instances.begin(), b.instances.end(), [](const MeshInstance& x, const MeshInstance& y) { return x.distance > y.distance; });

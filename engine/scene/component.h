@@ -93,6 +93,7 @@ class Component : public Identity {
   Object* object_ = nullptr;
   Stage stage_ = Stage::Attached;
   bool enabled_ = true;
+  mutable std::uint64_t displacedMark_ = 0;  // the scene's lookup marks what a re-parenting moved
   // Whether the last of OnEnable/OnDisable sent was OnEnable: the two always come in pairs, and
   // a component destroyed while taking part gets its OnDisable at the end of the frame.
   bool enableSent_ = false;

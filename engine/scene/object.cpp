@@ -109,7 +109,8 @@ void Object::SetParent(Object* parent, bool keepWorldPose) {
   oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
   parent_ = parent;
   (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
-  scene_->HierarchyChanged();
+  siblingStamp_ = ++scene_->lastSiblingStamp_;
+  scene_->HierarchyChanged(*this);
   if (keepWorldPose) {
     SetPosition(worldPos);
     SetRotation(worldRot);

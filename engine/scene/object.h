@@ -178,6 +178,10 @@ class Object : public Identity {
   std::string name_;
   engine::Tag tag_;
   std::uint64_t serial_ = 0;
+  // When it joined its parent's children (or the roots): siblings only ever join at the end, so
+  // among siblings a smaller stamp is the earlier one.
+  std::uint64_t siblingStamp_ = 0;
+  std::uint64_t movedAt_ = 0;  // the scene's hierarchy change count after its last re-parenting
   std::size_t slot_ = 0;  // its place in the scene's object list  // creation order within its scene: the order of the tag lists
   int layer_ = 0;
   bool activeSelf_ = true;

@@ -31,6 +31,7 @@ Object& Scene::CreateObject(std::string name, Object* parent) {
   o.serial_ = ++lastSerial_;
   o.slot_ = objects_.size() - 1;
   if (building_ > 0) o.buildSerial_ = buildSerial_;
+  o.siblingStamp_ = ++lastSiblingStamp_;
   if (parent) {
     o.parent_ = parent;
     parent->children_.push_back(&o);
@@ -247,44 +248,94 @@ std::size_t Scene::TypeQuery::NextSlot() {
 void Scene::Register(Component& c) {
   const std::type_info* type = &typeid(c);
   auto [it, added] = typeIndex_.try_emplace(type, types_.size());
-  if (added) types_.push_back({type, {}, {}, 0, false});
+  if (added) types_.push_back({type, {}, {}, 0, 0, false});
   TypeList& list = types_[it->second];
-  list.members.push_back(&c);
-  list.sortedAt = 0;  // sorted again when next asked
+  list.members.push_back(&c);  // put in its place when next asked
+}
+
+bool Scene::TreeBefore(const Component* a, const Component* b) const {
+  const Object* oa = a->object_;
+  const Object* ob = b->object_;
+  if (oa == ob) {
+    for (const auto& c : oa->components_) {
+      if (c.get() == a) return true;
+      if (c.get() == b) return false;
+    }
+    return std::less<const Component*>()(a, b);  // neither is on its object any more: any fixed order
+  }
+  chainA_.clear();
+  chainB_.clear();
+  for (const Object* o = oa; o; o = o->parent_) chainA_.push_back(o);
+  for (const Object* o = ob; o; o = o->parent_) chainB_.push_back(o);
+  // Root first: walk down while the two share their ancestors.
+  std::size_t i = chainA_.size(), j = chainB_.size();
+  while (i > 0 && j > 0 && chainA_[i - 1] == chainB_[j - 1]) --i, --j;
+  if (i == 0) return true;   // a's object is an ancestor of b's: its components come first
+  if (j == 0) return false;  // and the other way round
+  return chainA_[i - 1]->siblingStamp_ < chainB_[j - 1]->siblingStamp_;  // siblings (or two roots)
 }
 
 void Scene::SortInTreeOrder(std::vector<Component*>& list) const {
-  if (list.size() < 2) return;
-  // A component's place in a depth-first walk: the sibling index of each object from its root
-  // down (each plus one), then 0 and the component's index on its object, so an object's own
-  // components come before its children's.
-  std::unordered_map<const Object*, std::uint32_t> siblingIndex;
-  const auto indexOf = [&](const Object& o) {
-    if (auto it = siblingIndex.find(&o); it != siblingIndex.end()) return it->second;
-    const auto& siblings = o.parent_ ? o.parent_->children_ : roots_;
-    for (std::size_t i = 0; i < siblings.size(); ++i) siblingIndex.emplace(siblings[i], static_cast<std::uint32_t>(i));
-    auto it = siblingIndex.find(&o);
-    return it != siblingIndex.end() ? it->second : std::numeric_limits<std::uint32_t>::max();
-  };
-  struct Keyed {
-    std::vector<std::uint32_t> key;
-    Component* c;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(list.size());
-  for (Component* c : list) {
-    Keyed k{{}, c};
-    for (const Object* o = c->object_; o; o = o->parent_) k.key.push_back(indexOf(*o) + 1);
-    std::reverse(k.key.begin(), k.key.end());
-    const auto& own = c->object_->components_;
-    std::uint32_t at = 0;
-    while (at < own.size() && own[at].get() != c) ++at;
-    k.key.push_back(0);
-    k.key.push_back(at);
-    keyed.push_back(std::move(k));
+  std::stable_sort(list.begin(), list.end(), [this](const Component* a, const Component* b) { return TreeBefore(a, b); });
+}
+
+void Scene::HierarchyChanged(Object& moved) {
+  moved.movedAt_ = ++hierarchyChanges_;
+  recentMoves_.emplace_back(&moved);
+  if (recentMoves_.size() > kRecentMoves) recentMoves_.pop_front();
+}
+
+void Scene::Order(TypeList& list) const {
+  if (list.sortedAt == hierarchyChanges_ && list.sortedCount == list.members.size()) return;
+  // Members that were in order keep their order among themselves, unless an object on their way up
+  // was re-parented since: removals keep a depth-first order, and new objects and components
+  // join at the end of their siblings. The others are sorted and merged in.
+  const std::uint64_t moves = hierarchyChanges_ - list.sortedAt;
+  const std::uint64_t mark = ++lastMark_;
+  const bool fewMoves = moves <= recentMoves_.size();
+  if (moves > 0 && fewMoves) {
+    // Few moves since: mark this list's kind of component under each object that moved.
+    std::vector<const Object*> stack;
+    for (std::size_t k = recentMoves_.size() - moves; k < recentMoves_.size(); ++k)
+      if (const Object* o = recentMoves_[k].Get()) stack.push_back(o);
+    while (!stack.empty()) {
+      const Object* o = stack.back();
+      stack.pop_back();
+      ++TreeWalks::objectsVisited;
+      for (const auto& c : o->components_)
+        if (typeid(*c) == *list.type) c->displacedMark_ = mark;
+      for (const Object* child : o->children_) stack.push_back(child);
+    }
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
-  for (std::size_t i = 0; i < list.size(); ++i) list[i] = keyed[i].c;
+  const auto displaced = [&](const Component* c) {
+    if (moves == 0) return false;
+    if (fewMoves) return c->displacedMark_ == mark;
+    for (const Object* o = c->object_; o; o = o->parent_)
+      if (o->movedAt_ > list.sortedAt) return true;
+    return false;
+  };
+  pulled_.clear();
+  kept_.clear();
+  std::vector<Component*> dying;
+  for (std::size_t i = 0; i < list.members.size(); ++i) {
+    Component* c = list.members[i];
+    if (c->IsDestroying()) dying.push_back(c);  // its object may be out of the tree already; skipped anyway
+    else if (i >= list.sortedCount || displaced(c)) pulled_.push_back(c);
+    else kept_.push_back(c);
+  }
+  SortInTreeOrder(pulled_);
+  list.members.clear();
+  auto from = kept_.begin();
+  for (Component* c : pulled_) {
+    auto at = std::upper_bound(from, kept_.end(), c, [this](const Component* x, const Component* y) { return TreeBefore(x, y); });
+    list.members.insert(list.members.end(), from, at);
+    list.members.push_back(c);
+    from = at;
+  }
+  list.members.insert(list.members.end(), from, kept_.end());
+  list.members.insert(list.members.end(), dying.begin(), dying.end());  // gone at the frame's end
+  list.sortedCount = list.members.size() - dying.size();
+  list.sortedAt = hierarchyChanges_;
 }
 
 void Scene::Gather(const TypeQuery& query, bool includeInactive, const std::function<bool(Component&)>& visit) const {
@@ -296,10 +347,7 @@ void Scene::Gather(const TypeQuery& query, bool includeInactive, const std::func
     std::int8_t& known = list.isA[query.slot];
     if (known < 0) known = query.isA(*list.members.front()) ? 1 : 0;
     if (known == 0) continue;
-    if (list.sortedAt != hierarchyChanges_) {
-      SortInTreeOrder(list.members);
-      list.sortedAt = hierarchyChanges_;
-    }
+    Order(list);
     if (!members) {
       members = &list.members;
     } else {
@@ -679,7 +727,15 @@ void Scene::FreeDestroyed() {
   hooksWithDead_ = 0;
   for (TypeList& list : types_)
     if (list.hasDead) {
-      std::erase_if(list.members, [](const Component* c) { return c->stage_ == Stage::Gone; });
+      // Closing up keeps the order; the part in order shrinks by what left it.
+      std::size_t kept = 0, keptInOrder = 0;
+      for (std::size_t i = 0; i < list.members.size(); ++i) {
+        if (list.members[i]->stage_ == Stage::Gone) continue;
+        if (i < list.sortedCount) ++keptInOrder;
+        list.members[kept++] = list.members[i];
+      }
+      list.members.resize(kept);
+      list.sortedCount = keptInOrder;
       list.hasDead = false;
     }
   for (Object* o : trimmed_)

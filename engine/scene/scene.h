@@ -7,6 +7,7 @@
 // for finding by type, and one per tag for finding by tag. A frame's cost follows what moves.
 #pragma once
 #include <array>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -142,22 +143,28 @@ class Scene {
     }
     static std::size_t NextSlot();
   };
-  // One list per concrete component type; kept in hierarchy order, sorted again only after
-  // something was added to it or the hierarchy changed.
+  // One list per concrete component type; kept in hierarchy order. Removals keep the order; what
+  // was added since, and what sits below an object re-parented since, is put in its place when
+  // the list is next asked for.
   struct TypeList {
     const std::type_info* type;
     std::vector<Component*> members;
     std::vector<std::int8_t> isA;           // per query slot: -1 not known yet, 0 no, 1 yes
-    std::uint64_t sortedAt = 0;             // the hierarchy change count it was sorted at
+    std::uint64_t sortedAt = 0;             // the hierarchy change count it was last ordered at
+    std::size_t sortedCount = 0;            // members before this one are in order; the rest were added
     bool hasDead = false;                   // holds components that are about to be freed
   };
   // Calls visit(component) in hierarchy order until it returns false.
   void Gather(const TypeQuery& query, bool includeInactive, const std::function<bool(Component&)>& visit) const;
   void Register(Component& c);
+  // Whether `a` comes before `b` in a depth-first walk from the roots (an object's own components,
+  // in their order, before its children's).
+  bool TreeBefore(const Component* a, const Component* b) const;
   void SortInTreeOrder(std::vector<Component*>& list) const;
+  void Order(TypeList& list) const;  // puts what was added or moved since the last time in place
   void TagChanged(Object& o, engine::Tag before);
   std::vector<Object*>* TagList(engine::Tag tag);
-  void HierarchyChanged() { ++hierarchyChanges_; }
+  void HierarchyChanged(Object& moved);
 
   void CreateTree(Object& root);  // runs creation for components not yet created, parents first
   void CreateComponent(Component& c);
@@ -189,6 +196,14 @@ class Scene {
   std::unordered_map<const std::type_info*, std::size_t> typeIndex_;
   std::vector<std::vector<Object*>> byTag_;  // by tag id, each in creation order; none for "Untagged"
   std::uint64_t hierarchyChanges_ = 1;
+  std::uint64_t lastSiblingStamp_ = 0;
+  // The latest re-parentings, one per hierarchy change count, oldest first: a list asked for
+  // again looks only under what moved since, while these reach back far enough.
+  std::deque<Ref<Object>> recentMoves_;
+  static constexpr std::size_t kRecentMoves = 64;
+  mutable std::uint64_t lastMark_ = 0;
+  mutable std::vector<const Object*> chainA_, chainB_;  // scratch for TreeBefore
+  mutable std::vector<Component*> pulled_, kept_;        // scratch for Order
   std::uint64_t lastSerial_ = 0;
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Object>> pendingObjects_;

@@ -103,3 +103,31 @@ TEST_F(Chain, ABoneGoingAwayTakesItsJointOutWithoutHarm) {
   Step(3);
   EXPECT_EQ(Log::ErrorCount(), 0u);
 }
+
+// A standing ragdoll's bones are kinematic with their colliders off: they stay out of the world
+// (nothing of them can touch anything) until they go limp, and then they join it, joined.
+// A kinematic bone without a collider that holds a dynamic one still holds it up.
+TEST_F(Chain, ShapelessKinematicBonesWaitOutsideTheWorldUnlessTheyHoldADynamicOne) {
+  Build(true);
+  for (Object* bone : {top, mid, low}) bone->GetComponent<Collider>()->SetEnabled(false);
+  Step(2);
+  PhysicsWorld* world = engine.GetSystem<PhysicsWorld>();
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(world->BodyCount(), 0u);
+  for (Object* bone : {top, mid, low}) {
+    bone->GetComponent<Collider>()->SetEnabled(true);
+    bone->GetComponent<Rigidbody>()->isKinematic = false;
+  }
+  Step(1);
+  EXPECT_EQ(world->BodyCount(), 3u);
+  for (Joint* j : joints) EXPECT_TRUE(j->IsActing()) << j->GetObject().Name();
+
+  // The top bone turns into a bare kinematic anchor: the two below hang from it.
+  top->GetComponent<Collider>()->SetEnabled(false);
+  top->GetComponent<Rigidbody>()->isKinematic = true;
+  top->SetPosition({0, 5.5f, 0});
+  for (int i = 0; i < 120; ++i) Step(1);
+  EXPECT_TRUE(joints[0]->IsActing());
+  EXPECT_LT(glm::distance(joints[0]->WorldAnchor(), joints[0]->ConnectedWorldAnchor()), 0.1f);
+  EXPECT_GT(mid->Position().y, 3.5f) << "the middle bone fell off its anchor";
+}

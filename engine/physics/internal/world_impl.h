@@ -126,6 +126,8 @@ struct BodyProxy {
   int layer = 0;
   int depth = 0;  // hierarchy depth: poses are written parents first
   bool inWorld = false;
+  bool parked = false;     // kinematic with no shape: kept out of the world (RebuildBody)
+  bool anchoring = false;  // holds a dynamic body by a joint: never parked
   bool dirty = true;
   bool placed = false;  // has a simulated pose
   // Settings given to Bullet, to notice field changes.

@@ -1,6 +1,8 @@
 // Component lookup on an object, in its children (depth first) and in its parents.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/engine/scene_test_support.h"
 
 using namespace engine;
@@ -129,6 +131,57 @@ TEST_F(LookupTest, SceneWideFindsByTypeMatchAWalkOfTheTree) {
   check("destroyed and gone");
   EXPECT_EQ(scene().FindComponents<SpecialMarker>().size(), 0u);
   EXPECT_EQ(scene().FindComponents<Other>().size(), 1u);
+}
+
+// The registry keeps its lists in order by placing only what changed since it was last asked:
+// objects made under early parents, components added to old objects, subtrees moved up, down and
+// to the roots, objects destroyed, in long mixed runs asked between each few changes.
+TEST_F(LookupTest, SceneWideFindsKeepTheWalkOrderThroughLongRunsOfMixedChanges) {
+  std::mt19937 random(7);
+  const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  std::vector<Ref<Object>> objects;
+  int made = 0;
+  const auto live = [&] {
+    std::vector<Object*> out;
+    for (const auto& r : objects)
+      if (Object* o = r.Get(); o && !o->IsDestroying()) out.push_back(o);
+    return out;
+  };
+  for (int i = 0; i < 12; ++i) {
+    Object& o = Make("O" + std::to_string(made), i > 3 ? objects[pick(objects.size())].Get() : nullptr);
+    o.AddComponent<Marker>("m" + std::to_string(made++));
+    objects.emplace_back(&o);
+  }
+  for (int round = 0; round < 300; ++round) {
+    for (int change = 0, changes = 1 + static_cast<int>(pick(4)); change < changes; ++change) {
+      const std::vector<Object*> now = live();
+      Object* some = now.empty() ? nullptr : now[pick(now.size())];
+      switch (pick(6)) {
+        case 0:
+        case 1: {  // a new object, often under an old one, so it belongs mid-list
+          Object& o = Make("O" + std::to_string(made), pick(4) ? some : nullptr);
+          o.AddComponent<Marker>("m" + std::to_string(made++));
+          objects.emplace_back(&o);
+          break;
+        }
+        case 2:  // a second component on an old object
+          if (some) some->AddComponent<Marker>("m" + std::to_string(made++));
+          break;
+        case 3:  // a subtree moves under another object or to the roots
+          if (some) some->SetParent(pick(3) ? now[pick(now.size())] : nullptr);
+          break;
+        case 4:
+          if (some && now.size() > 6) scene().Destroy(*some);
+          break;
+        case 5:
+          if (some) some->SetActive(!some->ActiveSelf());
+          break;
+      }
+    }
+    if (round % 5 == 4) engine.Frame(0.02f);  // what was destroyed is freed
+    for (bool inactive : {false, true})
+      ASSERT_EQ(Ids(scene().FindComponents<Marker>(inactive)), Walked(scene(), inactive)) << "round " << round << ", inactive " << inactive;
+  }
 }
 
 TEST_F(LookupTest, FindingByTagFollowsTagChangesActivationAndDestruction) {
