@@ -502,6 +502,10 @@ def person(name, look, ai):
              {"type": "CapsuleCollider", "fields": {"radius": 0.3, "height": 1.8, "center": [0, 0.9, 0]}},
              {"type": "Animator", "fields": {"controller": "person" if ai else "fan"}}]
     if ai:
+        # The bull's body knows a person by a trigger volume: the solid capsule alone would only
+        # shove the runner aside. The volume is a little wider than the capsule, so it is met first.
+        comps.insert(2, {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.45, "height": 1.9,
+                                                               "center": [0, 0.95, 0]}})
         comps.append({"type": "HumanAI", "fields": {"thisAnimator": root, "hipsRb": rag + "/Hips"}})
     s = L["size"]
     return {"name": root, "tag": "Human", "scale": [s, s, s], "components": comps,
