@@ -42,7 +42,7 @@ constexpr float kSideLimit = 4.6f;    // a little inside the bull's ±5
 constexpr float kMaxPixelsPerFrame = 24.0f;
 constexpr double kLobbyWait = 1.0;    // seconds a panel shows before the autopilot taps it
 constexpr double kFailedWait = 1.5;
-constexpr double kCompleteWait = 1.5; // the end bar fills 1 s after the panel shows, then its label
+constexpr double kCompleteWait = 3.0; // the end bar fills 1 s after the panel shows
 constexpr int kMemoryEvery = 100;     // levels between two resident memory lines of a long run
 
 bool Shown(const engine::Ref<engine::Object>& panel) { return panel && panel->ActiveInHierarchy(); }
