@@ -5,10 +5,10 @@
 # played, the faults logged, the sanitizer reports (LeakSanitizer's included, run at exit), the
 # resident memory at the start, every 100 levels and at the end, and the wall time.
 # Memory is flat when the end is at most SOAK_MEMORY_MARGIN percent (default 10) above the
-# reading after the first 100 levels (the start, in a shorter run): the first levels fill the
-# allocator's caches and the sanitizer's quarantine, so the start alone is not the baseline.
+# reading after the first 100 levels: those fill the allocator's caches and the sanitizer's
+# quarantine (the start is far below), so a run of 100 levels or fewer is too short to judge.
 # The exit code is 0 only when every level was played with no fault, no sanitizer report and
-# flat memory.
+# memory that is flat or not judged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 levels=${1:-}
@@ -50,8 +50,6 @@ kb() { sed -n "s/^$1=//p" <<<"$readings" | head -1; }
 start=$(kb 'at the start')
 end=$(kb 'at the end')
 base=$(kb 'after 100 levels')
-baseName="after 100 levels"
-if [[ -z "$base" ]]; then base=$start; baseName="at the start"; fi
 echo "levels played:      $played of $levels"
 echo "faults:             $faults"
 echo "sanitizer reports:  $reports"
@@ -60,10 +58,13 @@ while IFS='=' read -r when value; do
   [[ "$when" == after* ]] && printf '  %-18s%s kB\n' "$when:" "$value"
 done <<<"$readings"
 flat=no
-if [[ -n "$base" && -n "$end" ]]; then
+if ((levels <= 100)); then
+  flat="not judged"
+  echo "memory growth:      not judged (the first 100 levels fill the caches; play more)"
+elif [[ -n "$base" && -n "$end" ]]; then
   growth=$((end - base))
   if ((growth * 100 <= base * margin)); then flat=yes; fi
-  echo "memory growth:      $growth kB from $baseName to the end ($(python3 -c "print(f'{100 * $growth / $base:+.1f}')")%; flat up to +$margin%): $flat"
+  echo "memory growth:      $growth kB from after 100 levels to the end ($(python3 -c "print(f'{100 * $growth / $base:+.1f}')")%; flat up to +$margin%): $flat"
 else
   echo "memory growth:      ? (a resident memory line is missing): no"
 fi
@@ -72,7 +73,7 @@ echo "exit code:          $status"
 if [[ "$reports" != 0 ]]; then
   grep -m5 -A12 -E "ERROR: (Address|Leak)Sanitizer|runtime error:" "$log" >&2 || true
 fi
-if [[ $status == 0 && "$reports" == 0 && "$faults" == 0 && "$played" == "$levels" && $flat == yes ]]; then
+if [[ $status == 0 && "$reports" == 0 && "$faults" == 0 && "$played" == "$levels" && $flat != no ]]; then
   exit 0
 fi
 # The throw-away folder goes; the game's log of a failed soak stays for the hunt.
