@@ -51,6 +51,7 @@ constexpr float kMaxPixelsPerFrame = 24.0f;
 constexpr double kLobbyWait = 1.0;    // seconds a panel shows before the autopilot taps it
 constexpr double kFailedWait = 1.5;
 constexpr double kCompleteWait = 3.0; // the end bar fills 1 s after the panel shows
+constexpr int kMemoryEvery = 100;     // levels between two resident memory lines of a long run
 
 bool Shown(const engine::Ref<engine::Object>& panel) { return panel && panel->ActiveInHierarchy(); }
 
@@ -209,6 +210,13 @@ void Autopilot::SceneDiscarding(engine::Scene&) {
   goalAge_ = 0;
 }
 
+void Autopilot::LevelEnded() const {
+  // A slow growth shows as a rising series over a long run; the last level logs "at the end".
+  const int ended = levelsCompleted_ + levelsFailed_;
+  if (ended % kMemoryEvery == 0 && ended != levelLimit_)
+    LogMemory(("after " + std::to_string(ended) + " levels").c_str());
+}
+
 bool Autopilot::QuitAtLimit() {
   if (levelLimit_ <= 0 || levelsCompleted_ + levelsFailed_ < levelLimit_) return false;
   acted_ = true;
@@ -235,9 +243,11 @@ void Autopilot::FrameEnd(engine::Scene& scene) {
     if (now == Screen::Complete) {
       ++levelsCompleted_;
       Log::Info("Autopilot: level complete with " + Score());
+      LevelEnded();
     } else if (now == Screen::Failed) {
       ++levelsFailed_;
       Log::Info("Autopilot: level failed with " + Score());
+      LevelEnded();
     } else if (now == Screen::Finale) {
       Log::Info("Autopilot: target met, the bull glides to the finish");
     }

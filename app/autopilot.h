@@ -71,8 +71,9 @@ class Autopilot : public engine::System {
   void Lift();
   void Steer(engine::Scene& scene);
   void TapWidget(const engine::Object& widget, const char* what);
-  bool QuitAtLimit();
-  void FindDoors(engine::Scene& scene);  // quits, true, once the level limit is reached
+  bool QuitAtLimit();  // quits, true, once the level limit is reached
+  void LevelEnded() const;  // every so many levels, logs the resident memory
+  void FindDoors(engine::Scene& scene);
 
   Screen screen_ = Screen::None;
   double screenSince_ = 0.0;  // unscaled time the current screen was first seen

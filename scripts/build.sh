@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour: scripts/build.sh [release|sanitize|plain]
+# Configures and builds one flavour: scripts/build.sh [release|sanitize|plain] [TARGET...]
 #   release   build/        optimised with debug information: the everyday build and CI's first run
-#   sanitize  build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer, for CI's second run
+#   sanitize  build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer, optimised (-O2) with
+#                           debug information and assertions on, for CI's second run and the soak
 #   plain     build-plain/  a plain -DCMAKE_BUILD_TYPE=Release, as packagers build it
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour=${1:-release}
+shift $(($# > 0 ? 1 : 0))
 case "$flavour" in
   release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEDO_SANITIZE=OFF) ;;
   sanitize) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DSTAMPEDO_SANITIZE=ON -DSTAMPEDO_BENCH=OFF) ;;
@@ -14,4 +16,5 @@ case "$flavour" in
 esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 # STAMPEDO_JOBS caps the parallel compile jobs (several builds on one machine share its memory).
-ninja -C "$dir" ${STAMPEDO_JOBS:+-j "$STAMPEDO_JOBS"}
+# Targets after the flavour build only those (e.g. stampedo); none builds everything.
+ninja -C "$dir" ${STAMPEDO_JOBS:+-j "$STAMPEDO_JOBS"} "$@"

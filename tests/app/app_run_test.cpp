@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -76,11 +75,13 @@ TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
   EXPECT_GT(r["damage"]["target"].get<int>(), 0);
   const std::string target = std::to_string(r["damage"]["target"].get<int>()) + "$";
   // The bar's label follows the score as its animation ends: some score of this run, out of the target.
-  const std::regex bar("[0-9]+\\$/" + std::to_string(r["damage"]["target"].get<int>()) + "\\$");
+  const std::string outOfTarget = "$/" + target;
   bool targetShown = false, barShown = false;
   for (const json& label : r["labels"]) {
-    targetShown |= label["text"] == target;
-    barShown |= std::regex_match(label["text"].get<std::string>(), bar);
+    const std::string text = label["text"].get<std::string>();
+    targetShown |= text == target;
+    const size_t digits = text.find_first_not_of("0123456789");
+    barShown |= digits != 0 && digits != std::string::npos && text.substr(digits) == outOfTarget;
   }
   EXPECT_TRUE(targetShown && barShown) << r["labels"].dump();
   EXPECT_EQ(r["settings"]["mLevel"], 0);

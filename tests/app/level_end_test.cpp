@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <string>
 
 #include "app/balance.h"
@@ -71,13 +70,15 @@ TEST_F(LevelEndTest, ARunThatNeverSteersFailsAndRetryPastLevelNineReplaysTheStor
   EXPECT_EQ(r["secondaryFieldOfView"], 60.0) << "only the finale widens the second camera";
   EXPECT_NE(output.find("Autopilot: tap Retry"), std::string::npos);
   // One random draw, at the first load; the retry replays the template it stored.
-  const std::regex drawn("lOADED lEVEL ([0-9]+)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(output, m, drawn)) << output;
-  const std::string after = m.suffix();
-  EXPECT_FALSE(std::regex_search(after, drawn)) << "the retry draws no new template: " << output;
-  EXPECT_NE(std::stoi(m[1]), 5) << "never the template drawn last time";
-  EXPECT_EQ(r["settings"]["CurrLevel"], std::stoi(m[1]));
+  const std::string drawn = "lOADED lEVEL ";
+  const size_t at = output.find(drawn);
+  ASSERT_NE(at, std::string::npos) << output;
+  const size_t from = at + drawn.size();
+  const std::string number = output.substr(from, output.find_first_not_of("0123456789", from) - from);
+  ASSERT_FALSE(number.empty()) << output;
+  EXPECT_EQ(output.find(drawn, from), std::string::npos) << "the retry draws no new template: " << output;
+  EXPECT_NE(std::stoi(number), 5) << "never the template drawn last time";
+  EXPECT_EQ(r["settings"]["CurrLevel"], std::stoi(number));
   EXPECT_EQ(r["settings"]["mLevel"], 12);
 }
 
