@@ -111,8 +111,20 @@ void Impl::SyncJoints() {
     ++i;
     Rigidbody* ra = joint->OwnBody();
     Rigidbody* rb = joint->OtherBody();
-    BodyProxy* pa = ra ? FindBody(*ra) : nullptr;
-    BodyProxy* pb = rb && rb != ra ? FindBody(*rb) : nullptr;
+    const Rigidbody* otherB = rb != ra ? rb : nullptr;
+    const std::uint64_t keyA = ra ? KeyOf(*ra) : 0;
+    const std::uint64_t keyB = otherB ? KeyOf(*otherB) : 0;
+    if (j.bodiesSeen != bodyMapChanges || j.foundA != ra || j.foundB != otherB || j.keyA != keyA || j.keyB != keyB) {
+      j.proxyA = ra ? FindBody(*ra) : nullptr;
+      j.proxyB = otherB ? FindBody(*otherB) : nullptr;
+      j.foundA = ra;
+      j.foundB = otherB;
+      j.keyA = keyA;
+      j.keyB = keyB;
+      j.bodiesSeen = bodyMapChanges;
+    }
+    BodyProxy* pa = j.proxyA;
+    BodyProxy* pb = j.proxyB;
     // A parked body that now holds a dynamic one joins the world as its anchor.
     for (auto [side, other] : {std::pair{pa, pb}, std::pair{pb, pa}})
       if (side && other && side->parked && !other->kinematic && other->inWorld) {

@@ -131,6 +131,7 @@ void Impl::Clear() {
   bodies.clear();
   colliderByKey.clear();
   bodyByKey.clear();
+  ++bodyMapChanges;
   writeOrder.clear();
   touching.clear();
   dirty = ownershipDirty = refilter = false;
@@ -209,6 +210,7 @@ void Impl::AddBody(Rigidbody& rb) {
   b->layer = rb.GetObject().Layer();
   b->depth = DepthOf(rb.GetObject());
   bodyByKey[b->key] = b.get();
+  ++bodyMapChanges;
   bodies.push_back(std::move(b));
   dirty = ownershipDirty = writeOrderDirty = true;
 }
@@ -242,6 +244,7 @@ void Impl::DropBody(BodyProxy* b) {
       ForgetTouches(p->key);
     }
   bodyByKey.erase(b->key);
+  ++bodyMapChanges;
   std::erase(writeOrder, b);  // poses may be drawn before the next flush rebuilds the order
   auto it = std::find_if(bodies.begin(), bodies.end(), [b](const auto& x) { return x.get() == b; });
   if (it != bodies.end()) bodies.erase(it);

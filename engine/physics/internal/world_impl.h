@@ -158,6 +158,14 @@ struct JointProxy {
   btTransform localA = btTransform::getIdentity(), localB = btTransform::getIdentity();  // in the objects' frames
   bool framesTaken = false;
   bool inWorld = false;
+  // The body proxies last found for its bodies (pointer and key), good while the world's body map
+  // is at `bodiesSeen`: saves two map lookups per joint every step.
+  const Rigidbody* foundA = nullptr;
+  const Rigidbody* foundB = nullptr;
+  std::uint64_t keyA = 0, keyB = 0;
+  BodyProxy* proxyA = nullptr;
+  BodyProxy* proxyB = nullptr;
+  std::uint64_t bodiesSeen = 0;
 };
 
 // ---------------------------------------------------------------- the world
@@ -268,6 +276,7 @@ struct Impl {
   std::uint64_t steps = 0;
   std::uint64_t generation = 0;  // bumped when everything is dropped, to stop a dispatch
   std::uint64_t drops = 0;       // bumped when a collider is dropped
+  std::uint64_t bodyMapChanges = 1;  // bumped whenever bodyByKey gains or loses an entry
   std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
   double lastStepTime = 0.0;
   bool dirty = false;
