@@ -302,8 +302,10 @@ void Scene::Order(TypeList& list) const {
       const Object* o = stack.back();
       stack.pop_back();
       ++TreeWalks::objectsVisited;
-      for (const auto& c : o->components_)
-        if (typeid(*c) == *list.type) c->displacedMark_ = mark;
+      for (const auto& c : o->components_) {
+        const Component& component = *c;  // typeid of a plain reference: nothing to evaluate
+        if (typeid(component) == *list.type) c->displacedMark_ = mark;
+      }
       for (const Object* child : o->children_) stack.push_back(child);
     }
   }
