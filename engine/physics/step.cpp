@@ -36,6 +36,7 @@ void Impl::ReadScene() {
     const Object& o = rb->GetObject();
     if (o.Layer() != b->layer) {
       b->layer = o.Layer();
+      b->examineNext = true;  // its new pairs have not been looked at
       if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
     }
     if (const int d = DepthOf(o); d != b->depth) {
@@ -65,6 +66,8 @@ void Impl::ReadScene() {
     if (c->Geometry() != p.geometry || f.scale != p.built.scale) p.shapeDirty = dirty = true;
     if (o.Layer() != p.layer) {
       p.layer = o.Layer();
+      p.examineNext = true;
+      if (p.body) p.body->examineNext = true;
       if (p.inWorld) world.refreshBroadphaseProxy(p.object.get());
     }
     // A collider on a child object of its body, moved relative to the body (an animated part).
@@ -90,12 +93,20 @@ void Impl::SyncPoses() {
     if (!UsablePose(objectPose, rb->GetObject(), b.reportedBadPose)) continue;
     auto target = [&] { return ToBt(objectPose) * b.offset; };
     btRigidBody& body = *b.body;
+    bool still = false;  // a kinematic body where it stood at its last examined step
     if (b.kinematic) {
-      // Bullet gives a kinematic body the velocity of its move from the last step's pose.
-      const float jump = glm::length(objectPose.position - b.written.position);
-      if (jump > Rigidbody::kTeleportDistance) body.setInterpolationWorldTransform(target());
-      body.setWorldTransform(target());
-      b.written = b.previous = b.current = objectPose;
+      if (!SamePose(objectPose, b.written, 0.0f, 0.0f)) {
+        // Bullet gives a kinematic body the velocity of its move from the last step's pose.
+        const float jump = glm::length(objectPose.position - b.written.position);
+        if (jump > Rigidbody::kTeleportDistance) body.setInterpolationWorldTransform(target());
+        body.setWorldTransform(target());
+        b.written = b.previous = b.current = objectPose;
+        b.examineNext = true;
+      }
+      // Only a step examines pairs; poses synced for a query wait for it.
+      still = !b.examineNext;
+      if (stepping) b.examineNext = false;
+      SetKinematicAwake(body, !still);
     } else if (!SamePose(objectPose, b.written, kTeleportTolerance, kTeleportRotationTolerance)) {
       // Moved by code: a teleport, velocity kept.
       body.setWorldTransform(target());
@@ -105,6 +116,11 @@ void Impl::SyncPoses() {
     }
     for (ColliderProxy* t : b.triggers) {
       if (!t->inWorld) continue;
+      if (b.kinematic) {
+        SetKinematicAwake(*t->object, !still || t->examineNext);
+        if (stepping) t->examineNext = false;
+        if (still) continue;  // where it was
+      }
       const Pose w{objectPose.position + objectPose.rotation * t->relative.position, objectPose.rotation * t->relative.rotation};
       t->object->setWorldTransform(ToBt(w));
       t->world = w;
@@ -253,11 +269,15 @@ void Impl::GatherTouches() {
     }
     i = j;
   }
+}
+
+void Impl::ForgetStalePoints() {
   // Pairs the solver does not push apart (triggers, kinematic or static against kinematic) pass
   // through each other along the contact normal, so Bullet's cached points are never dropped as
-  // stale and a pair would seem to touch long after parting. Their points are thrown away once
-  // read, so that each step judges them afresh. Pairs that both sleep are not re-examined, so
-  // they keep theirs.
+  // stale and a pair would seem to touch long after parting. Their points are thrown away before
+  // each step that examines the pair again, so that each step judges them afresh. A pair that is
+  // not examined (both sides asleep, or still) keeps what it found, and so its touch goes on.
+  const int manifolds = dispatcher.getNumManifolds();
   for (int i = 0; i < manifolds; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     if (m->getNumContacts() == 0) continue;
@@ -350,6 +370,7 @@ void Impl::Step(float dt) {
   SyncPoses();
   SyncJoints();
   ApplyDrag(dt);
+  ForgetStalePoints();
   world.stepSimulation(dt, 0, dt);
   ++steps;
   lastStepTime = Time::time;

@@ -65,7 +65,14 @@ struct PairFilter final : btOverlapFilterCallback {
 struct WakeCallback final : btBroadphaseAabbCallback {
   bool process(const btBroadphaseProxy* proxy) override {
     auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (auto* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) rb->activate(true);
+    if (auto* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) {
+      rb->activate(true);
+    } else if (o->isKinematicObject()) {
+      // A still kinematic body (or its trigger) looks at its neighbours again at the next step.
+      if (o->getUserIndex() == kBodyProxy) static_cast<BodyProxy*>(o->getUserPointer())->examineNext = true;
+      if (o->getUserIndex() == kColliderProxy) static_cast<ColliderProxy*>(o->getUserPointer())->examineNext = true;
+      Impl::SetKinematicAwake(*o, true);
+    }
     return true;
   }
 };
@@ -265,6 +272,21 @@ void Impl::ForgetTouches(std::uint64_t key) {
   std::erase_if(touching, [key](const TouchRecord& r) { return r.a == key || r.b == key; });
 }
 
+void Impl::SetKinematicAwake(btCollisionObject& o, bool awake) {
+  const int state = o.getActivationState();
+  if (awake) {
+    if (state != DISABLE_DEACTIVATION) o.forceActivationState(DISABLE_DEACTIVATION);
+    return;
+  }
+  if (state == ISLAND_SLEEPING) return;
+  // Still: the speed Bullet gave it from its last move must not push what touches it.
+  if (auto* rb = btRigidBody::upcast(&o)) {
+    rb->setLinearVelocity(btVector3(0, 0, 0));
+    rb->setAngularVelocity(btVector3(0, 0, 0));
+  }
+  o.forceActivationState(ISLAND_SLEEPING);
+}
+
 void Impl::WakeAround(const btCollisionObject& o) {
   if (!o.getCollisionShape()) return;
   btVector3 lo, hi;
@@ -352,6 +374,7 @@ void Impl::RebuildOwnObject(ColliderProxy& p) {
   p.world = w;
   // Moving objects are checked every step; static ones sleep so resting bodies skip them.
   o->forceActivationState(p.Moving() ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  p.examineNext = true;
   world.addCollisionObject(o.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
   p.object = std::move(o);
   p.inWorld = true;
@@ -443,6 +466,7 @@ void Impl::RebuildBody(BodyProxy& b) {
   b.body->setInterpolationWorldTransform(t);
   b.written = b.previous = b.current = objectPose;
   b.placed = true;
+  b.examineNext = true;
   b.inertia = inertia;
   ApplySettings(b);
   // A kinematic body with nothing to touch with (the bones of a standing ragdoll) would only cost

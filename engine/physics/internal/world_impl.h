@@ -106,6 +106,9 @@ struct ColliderProxy {
   bool shapeDirty = true;
   bool attached = false;  // ownership decided at least once
   bool reportedBadPose = false;
+  // A body's trigger object: examined at the next step even if its body has not moved (see
+  // BodyProxy::examineNext).
+  bool examineNext = true;
 
   bool Moving() const { return body != nullptr || controller; }
 };
@@ -143,6 +146,11 @@ struct BodyProxy {
   Frame frame;  // its object's frame, read this step (when frameStamp is current)
   std::uint64_t frameStamp = 0;
   bool reportedBadPose = false;
+  // Kinematic: a body that stands where it stood at the last step sleeps in Bullet, so that its
+  // pairs with static colliders and other sleepers are not examined again (they keep what they
+  // found). Set when it must be examined at the next step all the same: it was just built, a
+  // neighbour appeared, moved or went, or its layer changed.
+  bool examineNext = true;
 };
 
 // A joint's constraint. The frames are kept in each object's own frame, so a body rebuilt with a
@@ -204,6 +212,7 @@ struct Impl {
   void SyncPoses();        // 3. kinematic, static and moved objects take their transforms' poses
   void SyncJoints();       // 3b. constraints follow their bodies in and out of the world
   void ApplyDrag(float dt);  // 4. damping in the engine's own form
+  void ForgetStalePoints();  // 5. pairs without a response that will be examined start afresh
   void WriteBack();        // 6. dynamic bodies' poses to their objects, parents first
   void GatherTouches();  // 7. the pairs touching now, into `now` (and new contacts' points)
   void Dispatch();       // 8. callbacks, then `now` becomes `touching`
@@ -229,6 +238,8 @@ struct Impl {
   void ApplySettings(BodyProxy& b);
   bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const;
   void WakeAround(const btCollisionObject& o);
+  // A kinematic object's Bullet activation: awake (examined every step) or asleep (still).
+  static void SetKinematicAwake(btCollisionObject& o, bool awake);
   void ForgetTouches(std::uint64_t colliderKey);
   // False, with one error line per object, when a pose is not finite: Bullet must never see one.
   bool UsablePose(const Pose& p, const Object& o, bool& reported);
