@@ -474,6 +474,10 @@ void Impl::RebuildBody(BodyProxy& b) {
   // A joint that holds a dynamic body to it keeps it in.
   b.parked = b.kinematic && b.children.empty() && b.triggers.empty() && !b.anchoring;
   if (b.parked) return;
+  if (const int d = DepthOf(rb->GetObject()); d != b.depth) {  // it may have moved in the tree while parked
+    b.depth = d;
+    writeOrderDirty = true;
+  }
   world.addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
   // addRigidBody gives dynamic bodies the world's gravity; a body without gravity keeps none.
   if (!b.kinematic) b.body->setGravity(b.gravity ? ToBt(gravity) : btVector3(0, 0, 0));
