@@ -503,9 +503,11 @@ def person(name, look, ai):
              {"type": "Animator", "fields": {"controller": "person" if ai else "fan"}}]
     if ai:
         # The bull's body knows a person by a trigger volume: the solid capsule alone would only
-        # shove the runner aside. The volume is a little wider than the capsule, so it is met first.
-        comps.insert(2, {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.45, "height": 1.9,
-                                                               "center": [0, 0.95, 0]}})
+        # shove the runner aside. The volume is a little wider than the capsule, so it is met first,
+        # and starts a hand's breadth above the road, so that it does not touch the road the runner
+        # stands on (a trigger pair the physics would otherwise keep examining at every step).
+        comps.insert(2, {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.45, "height": 1.75,
+                                                               "center": [0, 1.0, 0]}})
         comps.append({"type": "HumanAI", "fields": {"thisAnimator": root, "hipsRb": rag + "/Hips"}})
     s = L["size"]
     return {"name": root, "tag": "Human", "scale": [s, s, s], "components": comps,
