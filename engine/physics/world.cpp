@@ -24,6 +24,7 @@ constexpr float kFriction = 0.7745967f;
 constexpr float kSleepLinear = 0.1f;   // units per second
 constexpr float kSleepAngular = 0.1f;  // radians per second
 constexpr float kSleepAfter = 0.4f;    // seconds; Bullet's own default of 2 s keeps settled props busy
+constexpr int kContactSolverIterations = 6;
 
 PhysicsWorld* g_world = nullptr;
 
@@ -121,6 +122,10 @@ Impl::Impl() {
   world.setGravity(ToBt(gravity));
   // Static objects only move when we move them, and then we update their boxes ourselves.
   world.setForceUpdateAllAabbs(false);
+  // Six solver passes for contacts (Bullet's own default is ten):
+  // resting props and pieces hold as well, and a crowd of ragdolls thrown at once costs less.
+  // Joints ask for more passes of their own (see joint.cpp).
+  world.getSolverInfo().m_numIterations = kContactSolverIterations;
   gDeactivationTime = kSleepAfter;  // Bullet keeps this one setting process-wide
   layers.LoadFromContent();
 }
