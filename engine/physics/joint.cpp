@@ -99,6 +99,32 @@ void Impl::RemoveConstraint(JointProxy& j) {
   j.a = j.b = nullptr;
 }
 
+namespace {
+
+// True when the bodies `j` found at its last lookup are still what Joint::OwnBody and OtherBody
+// would find (see JointProxy::pathUp).
+bool LookupHolds(const JointProxy& j, const Joint& joint, std::uint64_t bodyMapChanges) {
+  if (j.lookedUpAt != bodyMapChanges || !(joint.connectedBody.Id() == j.connectedSeen)) return false;
+  if (j.connectedSeen.index != 0) return true;  // a connected body is found by its handle alone
+  const Object* end = j.otherBody ? &j.otherBody->GetObject() : nullptr;
+  for (std::size_t k = 0; k < j.pathUp.size(); ++k)  // each one is a live object's parent
+    if (j.pathUp[k]->Parent() != (k + 1 < j.pathUp.size() ? j.pathUp[k + 1] : end)) return false;
+  return true;
+}
+
+void RememberLookup(JointProxy& j, const Joint& joint, Rigidbody* own, Rigidbody* other, std::uint64_t bodyMapChanges) {
+  j.ownBody = own;
+  j.otherBody = other;
+  j.connectedSeen = joint.connectedBody.Id();
+  j.lookedUpAt = bodyMapChanges;
+  j.pathUp.clear();
+  if (j.connectedSeen.index != 0) return;
+  const Object* end = other ? &other->GetObject() : nullptr;
+  for (const Object* o = &joint.GetObject(); o && o != end; o = o->Parent()) j.pathUp.push_back(o);
+}
+
+}  // namespace
+
 void Impl::SyncJoints() {
   for (std::size_t i = 0; i < joints.size();) {
     JointProxy& j = *joints[i];
@@ -109,20 +135,15 @@ void Impl::SyncJoints() {
       continue;
     }
     ++i;
-    Rigidbody* ra = joint->OwnBody();
-    Rigidbody* rb = joint->OtherBody();
-    const Rigidbody* otherB = rb != ra ? rb : nullptr;
-    const std::uint64_t keyA = ra ? KeyOf(*ra) : 0;
-    const std::uint64_t keyB = otherB ? KeyOf(*otherB) : 0;
-    if (j.bodiesSeen != bodyMapChanges || j.foundA != ra || j.foundB != otherB || j.keyA != keyA || j.keyB != keyB) {
-      j.proxyA = ra ? FindBody(*ra) : nullptr;
-      j.proxyB = otherB ? FindBody(*otherB) : nullptr;
-      j.foundA = ra;
-      j.foundB = otherB;
-      j.keyA = keyA;
-      j.keyB = keyB;
-      j.bodiesSeen = bodyMapChanges;
+    // Looking the bodies up again is most of a standing ragdoll's cost per step: done only when
+    // something it depends on has changed.
+    if (!LookupHolds(j, *joint, bodyMapChanges)) {
+      RememberLookup(j, *joint, joint->OwnBody(), joint->OtherBody(), bodyMapChanges);
+      j.proxyA = j.ownBody ? FindBody(*j.ownBody) : nullptr;
+      j.proxyB = j.otherBody && j.otherBody != j.ownBody ? FindBody(*j.otherBody) : nullptr;
     }
+    Rigidbody* ra = j.ownBody;
+    Rigidbody* rb = j.otherBody;
     BodyProxy* pa = j.proxyA;
     BodyProxy* pb = j.proxyB;
     // A parked body that now holds a dynamic one joins the world as its anchor.

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "engine/physics/joint.h"
 #include "tests/physics/physics_fixture.h"
@@ -130,4 +131,44 @@ TEST_F(Chain, ShapelessKinematicBonesWaitOutsideTheWorldUnlessTheyHoldADynamicOn
   EXPECT_TRUE(joints[0]->IsActing());
   EXPECT_LT(glm::distance(joints[0]->WorldAnchor(), joints[0]->ConnectedWorldAnchor()), 0.1f);
   EXPECT_GT(mid->Position().y, 3.5f) << "the middle bone fell off its anchor";
+}
+
+// A joint looks its bodies up again only when something they depend on has changed: the bodies
+// themselves, its connected body, or the tree between it and the body it hangs from.
+TEST_F(Chain, AJointFollowsItsBodiesWhenTheTreeOrItsConnectedBodyChanges) {
+  Build(false);
+  Object& loose = Make("Loose", {3, 4, 0});  // nothing to hang from
+  Object& spare = Make("Spare", {-3, 4, 0});
+  AddBox(spare);
+  Rigidbody& spareBody = AddBody(spare);
+  spareBody.SetEnabled(false);
+  Joint& knee = *joints[1];
+  struct Case {
+    const char* what;
+    std::function<void()> part, join;
+  };
+  const Case cases[] = {
+      {"its bone moved under an object without a body", [&] { low->SetParent(&loose); },
+       [&] { low->SetParent(mid); }},
+      {"its connected body a switched-off one", [&] { knee.connectedBody = Ref<Rigidbody>(spareBody); },
+       [&] { knee.connectedBody = Ref<Rigidbody>(); }},
+  };
+  Step(2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(knee.IsActing());
+    c.part();
+    Step(1);
+    EXPECT_FALSE(knee.IsActing());
+    c.join();
+    Step(1);
+    EXPECT_TRUE(knee.IsActing());
+  }
+  // A connected body switched on is found again.
+  knee.connectedBody = Ref<Rigidbody>(spareBody);
+  Step(1);
+  EXPECT_FALSE(knee.IsActing());
+  spareBody.SetEnabled(true);
+  Step(1);
+  EXPECT_TRUE(knee.IsActing());
 }

@@ -166,14 +166,20 @@ struct JointProxy {
   btTransform localA = btTransform::getIdentity(), localB = btTransform::getIdentity();  // in the objects' frames
   bool framesTaken = false;
   bool inWorld = false;
-  // The body proxies last found for its bodies (pointer and key), good while the world's body map
-  // is at `bodiesSeen`: saves two map lookups per joint every step.
-  const Rigidbody* foundA = nullptr;
-  const Rigidbody* foundB = nullptr;
-  std::uint64_t keyA = 0, keyB = 0;
+  // How its bodies were last looked up (Joint::OwnBody and OtherBody: a walk through components
+  // and up the tree), so that a step can tell nothing has changed without looking again: the
+  // body map is at `lookedUpAt` (no body came, went, or was switched on or off), the connected
+  // body is the same, and each object of `pathUp` (the joint's object up to the other body's
+  // object, or to the root) still has the next one as its parent.
+  Rigidbody* ownBody = nullptr;
+  Rigidbody* otherBody = nullptr;
+  HandleId connectedSeen;
+  std::vector<const Object*> pathUp;
+  std::uint64_t lookedUpAt = 0;
+  // Their proxies (null when a body is missing, or when the other body is its own), good for as
+  // long as the lookup holds: proxies come and go with the body map.
   BodyProxy* proxyA = nullptr;
   BodyProxy* proxyB = nullptr;
-  std::uint64_t bodiesSeen = 0;
 };
 
 // ---------------------------------------------------------------- the world
