@@ -1,6 +1,3 @@
-#include <cstdio>
-#include <cstring>
-#include <cstdlib>
 // The physics step, as a script: read the scene, flush, sync poses, drag, simulate, write back,
 // gather touches, call back. Each phase is one function, in that order, so each can be timed.
 #include <algorithm>
@@ -375,35 +372,6 @@ void Impl::Step(float dt) {
   ApplyDrag(dt);
   ForgetStalePoints();
   world.stepSimulation(dt, 0, dt);
-  if (getenv("PAIRSTATS")) {
-    auto kind = [](const btCollisionObject* o) -> int {  // 0 static 1 kinematic 2 dynamic
-      if (o->isStaticObject() && !o->isKinematicObject()) return 0;
-      if (o->isKinematicObject()) return 1;
-      return 2;
-    };
-    static long cnt[3][3][2][2] = {};
-    static long stepsN = 0;
-    ++stepsN;
-    btOverlappingPairCache* pc = world.getBroadphase()->getOverlappingPairCache();
-    const int n = pc->getNumOverlappingPairs();
-    for (int i = 0; i < n; ++i) {
-      auto& pr = pc->getOverlappingPairArray()[i];
-      auto* a = static_cast<btCollisionObject*>(pr.m_pProxy0->m_clientObject);
-      auto* b = static_cast<btCollisionObject*>(pr.m_pProxy1->m_clientObject);
-      int ka = kind(a), kb = kind(b);
-      if (ka > kb) std::swap(ka, kb);
-      const bool act = a->isActive() || b->isActive();
-      const bool mesh = a->getCollisionShape()->isConcave() || b->getCollisionShape()->isConcave();
-      ++cnt[ka][kb][act][mesh];
-    }
-    if (stepsN % 100 == 0) {
-      const char* nm[] = {"static", "kinem", "dyn"};
-      for (int x = 0; x < 3; ++x) for (int y = x; y < 3; ++y) for (int ac = 0; ac < 2; ++ac) for (int me = 0; me < 2; ++me)
-        if (cnt[x][y][ac][me]) fprintf(stderr, "step %ld %s-%s active=%d mesh=%d: %.1f/step\n", stepsN, nm[x], nm[y], ac, me, cnt[x][y][ac][me] / 100.0);
-      fprintf(stderr, "bodies %zu colliders %zu objects %d\n", bodies.size(), colliders.size(), world.getNumCollisionObjects());
-      memset(cnt, 0, sizeof cnt);
-    }
-  }
   ++steps;
   lastStepTime = Time::time;
   WriteBack();
