@@ -93,7 +93,7 @@ void Impl::SyncPoses() {
     if (!UsablePose(objectPose, rb->GetObject(), b.reportedBadPose)) continue;
     auto target = [&] { return ToBt(objectPose) * b.offset; };
     btRigidBody& body = *b.body;
-    bool still = false;  // a kinematic body where it stood at its last examined step
+    bool still = false;  // a kinematic body where it stood at its last examined step, or a sleeping one
     if (b.kinematic) {
       if (!SamePose(objectPose, b.written, 0.0f, 0.0f)) {
         // Bullet gives a kinematic body the velocity of its move from the last step's pose.
@@ -114,13 +114,14 @@ void Impl::SyncPoses() {
       body.activate(true);
       b.written = b.previous = b.current = objectPose;
     }
+    // A body's trigger volumes sleep with it while it does not move (a still kinematic body, or a
+    // dynamic one asleep): they keep what they touch and notice what comes to them.
+    if (!b.kinematic) still = !body.isActive();
     for (ColliderProxy* t : b.triggers) {
       if (!t->inWorld) continue;
-      if (b.kinematic) {
-        SetKinematicAwake(*t->object, !still || t->examineNext);
-        if (stepping) t->examineNext = false;
-        if (still) continue;  // where it was
-      }
+      SetKinematicAwake(*t->object, !still || t->examineNext);
+      if (stepping) t->examineNext = false;
+      if (still) continue;  // where it was
       const Pose w{objectPose.position + objectPose.rotation * t->relative.position, objectPose.rotation * t->relative.rotation};
       t->object->setWorldTransform(ToBt(w));
       t->world = w;

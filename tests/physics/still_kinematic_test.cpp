@@ -120,3 +120,33 @@ TEST_F(StillKinematic, ABoxSleepsOnAStillPlatformAndFallsWhenItIsPulledAway) {
   EXPECT_FALSE(body.IsSleeping());
   EXPECT_LT(box.Position().y, 0.0f);
 }
+
+TEST_F(StillKinematic, ASleepingBodysTriggerKeepsItsTouchesAndNoticesNewcomers) {
+  Floor();
+  Object& gate = Make("Gate", {0, 0.5f, 0});
+  AddBox(gate, Vec3(3.0f), true);
+  Object& box = Make("Box", {0, 0.5f, 0});
+  AddBox(box);
+  Rigidbody& body = AddBody(box);
+  Object& sensor = Make("Sensor", {0, 0.5f, 0}, &box);
+  auto& sphere = sensor.AddComponent<SphereCollider>();
+  sphere.radius = 0.8f;
+  sphere.isTrigger = true;
+  Record(sensor);
+  Step(80);
+  ASSERT_TRUE(body.IsSleeping());
+  EXPECT_EQ(Count("Sensor enter Gate"), 1u);
+  EXPECT_EQ(Count("Sensor stay Gate"), 79u);
+  EXPECT_EQ(Count("Sensor exit Gate"), 0u);
+
+  log.clear();
+  Object& late = Make("Late", {0, 0.5f, 0});  // a volume made around it
+  AddBox(late, Vec3(2.0f), true);
+  Step(2);
+  EXPECT_EQ(Count("Sensor enter Late"), 1u);
+  MakeRunner({3, 0.5f, 0});  // and a body coming to it
+  drive->velocity = {-5, 0, 0};
+  Step(20);
+  EXPECT_EQ(Count("Sensor enter Runner"), 1u);
+  EXPECT_EQ(Count("Sensor exit Gate"), 0u);
+}
