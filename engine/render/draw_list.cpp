@@ -21,6 +21,11 @@ void DrawList::Clear() {
   hasCamera = false;
   sky = false;
   fog = false;
+  for (auto* batches : {&opaque, &blended})
+    for (MeshBatch& b : *batches) {
+      b.instances.clear();
+      spareInstances.push_back(std::move(b.instances));
+    }
   opaque.clear();
   blended.clear();
   world.clear();
@@ -44,15 +49,6 @@ std::shared_ptr<const Bitmap> ParticleTexture() {
     return b;
   }();
   return tex;
-}
-
-glm::mat4 LocalMatrix(const Object& o) {
-  glm::mat4 m = glm::mat4_cast(o.LocalRotation());
-  m[0] *= o.LocalScale().x;
-  m[1] *= o.LocalScale().y;
-  m[2] *= o.LocalScale().z;
-  m[3] = glm::vec4(o.LocalPosition(), 1.0f);
-  return m;
 }
 
 bool FiniteMatrix(const glm::mat4& m) {
@@ -102,11 +98,20 @@ struct Collector {
   std::vector<std::pair<const ParticleSystem*, glm::mat4>> particleSystems;
   std::vector<const Trail*> trails;
   std::vector<std::pair<const TextMesh*, glm::mat4>> texts;
+  // What a renderer without a material draws with (the library keeps it), looked up once.
+  const Material* defaultMaterial = nullptr;
+  bool defaultLooked = false;
+  const Material* DefaultMaterial() {
+    if (!defaultLooked) defaultMaterial = MaterialKey::Named("Default").Get();  // as SharedMaterial() gives it
+    defaultLooked = true;
+    return defaultMaterial;
+  }
 
-  void AddMesh(const MeshRenderer& r, const glm::mat4& model) {
+  void AddMesh(const MeshRenderer& r) {
     ++out.stats.renderers;
     const auto& mesh = r.mesh.mesh;
-    if (!mesh || mesh->Indices().empty()) return;
+    if (!mesh || mesh->Indices().empty()) return;  // nothing to draw: no matrix needed either
+    const glm::mat4& model = r.GetObject().WorldMatrix();
     const glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->BoundsCentre(), 1.0f));
     const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
     if (scale <= 0.0f || !FiniteMatrix(model)) return;  // nothing to see, or nothing sane to draw
@@ -114,7 +119,7 @@ struct Collector {
       ++out.stats.culled;
       return;
     }
-    const Material* mat = r.material ? r.material.Get() : r.SharedMaterial().Get();  // the library keeps "Default"
+    const Material* mat = r.material ? r.material.Get() : DefaultMaterial();
     const Color c = mat ? mat->MainColor() : Color::White();
     const bool lit = !mat || mat->GetShading() == Shading::Lit;
     const bool blended = c.a < 0.999f;
@@ -126,6 +131,10 @@ struct Collector {
       if (it == batchIndex.end()) {
         it = batchIndex.emplace(key, list.size()).first;
         list.push_back({mesh, lit, blended, {}});
+        if (!out.spareInstances.empty()) {
+          list.back().instances = std::move(out.spareInstances.back());
+          out.spareInstances.pop_back();
+        }
       }
       lastKey = key;
       lastBatch = it->second;
@@ -135,40 +144,15 @@ struct Collector {
 
 };
 
-// World matrices of the objects drawn this frame, built from the roots down the way a walk of the
-// tree would build them (so the numbers match bit for bit). Components come in hierarchy order, so
-// the chain of the last object's ancestors mostly carries over to the next; each object whose
-// matrix is built counts as a visit.
-struct WorldMatrices {
-  std::vector<std::pair<const Object*, glm::mat4>> chain;  // root first, down to the last object
-  std::vector<const Object*> path;                         // scratch: an object up to its root
-  const glm::mat4& Of(const Object& o) {
-    path.clear();
-    for (const Object* p = &o; p; p = p->Parent()) path.push_back(p);
-    std::size_t keep = 0;
-    while (keep < chain.size() && keep < path.size() && chain[keep].first == path[path.size() - 1 - keep]) ++keep;
-    chain.resize(keep);
-    for (std::size_t i = keep; i < path.size(); ++i) {
-      const Object& x = *path[path.size() - 1 - i];
-      ++TreeWalks::objectsVisited;
-      chain.emplace_back(&x, (i > 0 ? chain[i - 1].second : glm::mat4(1.0f)) * LocalMatrix(x));
-    }
-    return chain.back().second;
-  }
-};
-
 // The drawing components from the scene's registries, in hierarchy order, on objects active in the
 // hierarchy and enabled: the cost follows what draws, not what exists.
+// Each object's world matrix is kept on the object from frame to frame and built again only when
+// its pose or an ancestor's changed (the numbers match a walk down the tree bit for bit).
 void CollectDrawn(Scene& scene, Collector& k) {
-  WorldMatrices world;
-  for (MeshRenderer* r : scene.FindComponents<MeshRenderer>())
-    if (r->IsActiveAndEnabled()) k.AddMesh(*r, world.Of(r->GetObject()));
-  for (ParticleSystem* p : scene.FindComponents<ParticleSystem>())
-    if (p->IsActiveAndEnabled()) k.particleSystems.push_back({p, world.Of(p->GetObject())});
-  for (Trail* t : scene.FindComponents<Trail>())
-    if (t->IsActiveAndEnabled()) k.trails.push_back(t);
-  for (TextMesh* tm : scene.FindComponents<TextMesh>())
-    if (tm->IsActiveAndEnabled()) k.texts.push_back({tm, world.Of(tm->GetObject())});
+  scene.ForEachTakingPart<MeshRenderer>([&](MeshRenderer& r) { k.AddMesh(r); });
+  scene.ForEachTakingPart<ParticleSystem>([&](ParticleSystem& p) { k.particleSystems.push_back({&p, p.GetObject().WorldMatrix()}); });
+  scene.ForEachTakingPart<Trail>([&](Trail& t) { k.trails.push_back(&t); });
+  scene.ForEachTakingPart<TextMesh>([&](TextMesh& tm) { k.texts.push_back({&tm, tm.GetObject().WorldMatrix()}); });
 }
 
 void AddBillboard(WorldBatch& b, const glm::vec3& c, const glm::vec3& right, const glm::vec3& up, float half, const Color& col) {
@@ -314,7 +298,7 @@ void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out
   out.towardSun = glm::normalize(out.towardSun);
 
   if (out.hasCamera) {
-    Collector k{out, font, Frustum(out.viewProjection), {}, {nullptr, false, false}, 0, {}, {}, {}};
+    Collector k{out, font, Frustum(out.viewProjection), {}, {nullptr, false, false}, 0, {}, {}, {}, nullptr, false};
     CollectDrawn(scene, k);
     for (auto& b : out.blended)
       std::sort(b.instances.begin(), b.instances.end(), [](const MeshInstance& x, const MeshInstance& y) { return x.distance > y.distance; });

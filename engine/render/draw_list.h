@@ -80,6 +80,10 @@ struct DrawList {
     int glyphs = 0;
   } stats;
 
+  // Storage of the last frame's instance lists, handed to this frame's batches so that a list kept
+  // from frame to frame does not grow its batches from nothing each time.
+  std::vector<std::vector<MeshInstance>> spareInstances;
+
   void Clear();
 };
 

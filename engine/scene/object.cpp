@@ -61,7 +61,7 @@ Vec3 ToEuler(const Quat& qIn) {
   return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
 }
 
-Object::Object(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+Object::Object(Scene& scene, std::string name) : scene_(&scene), poseClock_(&scene.poseChanges_), name_(std::move(name)) {}
 
 Object::~Object() = default;
 
@@ -108,6 +108,7 @@ void Object::SetParent(Object* parent, bool keepWorldPose) {
   auto& oldList = parent_ ? parent_->children_ : scene_->roots_;
   oldList.erase(std::remove(oldList.begin(), oldList.end(), this), oldList.end());
   parent_ = parent;
+  PoseChanged();
   (parent_ ? parent_->children_ : scene_->roots_).push_back(this);
   siblingStamp_ = ++scene_->lastSiblingStamp_;
   scene_->HierarchyChanged(*this);
@@ -117,6 +118,7 @@ void Object::SetParent(Object* parent, bool keepWorldPose) {
     const Vec3 ps = parent_ ? parent_->LossyScale() : Vec3(1.0f);
     localScale_ = {ps.x != 0 ? worldScale.x / ps.x : worldScale.x, ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
                    ps.z != 0 ? worldScale.z / ps.z : worldScale.z};
+    PoseChanged();
   }
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
   // A dying object moved out of its tree still goes at the frame's end, on its own.
@@ -160,12 +162,14 @@ Vec3 Object::Position() const { return parent_ ? parent_->TransformPoint(localPo
 
 void Object::SetPosition(const Vec3& world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  PoseChanged();
 }
 
 Quat Object::Rotation() const { return parent_ ? Canonical(parent_->Rotation() * localRotation_) : localRotation_; }
 
 void Object::SetRotation(const Quat& world) {
   localRotation_ = Canonical(parent_ ? glm::inverse(parent_->Rotation()) * world : world);
+  PoseChanged();
 }
 
 void Object::SetPositionAndRotation(const Vec3& p, const Quat& q) {
@@ -194,13 +198,38 @@ Vec3 Object::InverseTransformPoint(const Vec3& world) const {
 Vec3 Object::TransformDirection(const Vec3& local) const { return Rotation() * local; }
 Vec3 Object::InverseTransformDirection(const Vec3& world) const { return glm::inverse(Rotation()) * world; }
 
-glm::mat4 Object::LocalToWorld() const {
+glm::mat4 Object::LocalMatrix() const {
   glm::mat4 m = glm::mat4_cast(localRotation_);
   m[0] *= localScale_.x;
   m[1] *= localScale_.y;
   m[2] *= localScale_.z;
   m[3] = glm::vec4(localPosition_, 1.0f);
+  return m;
+}
+
+glm::mat4 Object::LocalToWorld() const {
+  const glm::mat4 m = LocalMatrix();
   return parent_ ? parent_->LocalToWorld() * m : m;
+}
+
+const glm::mat4& Object::WorldMatrix() const {
+  // Nothing in the scene moved since this one was last confirmed: its ancestors did not either.
+  if (worldConfirmedAt_ == *poseClock_) return world_;
+  std::uint64_t parentBuild = 0;
+  if (parent_) {
+    parent_->WorldMatrix();
+    parentBuild = parent_->worldBuilds_;
+  }
+  if (worldVersion_ != poseVersion_ || worldParentBuild_ != parentBuild) {
+    // A root too is the identity times its local matrix, as a walk down from the roots builds it.
+    world_ = (parent_ ? parent_->world_ : glm::mat4(1.0f)) * LocalMatrix();
+    worldVersion_ = poseVersion_;
+    worldParentBuild_ = parentBuild;
+    ++worldBuilds_;
+    ++TreeWalks::objectsVisited;
+  }
+  worldConfirmedAt_ = *poseClock_;
+  return world_;
 }
 
 void Object::Rotate(const Vec3& eulerDegrees) { SetLocalRotation(localRotation_ * FromEuler(eulerDegrees)); }

@@ -33,13 +33,13 @@ Quat LookRotation(const Vec3& forward, const Vec3& up);
 inline constexpr Quat kIdentity{1.0f, 0.0f, 0.0f, 0.0f};  // (w, x, y, z)
 
 // Counts the objects that searches through the tree visit (child searches, finding by name) and
-// the objects whose world matrix the draw list builds while gathering what to draw.
+// the world matrices built (WorldMatrix) because a pose changed, or was never built before.
 // Tests read it to prove that a frame's work does not grow with what merely exists.
 struct TreeWalks {
   static inline std::uint64_t objectsVisited = 0;
 };
 
-class Object : public Identity {
+class alignas(64) Object : public Identity {
  public:
   explicit Object(Scene& scene, std::string name);
   ~Object() override;
@@ -79,13 +79,30 @@ class Object : public Identity {
 
   // ---- transform ----
   const Vec3& LocalPosition() const { return localPosition_; }
-  void SetLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void SetLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    PoseChanged();
+  }
   const Quat& LocalRotation() const { return localRotation_; }
-  void SetLocalRotation(const Quat& q) { localRotation_ = Canonical(q); }
+  void SetLocalRotation(const Quat& q) {
+    localRotation_ = Canonical(q);
+    PoseChanged();
+  }
   const Vec3& LocalScale() const { return localScale_; }
-  void SetLocalScale(const Vec3& s) { localScale_ = s; }
+  void SetLocalScale(const Vec3& s) {
+    localScale_ = s;
+    PoseChanged();
+  }
   Vec3 LocalEulerAngles() const { return ToEuler(localRotation_); }
-  void SetLocalEulerAngles(const Vec3& degrees) { localRotation_ = FromEuler(degrees); }
+  void SetLocalEulerAngles(const Vec3& degrees) {
+    localRotation_ = FromEuler(degrees);
+    PoseChanged();
+  }
+  // The local pose as a matrix: rotation and scale, then the position.
+  glm::mat4 LocalMatrix() const;
+  // Changes with every change of the local pose and every re-parenting: the scene's pose change
+  // count at the last one. Equal values mean the local pose (and the parent) stayed as they were.
+  std::uint64_t PoseVersion() const { return poseVersion_; }
 
   Vec3 Position() const;
   void SetPosition(const Vec3& world);
@@ -104,6 +121,10 @@ class Object : public Identity {
   Vec3 TransformDirection(const Vec3& local) const;
   Vec3 InverseTransformDirection(const Vec3& world) const;
   glm::mat4 LocalToWorld() const;
+  // The world matrix built from the root down (the parent's world matrix times the local one),
+  // kept until this object's or an ancestor's pose changes or it is re-parented: asking again in
+  // a frame where nothing moved costs a comparison. Main thread only.
+  const glm::mat4& WorldMatrix() const;
   // Moves by `delta` in world space.
   void Translate(const Vec3& delta) { SetPosition(Position() + delta); }
   void Rotate(const Vec3& eulerDegrees);  // local rotation about its own axes
@@ -173,8 +194,30 @@ class Object : public Identity {
     for (Object* child : children_) child->CollectInChildren(out, includeInactive);
   }
   void RefreshActive(bool parentActive);
+  void PoseChanged() { poseVersion_ = ++*poseClock_; }
 
+  // What gathering a frame reads of every object it draws comes first, in the first two cache
+  // lines: the scene, the parent, the activation and the kept world matrix, then the local pose.
   Scene* scene_;
+  Object* parent_ = nullptr;
+  // Pose changes: the scene's count of them, and this object's version from it.
+  std::uint64_t* poseClock_;
+  std::uint64_t poseVersion_ = 0;
+  // The kept world matrix: the scene's pose count when last confirmed, the pose version and the
+  // parent's build it was made from, and a count of its builds (what children compare against).
+  mutable std::uint64_t worldConfirmedAt_ = ~std::uint64_t{0};
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroying_ = false;
+  bool removed_ = false;  // destruction callbacks have run
+  mutable glm::mat4 world_{1.0f};
+  mutable std::uint64_t worldVersion_ = ~std::uint64_t{0};
+  mutable std::uint64_t worldParentBuild_ = 0;
+  mutable std::uint64_t worldBuilds_ = 0;
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_ = kIdentity;
+  Vec3 localScale_{1.0f};
   std::string name_;
   engine::Tag tag_;
   std::uint64_t serial_ = 0;
@@ -183,17 +226,8 @@ class Object : public Identity {
   std::uint64_t siblingStamp_ = 0;
   std::uint64_t movedAt_ = 0;  // the scene's hierarchy change count after its last re-parenting
   std::size_t slot_ = 0;  // its place in the scene's object list  // creation order within its scene: the order of the tag lists
-  int layer_ = 0;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool destroying_ = false;
-  bool removed_ = false;  // destruction callbacks have run
   std::uint32_t buildSerial_ = 0;  // the scene build that made it (0: made outside a build)
-  Object* parent_ = nullptr;
   std::vector<Object*> children_;
-  Vec3 localPosition_{0.0f};
-  Quat localRotation_ = kIdentity;
-  Vec3 localScale_{1.0f};
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -340,9 +340,8 @@ void Scene::Order(TypeList& list) const {
   list.sortedAt = hierarchyChanges_;
 }
 
-void Scene::Gather(const TypeQuery& query, bool includeInactive, const std::function<bool(Component&)>& visit) const {
+const std::vector<Component*>* Scene::Members(const TypeQuery& query, std::vector<Component*>& merged) const {
   const std::vector<Component*>* members = nullptr;
-  std::vector<Component*> merged;  // when components of several concrete types answer
   for (TypeList& list : types_) {
     if (list.members.empty()) continue;
     if (list.isA.size() <= query.slot) list.isA.resize(query.slot + 1, -1);
@@ -358,8 +357,14 @@ void Scene::Gather(const TypeQuery& query, bool includeInactive, const std::func
       members = &merged;
     }
   }
-  if (!members) return;
   if (members == &merged) SortInTreeOrder(merged);
+  return members;
+}
+
+void Scene::Gather(const TypeQuery& query, bool includeInactive, const std::function<bool(Component&)>& visit) const {
+  std::vector<Component*> merged;  // when components of several concrete types answer
+  const std::vector<Component*>* members = Members(query, merged);
+  if (!members) return;
   for (Component* c : *members) {
     if (c->IsDestroying()) continue;
     if (!includeInactive && !c->object_->ActiveInHierarchy()) continue;
@@ -679,6 +684,7 @@ void Scene::DestroyNow(Object& root) {
   auto& list = root.parent_ ? root.parent_->children_ : roots_;
   list.erase(std::remove(list.begin(), list.end(), &root), list.end());
   root.parent_ = nullptr;
+  root.PoseChanged();
 }
 
 void Scene::RunDestruction() {

@@ -72,11 +72,33 @@ class Scene {
   template <class T>
   std::vector<T*> FindComponents(bool includeInactive = false) const {
     std::vector<T*> out;
-    Gather(TypeQuery::Of<T>(), includeInactive, [&](Component& c) {
-      out.push_back(As<T>(&c));
-      return true;
-    });
+    ForEachComponent<T>([&](T& c) { out.push_back(&c); }, includeInactive);
     return out;
+  }
+  // Calls fn(T&) on the components FindComponents<T> would return, in the same order, without
+  // copying the list. fn must not add or remove components, nor re-parent objects.
+  template <class T, class F>
+  void ForEachComponent(F&& fn, bool includeInactive = false) const {
+    std::vector<Component*> merged;
+    const std::vector<Component*>* members = Members(TypeQuery::Of<T>(), merged);
+    if (!members) return;
+    for (Component* c : *members) {
+      if (c->IsDestroying()) continue;
+      if (!includeInactive && !c->object_->ActiveInHierarchy()) continue;
+      if (T* t = As<T>(c)) fn(*t);
+    }
+  }
+  // The same for the components that take part (IsActiveAndEnabled), in hierarchy order. One that
+  // does not is told apart by its own state, without reading its object.
+  template <class T, class F>
+  void ForEachTakingPart(F&& fn) const {
+    std::vector<Component*> merged;
+    const std::vector<Component*>* members = Members(TypeQuery::Of<T>(), merged);
+    if (!members) return;
+    for (Component* c : *members) {
+      if (!c->enableSent_ || !c->IsActiveAndEnabled()) continue;  // the first: kept by UpdateTakingPart
+      if (T* t = As<T>(c)) fn(*t);
+    }
   }
 
   // ---- the frame steps, driven by the Engine in the documented order ----
@@ -156,6 +178,9 @@ class Scene {
   };
   // Calls visit(component) in hierarchy order until it returns false.
   void Gather(const TypeQuery& query, bool includeInactive, const std::function<bool(Component&)>& visit) const;
+  // The components that answer the query, in hierarchy order, being destroyed and inactive ones
+  // included: one type's own list, or `merged` when several concrete types answer; null for none.
+  const std::vector<Component*>* Members(const TypeQuery& query, std::vector<Component*>& merged) const;
   void Register(Component& c);
   // Whether `a` comes before `b` in a depth-first walk from the roots (an object's own components,
   // in their order, before its children's).
@@ -196,6 +221,7 @@ class Scene {
   std::unordered_map<const std::type_info*, std::size_t> typeIndex_;
   std::vector<std::vector<Object*>> byTag_;  // by tag id, each in creation order; none for "Untagged"
   std::uint64_t hierarchyChanges_ = 1;
+  std::uint64_t poseChanges_ = 0;  // every object's pose change and re-parenting counts one
   std::uint64_t lastSiblingStamp_ = 0;
   // The latest re-parentings, one per hierarchy change count, oldest first: a list asked for
   // again looks only under what moved since, while these reach back far enough.

@@ -151,3 +151,80 @@ TEST_F(TransformTest, ReparentingRefusesCycles) {
   EXPECT_EQ(a.Parent(), nullptr);
   EXPECT_EQ(b.Parent(), &a);
 }
+
+namespace {
+
+// The world matrix as a walk down from the root builds it, with nothing kept.
+glm::mat4 WalkedWorld(const Object& o) {
+  return (o.Parent() ? WalkedWorld(*o.Parent()) : glm::mat4(1.0f)) * o.LocalMatrix();
+}
+
+}  // namespace
+
+// The kept world matrix follows every way a pose can change, on the object and above it, and is
+// the very numbers a walk of the tree gives; nothing is built again while nothing moves.
+TEST_F(TransformTest, TheKeptWorldMatrixFollowsEveryPoseChange) {
+  struct Case {
+    const char* what;
+    void (*change)(Object& top, Object& middle, Object& leaf, Object& other);
+  };
+  const Case cases[] = {
+      {"leaf local position", [](Object&, Object&, Object& l, Object&) { l.SetLocalPosition({1, 2, 3}); }},
+      {"leaf local rotation", [](Object&, Object&, Object& l, Object&) { l.SetLocalRotation(AngleAxis(30, {0, 1, 0})); }},
+      {"leaf local scale", [](Object&, Object&, Object& l, Object&) { l.SetLocalScale({2, 2, 2}); }},
+      {"leaf local euler angles", [](Object&, Object&, Object& l, Object&) { l.SetLocalEulerAngles({0, 0, 45}); }},
+      {"leaf world position", [](Object&, Object&, Object& l, Object&) { l.SetPosition({5, 0, 0}); }},
+      {"leaf world rotation", [](Object&, Object&, Object& l, Object&) { l.SetRotation(AngleAxis(60, {1, 0, 0})); }},
+      {"leaf rotated", [](Object&, Object&, Object& l, Object&) { l.Rotate({0, 10, 0}); }},
+      {"leaf translated", [](Object&, Object&, Object& l, Object&) { l.Translate({0, 1, 0}); }},
+      {"parent moved", [](Object&, Object& m, Object&, Object&) { m.SetLocalPosition({0, 0, 7}); }},
+      {"root turned", [](Object& t, Object&, Object&, Object&) { t.SetLocalRotation(AngleAxis(90, {0, 1, 0})); }},
+      {"root scaled", [](Object& t, Object&, Object&, Object&) { t.SetLocalScale({1, 3, 1}); }},
+      {"leaf moved to another parent, keeping its world pose",
+       [](Object&, Object&, Object& l, Object& o) { l.SetParent(&o); }},
+      {"leaf moved to another parent, keeping its local pose",
+       [](Object&, Object&, Object& l, Object& o) { l.SetParent(&o, false); }},
+      {"leaf made a root", [](Object&, Object&, Object& l, Object&) { l.SetParent(nullptr, false); }},
+      {"parent moved under another object", [](Object&, Object& m, Object&, Object& o) { m.SetParent(&o, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Object& top = scene().CreateObject("Top");
+    Object& middle = scene().CreateObject("Middle", &top);
+    Object& leaf = scene().CreateObject("Leaf", &middle);
+    Object& other = scene().CreateObject("Other");
+    top.SetLocalPosition({1, 0, 0});
+    middle.SetLocalRotation(AngleAxis(20, {0, 0, 1}));
+    other.SetLocalPosition({0, 4, 0});
+    other.SetLocalScale({0.5f, 0.5f, 0.5f});
+    leaf.SetLocalPosition({0, 1, 0});
+    const glm::mat4 before = leaf.WorldMatrix();
+    EXPECT_TRUE(before == WalkedWorld(leaf));
+    c.change(top, middle, leaf, other);
+    const glm::mat4 after = leaf.WorldMatrix();
+    EXPECT_TRUE(after == WalkedWorld(leaf)) << "a kept matrix stayed as it was";
+    EXPECT_FALSE(after == before) << "the case changes the leaf's world pose";
+    const std::uint64_t builds = TreeWalks::objectsVisited;
+    EXPECT_TRUE(leaf.WorldMatrix() == after);
+    EXPECT_EQ(TreeWalks::objectsVisited, builds) << "built again without a change";
+    scene().Destroy(top);
+    scene().Destroy(other);
+    scene().RunDestruction();
+  }
+}
+
+TEST_F(TransformTest, AChangeElsewhereBuildsNoOtherWorldMatrixAgain) {
+  Object& parent = scene().CreateObject("Parent");
+  Object& a = scene().CreateObject("A", &parent);
+  Object& b = scene().CreateObject("B", &parent);
+  a.WorldMatrix();
+  b.WorldMatrix();
+  const std::uint64_t version = a.PoseVersion();
+  b.SetLocalPosition({3, 0, 0});
+  EXPECT_EQ(a.PoseVersion(), version);
+  const std::uint64_t builds = TreeWalks::objectsVisited;
+  a.WorldMatrix();
+  EXPECT_EQ(TreeWalks::objectsVisited, builds) << "a sibling's move rebuilt this one";
+  b.WorldMatrix();
+  EXPECT_EQ(TreeWalks::objectsVisited, builds + 1);
+}
