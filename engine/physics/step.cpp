@@ -1,5 +1,5 @@
-// The physics step, as a script: read the scene, flush, sync poses, drag, simulate, write back,
-// gather touches, call back. Each phase is one function, in that order, so each can be timed.
+// The physics step, as a script: read the scene, flush, sync poses, drag, forget stale points,
+// simulate, write back, gather touches, call back. Each phase is one function, in that order, so each can be timed.
 #include <algorithm>
 #include <cmath>
 

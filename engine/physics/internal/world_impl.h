@@ -218,7 +218,7 @@ struct Impl {
   void SyncPoses();        // 3. kinematic, static and moved objects take their transforms' poses
   void SyncJoints();       // 3b. constraints follow their bodies in and out of the world
   void ApplyDrag(float dt);  // 4. damping in the engine's own form
-  void ForgetStalePoints();  // 5. pairs without a response that will be examined start afresh
+  void ForgetStalePoints();  // 4b. pairs without a response that will be examined start afresh
   void WriteBack();        // 6. dynamic bodies' poses to their objects, parents first
   void GatherTouches();  // 7. the pairs touching now, into `now` (and new contacts' points)
   void Dispatch();       // 8. callbacks, then `now` becomes `touching`
