@@ -122,6 +122,9 @@ Impl::Impl() {
   world.setGravity(ToBt(gravity));
   // Static objects only move when we move them, and then we update their boxes ourselves.
   world.setForceUpdateAllAabbs(false);
+  // New pairs are found once a step, the moved boxes' tree against the still ones and itself,
+  // instead of two tree searches for every box that moves: a crowd of moving bones costs less.
+  broadphase.m_deferedcollide = true;
   // Six solver passes for contacts (Bullet's own default is ten):
   // resting props and pieces hold as well, and a crowd of ragdolls thrown at once costs less.
   // Joints ask for more passes of their own (see joint.cpp).
