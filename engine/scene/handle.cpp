@@ -12,10 +12,7 @@
 namespace engine {
 namespace {
 
-struct Slot {
-  Identity* target = nullptr;
-  std::uint32_t generation = 1;
-};
+using handle_table::Slot;
 
 struct Table {
   std::vector<Slot> slots{1};  // slot 0 is the empty handle
@@ -39,6 +36,8 @@ HandleId Handles::Allocate(Identity* target) {
   } else {
     index = static_cast<std::uint32_t>(t.slots.size());
     t.slots.push_back({});
+    handle_table::slots = t.slots.data();
+    handle_table::slotCount = t.slots.size();
   }
   t.slots[index].target = target;
   ++t.live;
@@ -55,13 +54,6 @@ void Handles::Release(HandleId id) {
   if (s.generation == 0) s.generation = 1;
   t.free.push_back(id.index);
   --t.live;
-}
-
-Identity* Handles::Resolve(HandleId id) {
-  Table& t = TheTable();
-  if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[id.index];
-  return s.generation == id.generation ? s.target : nullptr;
 }
 
 std::size_t Handles::LiveCount() { return TheTable().live; }

@@ -16,12 +16,28 @@ struct HandleId {
 
 class Identity;
 
+namespace handle_table {
+struct Slot {
+  Identity* target = nullptr;
+  std::uint32_t generation = 1;
+};
+// The table's slots as Resolve reads them: kept up to date by Allocate, which alone grows the
+// table. Before the first allocation the table is empty and every handle reads as empty.
+inline const Slot* slots = nullptr;
+inline std::size_t slotCount = 0;
+}  // namespace handle_table
+
 // Main-thread only.
 class Handles {
  public:
   static HandleId Allocate(Identity* target);
   static void Release(HandleId id);
-  static Identity* Resolve(HandleId id);
+  // Read at every step of the engine and the game: kept inline.
+  static Identity* Resolve(HandleId id) {
+    if (id.index == 0 || id.index >= handle_table::slotCount) return nullptr;
+    const handle_table::Slot& s = handle_table::slots[id.index];
+    return s.generation == id.generation ? s.target : nullptr;
+  }
   static std::size_t LiveCount();
 };
 
