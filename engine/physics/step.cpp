@@ -27,6 +27,13 @@ void Impl::ReadScene() {
   std::vector<BodyProxy*> goneBodies;
   for (auto& b : bodies) {
     const Rigidbody* rb = b->rigidbody.Get();
+    if (b->parked && rb && !SettingsChanged(*b, *rb)) {
+      // Outside the world it touches nothing and nothing reads its pose, so only its settings are
+      // read here (most bodies of a level are parked: the bones of standing people). Its object
+      // is not: switched off, it leaves through OnDisable; marked for destruction, it goes at the
+      // frame's end, with nothing to undo meanwhile. Pose, depth and layer are read when it joins.
+      continue;
+    }
     if (!rb || !rb->IsActiveAndEnabled()) {
       goneBodies.push_back(b.get());
       continue;
@@ -34,12 +41,12 @@ void Impl::ReadScene() {
     if (SettingsChanged(*b, *rb)) b->dirty = dirty = true;
     b->interpolate = rb->interpolation == RigidbodyInterpolation::Interpolate;
     const Object& o = rb->GetObject();
+    if (b->parked) continue;
     if (o.Layer() != b->layer) {
       b->layer = o.Layer();
       b->examineNext = true;  // its new pairs have not been looked at
       if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
     }
-    if (b->parked) continue;  // outside the world: its pose and depth are read when it joins
     if (const int d = DepthOf(o); d != b->depth) {
       b->depth = d;
       writeOrderDirty = dirty = true;

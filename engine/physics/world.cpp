@@ -482,10 +482,13 @@ void Impl::RebuildBody(BodyProxy& b) {
   // A joint that holds a dynamic body to it keeps it in.
   b.parked = b.kinematic && b.children.empty() && b.triggers.empty() && !b.anchoring;
   if (b.parked) return;
-  if (const int d = DepthOf(rb->GetObject()); d != b.depth) {  // it may have moved in the tree while parked
+  // It may have moved in the tree, or changed layer or interpolation, while parked.
+  if (const int d = DepthOf(rb->GetObject()); d != b.depth) {
     b.depth = d;
     writeOrderDirty = true;
   }
+  b.layer = rb->GetObject().Layer();
+  b.interpolate = rb->interpolation == RigidbodyInterpolation::Interpolate;
   world.addRigidBody(b.body.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
   // addRigidBody gives dynamic bodies the world's gravity; a body without gravity keeps none.
   if (!b.kinematic) b.body->setGravity(b.gravity ? ToBt(gravity) : btVector3(0, 0, 0));

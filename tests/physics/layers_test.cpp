@@ -35,6 +35,26 @@ TEST_F(PhysicsTest, LayersThatDoNotMeetPassThroughEachOther) {
   EXPECT_NEAR(second.Position().y, 0.5f, 0.02f);
 }
 
+// A standing person's bones wait outside the world, kinematic and without a shape; one that
+// changes layer while it waits meets the world by its new layer once it falls.
+TEST_F(PhysicsTest, ABodyThatChangesLayerWhileWaitingOutsideTheWorldKeepsItsNewLayer) {
+  Object& floor = Floor();
+  floor.SetLayer(9);
+  Physics::SetLayerCollision(0, 9, false);
+  Physics::SetLayerCollision(8, 9, true);
+  Object& bone = Make("Bone", {0, 1, 0});
+  BoxCollider& shape = AddBox(bone);
+  shape.SetEnabled(false);
+  Rigidbody& body = AddBody(bone, /*kinematic=*/true);
+  Step(2);
+  bone.SetLayer(8);
+  Step(2);
+  shape.SetEnabled(true);
+  body.isKinematic = false;
+  Step(60);
+  EXPECT_NEAR(bone.Position().y, 0.5f, 0.02f) << "it fell through the floor: its layer is the old one";
+}
+
 TEST(LayerMatrix, ParsesNamesNumbersAndRefusesBadDocuments) {
   LayerMatrix m;
   std::string error;
