@@ -182,6 +182,18 @@ struct JointProxy {
   BodyProxy* proxyB = nullptr;
 };
 
+// Bullet's world, with one way of keeping fast pieces from passing through walls instead of two.
+// Bullet sweeps each fast body twice a step: once to add contacts ahead of the solver, once to
+// stop the body where the sweep meets something. The second alone keeps every piece out of the
+// walls and the road, at half the sweeps.
+class ClampingWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar) override {}
+};
+
 // ---------------------------------------------------------------- the world
 
 // A pair of colliders touching or overlapping. A pair that turns from solid to trigger or back is a
@@ -263,7 +275,7 @@ struct Impl {
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  ClampingWorld world{&dispatcher, &broadphase, &solver, &configuration};
   std::unique_ptr<btOverlapFilterCallback> filter;
   btEmptyShape emptyShape;
 
