@@ -28,10 +28,15 @@ Quat LookRotation(const Vec3& forward, const Vec3& up) {
 }
 
 Quat FromEuler(const Vec3& d) {
-  const Quat qx = AngleAxis(d.x, {1, 0, 0});
-  const Quat qy = AngleAxis(d.y, {0, 1, 0});
-  const Quat qz = AngleAxis(d.z, {0, 0, 1});
-  return Canonical(qy * qx * qz);  // z first, then x, then y
+  // The turns about the three axes (AngleAxis about unit axes, without the normalising each
+  // would do: they are unit quaternions already), every animated bone at every frame.
+  const auto about = [](float degrees, int axis) {
+    const float half = glm::radians(degrees) * 0.5f;
+    Quat q(std::cos(half), 0.0f, 0.0f, 0.0f);
+    q[axis] = std::sin(half);  // glm::quat's x, y, z are its elements 0, 1, 2
+    return q;
+  };
+  return Canonical(about(d.y, 1) * about(d.x, 0) * about(d.z, 2));  // z first, then x, then y
 }
 
 namespace {
