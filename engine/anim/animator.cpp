@@ -133,6 +133,7 @@ bool Animator::Bind(const AnimTrack& track, Binding& b) {
     if (!object) return fail("no child object '" + track.target + "'");
     b.object = Ref<Object>(object);
     b.component.Reset();
+    b.eulerWrittenAt = ~std::uint64_t{0};
   }
   if (track.property != AnimTrack::Property::Field) return true;
   if (b.component) return true;
@@ -190,9 +191,12 @@ void Animator::Write() {
         break;
       }
       case AnimTrack::Property::LocalEulerAngles: {
-        Vec3 e = t.channel >= 0 ? object->LocalEulerAngles() : Vec3{0.0f};
+        Vec3 e{0.0f};
+        if (t.channel >= 0) e = object->PoseVersion() == b.eulerWrittenAt ? b.eulerWritten : object->LocalEulerAngles();
         Apply(&e.x, 3, t, v);
         object->SetLocalEulerAngles(e);
+        b.eulerWritten = e;
+        b.eulerWrittenAt = object->PoseVersion();
         break;
       }
       case AnimTrack::Property::LocalScale: {

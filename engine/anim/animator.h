@@ -86,6 +86,11 @@ class Animator : public Component {
     const FieldInfo* field = nullptr;
     enum class Kind { None, Float, Double, Color, Vec3 } kind = Kind::None;
     bool failed = false;
+    // The angles this track last wrote, and the object's pose version just after: while nothing
+    // else has turned the object, they are its angles, without reading them back from its
+    // rotation.
+    Vec3 eulerWritten{0.0f};
+    std::uint64_t eulerWrittenAt = ~std::uint64_t{0};
   };
   void Enter(int state);
   void Write();

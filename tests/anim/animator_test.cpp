@@ -173,6 +173,26 @@ TEST_F(AnimFixture, AnimatedValueWinsOverPerFrameWritesAndIsSeenAfterFrame) {
   EXPECT_EQ(writer.seenLate, (std::vector<float>{0.7f, 0.0f, 0.25f}));
 }
 
+// A track of one angle keeps the other two as they stand, also when code turned the object
+// between two frames.
+TEST_F(AnimFixture, AnAngleTrackKeepsTheOtherAnglesAsCodeLeftThem) {
+  auto spin = AnimLibrary::ParseController(R"({"initial": "Spin", "states": [{"name": "Spin", "clip": {"tracks": [
+      {"property": "localEulerAngles.y", "keys": [[0, 0], [1, 90]]}]}}]})",
+                                           "spin");
+  ASSERT_TRUE(spin);
+  anim->SetController(spin);
+  struct Step {
+    float turnX;  // set by code before the frame; < 0: left alone
+    float x, y;   // after the frame
+  } steps[] = {{-1, 0, 0}, {-1, 0, 22.5f}, {30, 30, 45}, {-1, 30, 67.5f}, {350, 350, 90}};
+  for (const Step& s : steps) {
+    if (s.turnX >= 0) root->SetLocalEulerAngles({s.turnX, root->LocalEulerAngles().y, 0});
+    engine.Frame(0.25f);
+    EXPECT_NEAR(root->LocalEulerAngles().x, s.x, 1e-2f) << "after y = " << s.y;
+    EXPECT_NEAR(root->LocalEulerAngles().y, s.y, 1e-2f);
+  }
+}
+
 TEST_F(AnimFixture, MissingTargetsAreReportedOnceAndOtherTracksStillPlay) {
   auto c = AnimLibrary::ParseController(R"({"states": [{"name": "A", "clip": {"tracks": [
       {"target": "Nowhere", "property": "localPosition.x", "keys": [[0, 5]]},
