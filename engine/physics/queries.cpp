@@ -22,6 +22,31 @@ int LayerOf(const ColliderProxy& p) {
   return c ? c->GetObject().Layer() : p.layer;
 }
 
+// Whether `point` lies in the sphere, capsule or box `o` is made of, as it stands in the world.
+// Other shapes answer no, and the ray's own test decides for them.
+bool HoldsPoint(const btCollisionObject& o, const btVector3& point) {
+  const btCollisionShape& shape = *o.getCollisionShape();
+  const btVector3 local = o.getWorldTransform().invXform(point);
+  switch (shape.getShapeType()) {
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btScalar r = static_cast<const btSphereShape&>(shape).getRadius();
+      return local.length2() <= r * r;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+      const int up = capsule.getUpAxis();
+      btVector3 onAxis(0, 0, 0);
+      onAxis[up] = btClamped(local[up], -capsule.getHalfHeight(), capsule.getHalfHeight());
+      return (local - onAxis).length2() <= capsule.getRadius() * capsule.getRadius();
+    }
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 half = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      return btFabs(local.x()) <= half.x() && btFabs(local.y()) <= half.y() && btFabs(local.z()) <= half.z();
+    }
+    default: return false;
+  }
+}
+
 struct RayCallback final : btCollisionWorld::RayResultCallback {
   struct Found {
     const ColliderProxy* proxy;
@@ -34,12 +59,17 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    bool candidate = false;
     if (o->getUserIndex() == kColliderProxy) {
       const auto* p = static_cast<const ColliderProxy*>(o->getUserPointer());
-      return (triggers || !p->trigger) && InMask(mask, LayerOf(*p));
+      candidate = (triggers || !p->trigger) && InMask(mask, LayerOf(*p));
+    } else if (o->getUserIndex() == kBodyProxy) {
+      candidate = !static_cast<const BodyProxy*>(o->getUserPointer())->children.empty();
     }
-    if (o->getUserIndex() == kBodyProxy) return !static_cast<const BodyProxy*>(o->getUserPointer())->children.empty();
-    return false;
+    // A ray that starts inside a convex shape does not hit it (see addSingleResult): a plain
+    // shape that holds the start is passed over before the ray's own, dearer test, as a
+    // person's feelers start inside the person.
+    return candidate && !HoldsPoint(*o, ToBt(origin));
   }
 
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "tests/physics/physics_fixture.h"
 
@@ -75,6 +76,52 @@ TEST_F(PhysicsTest, RayCastLengthMaskTriggersAndInside) {
   EXPECT_FALSE(Physics::Raycast(o, f, nan));
   EXPECT_FALSE(Physics::Raycast({nan, 0, 0}, f));
   EXPECT_FALSE(Physics::Raycast(o, {0, 0, Physics::kInfinity}));
+}
+
+// A ray is not hit by a shape it starts in, whatever the shape and however it is turned, but a
+// ray that starts just outside one, even within the box around it, is.
+TEST_F(PhysicsTest, ARayStartingInsideAShapeIsNotHitByItButOneStartingOutsideIs) {
+  struct Case {
+    const char* name;
+    std::function<void(Object&)> add;
+    Vec3 euler;  // how the shape's object is turned
+    bool body;   // on a kinematic body (its own shape) or a static collider
+    Vec3 start;  // the ray goes +z from here; the shape stands at the origin, a wall at z = 5
+    const char* hit;
+  };
+  auto capsule = [](Object& o) {
+    auto& c = o.AddComponent<CapsuleCollider>();
+    c.radius = 0.5f;
+    c.height = 3.0f;  // along y: the caps' centres at y = +-1
+  };
+  auto sphere = [](Object& o) { o.AddComponent<SphereCollider>().radius = 0.5f; };
+  auto box = [](Object& o) { o.AddComponent<BoxCollider>().size = {1, 2, 1}; };
+  const Case cases[] = {
+      {"capsule, from its middle", capsule, {0, 0, 0}, false, {0, 0, 0}, "Wall"},
+      {"capsule, from inside a cap", capsule, {0, 0, 0}, true, {0.2f, 1.3f, 0}, "Wall"},
+      {"capsule, beside a cap, inside its box", capsule, {0, 0, 0}, false, {0, 1.45f, -0.45f}, "Shape"},
+      {"capsule lying along z, from its end", capsule, {90, 0, 0}, true, {0, 0, 1.3f}, "Wall"},
+      {"capsule lying along z, from above it", capsule, {90, 0, 0}, false, {0, 0.6f, -2}, "Wall"},
+      {"capsule lying along z, from behind it", capsule, {90, 0, 0}, false, {0, 0, -2}, "Shape"},
+      {"sphere, from inside", sphere, {0, 0, 0}, true, {0.3f, 0, 0}, "Wall"},
+      {"sphere, from a corner of its box", sphere, {0, 0, 0}, false, {0.3f, 0.3f, -0.45f}, "Shape"},
+      {"turned box, from inside a corner", box, {0, 45, 0}, false, {0, 0.9f, 0.6f}, "Wall"},
+      {"turned box, from outside, inside its box", box, {0, 45, 0}, true, {0.6f, 0, -0.3f}, "Shape"},
+  };
+  Object& wall = Make("Wall", {0, 0, 5});
+  AddBox(wall, {20, 20, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Object& shape = Make("Shape", {0, 0, 0});
+    shape.SetEulerAngles(c.euler);
+    c.add(shape);
+    if (c.body) AddBody(shape, /*kinematic=*/true);
+    Step(1);
+    const auto hit = Physics::Raycast(c.start, {0, 0, 1}, 100.0f);
+    EXPECT_EQ(hit ? hit->object->Name() : std::string("none"), c.hit);
+    scene().Destroy(shape);
+    Step(1);
+  }
 }
 
 TEST_F(PhysicsTest, RaycastAllIsNearestFirstOnePerCollider) {
