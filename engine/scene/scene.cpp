@@ -290,6 +290,40 @@ void Scene::SortInTreeOrder(std::vector<Component*>& list) const {
   std::stable_sort(list.begin(), list.end(), [this](const Component* a, const Component* b) { return TreeBefore(a, b); });
 }
 
+void Scene::SortInTreeOrder(std::vector<std::uint32_t>& places, const std::vector<Component*>& members) const {
+  if (places.size() < 2) return;
+  // Each one's way down from the roots, leaf first: its place on its object, then the sibling
+  // stamps of its object and each ancestor, marked by the top bit so that they come after any
+  // place. Comparing two ways from the root end is TreeBefore, without walking up at each compare.
+  constexpr std::uint64_t kObject = std::uint64_t{1} << 63;
+  pathKeys_.clear();
+  paths_.clear();
+  for (std::uint32_t at : places) {
+    const Component* c = members[at];
+    const std::size_t start = pathKeys_.size();
+    const auto& own = c->object_->components_;
+    std::size_t k = 0;
+    while (k < own.size() && own[k].get() != c) ++k;
+    pathKeys_.push_back(k);
+    for (const Object* o = c->object_; o; o = o->parent_) pathKeys_.push_back(kObject | o->siblingStamp_);
+    paths_.push_back({start, pathKeys_.size()});
+  }
+  std::vector<std::uint32_t>& order = sortOrder_;
+  order.resize(places.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::size_t i = paths_[a].second, j = paths_[b].second;
+    while (i > paths_[a].first && j > paths_[b].first) {
+      --i, --j;
+      if (pathKeys_[i] != pathKeys_[j]) return pathKeys_[i] < pathKeys_[j];
+    }
+    return false;
+  });
+  sorted_.resize(places.size());
+  for (std::size_t i = 0; i < order.size(); ++i) sorted_[i] = places[order[i]];
+  places.swap(sorted_);
+}
+
 void Scene::HierarchyChanged(Object& moved) {
   moved.movedAt_ = ++hierarchyChanges_;
   recentMoves_.emplace_back(&moved);
@@ -333,6 +367,8 @@ void Scene::Order(TypeList& list) const {
             break;
           }
   }
+  const auto before = [&](std::uint32_t a, std::uint32_t b) { return TreeBefore(members[a], members[b]); };
+  if (moves == 0 && OrderAddedAtTheEnd(list, sorted)) return;
   constexpr std::uint32_t kHole = std::numeric_limits<std::uint32_t>::max();
   const auto pulledFromPlace = [&](std::size_t i) { return members[i] && !(list.state[i] & kDying) && displaced_[i]; };
   pulled_.clear();
@@ -348,8 +384,7 @@ void Scene::Order(TypeList& list) const {
       kept_.push_back(static_cast<std::uint32_t>(i));
     }
   }
-  const auto before = [&](std::uint32_t a, std::uint32_t b) { return TreeBefore(members[a], members[b]); };
-  std::stable_sort(pulled_.begin(), pulled_.end(), before);
+  SortInTreeOrder(pulled_, members);
   order_.clear();
   std::size_t next = 0;  // the next place of the ordered part to copy
   const auto copyUpTo = [&](std::size_t end) {
@@ -394,6 +429,38 @@ void Scene::Order(TypeList& list) const {
   }
   list.sortedCount = sortedCount;
   list.sortedAt = hierarchyChanges_;
+}
+
+bool Scene::OrderAddedAtTheEnd(TypeList& list, std::size_t sorted) const {
+  // Nothing was re-parented: the ordered part stands. Most often what was added since belongs after
+  // all of it (new objects join at the end of their siblings); then only the added are touched.
+  std::vector<Component*>& members = list.members;
+  pulled_.clear();
+  tail_.clear();
+  for (std::size_t i = sorted; i < members.size(); ++i) {
+    if (!members[i]) continue;
+    if (list.state[i] & kDying) tail_.push_back(static_cast<std::uint32_t>(i));
+    else pulled_.push_back(static_cast<std::uint32_t>(i));
+  }
+  SortInTreeOrder(pulled_, members);
+  std::size_t last = sorted;  // the last member of the ordered part that is compared
+  while (last > 0 && (!members[last - 1] || (list.state[last - 1] & kDying))) --last;
+  if (!pulled_.empty() && last > 0 && !TreeBefore(members[last - 1], members[pulled_.front()])) return false;
+  list.holes -= (members.size() - sorted) - pulled_.size() - tail_.size();  // those after the ordered part go
+  oldMembers_.assign(members.begin() + static_cast<std::ptrdiff_t>(sorted), members.end());
+  oldState_.assign(list.state.begin() + static_cast<std::ptrdiff_t>(sorted), list.state.end());
+  members.resize(sorted);
+  list.state.resize(sorted);
+  for (const auto* part : {&pulled_, &tail_})
+    for (std::uint32_t at : *part) {
+      Component* c = oldMembers_[at - sorted];
+      if (at != members.size()) c->listSlot_ = static_cast<std::uint32_t>(members.size());
+      members.push_back(c);
+      list.state.push_back(oldState_[at - sorted]);
+    }
+  list.sortedCount = sorted + pulled_.size();
+  list.sortedAt = hierarchyChanges_;
+  return true;
 }
 
 Scene::MemberView Scene::Members(const TypeQuery& query, std::vector<Component*>& merged) const {

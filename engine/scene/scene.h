@@ -229,7 +229,10 @@ class Scene {
   // in their order, before its children's).
   bool TreeBefore(const Component* a, const Component* b) const;
   void SortInTreeOrder(std::vector<Component*>& list) const;
+  // Sorts places in `members` by the hierarchy order of the components there (none being destroyed).
+  void SortInTreeOrder(std::vector<std::uint32_t>& places, const std::vector<Component*>& members) const;
   void Order(TypeList& list) const;  // puts what was added or moved since the last time in place
+  bool OrderAddedAtTheEnd(TypeList& list, std::size_t sorted) const;  // Order's common case, or false
   void CloseUp(TypeList& list);      // drops what was freed and, when there are many, the empty places
   void TagChanged(Object& o, engine::Tag before);
   std::vector<Object*>* TagList(engine::Tag tag);
@@ -276,6 +279,9 @@ class Scene {
   mutable std::vector<std::uint32_t> pulled_, kept_, inPlace_, tail_, order_;
   mutable std::vector<std::uint8_t> displaced_;
   mutable std::vector<Component*> oldMembers_;
+  mutable std::vector<std::uint64_t> pathKeys_;
+  mutable std::vector<std::pair<std::size_t, std::size_t>> paths_;
+  mutable std::vector<std::uint32_t> sortOrder_, sorted_;
   mutable std::vector<std::uint8_t> oldState_;
   std::uint64_t lastSerial_ = 0;
   std::vector<Ref<Component>> startQueue_;
