@@ -342,6 +342,7 @@ void Scene::Order(TypeList& list) const {
   const std::vector<Component*>& members = list.members;
   const std::uint64_t moves = hierarchyChanges_ - list.sortedAt;
   const std::size_t sorted = std::min(list.sortedCount, n);
+  if (moves == 0 && OrderAddedAtTheEnd(list, sorted)) return;
   displaced_.assign(n, 0);
   if (moves > 0 && moves <= recentMoves_.size()) {
     // Few moves since: mark this list's kind of component under each object that moved.
@@ -368,7 +369,6 @@ void Scene::Order(TypeList& list) const {
           }
   }
   const auto before = [&](std::uint32_t a, std::uint32_t b) { return TreeBefore(members[a], members[b]); };
-  if (moves == 0 && OrderAddedAtTheEnd(list, sorted)) return;
   constexpr std::uint32_t kHole = std::numeric_limits<std::uint32_t>::max();
   const auto pulledFromPlace = [&](std::size_t i) { return members[i] && !(list.state[i] & kDying) && displaced_[i]; };
   pulled_.clear();
