@@ -93,7 +93,9 @@ class Component : public Identity {
   Object* object_ = nullptr;
   Stage stage_ = Stage::Attached;
   bool enabled_ = true;
-  mutable std::uint64_t displacedMark_ = 0;  // the scene's lookup marks what a re-parenting moved
+  // Where the scene's list of its type holds it: the list's number and the place in it.
+  std::uint32_t typeList_ = 0;
+  std::uint32_t listSlot_ = 0;
   // Whether the last of OnEnable/OnDisable sent was OnEnable: the two always come in pairs, and
   // a component destroyed while taking part gets its OnDisable at the end of the frame.
   bool enableSent_ = false;

@@ -246,6 +246,7 @@ Component& Object::Attach(std::unique_ptr<Component> component) {
   scene_->Register(c);
   if (destroying_) {
     c.stage_ = Stage::Gone;  // too late to take part; it goes with its object
+    scene_->NoteState(c);
   } else if (activeInHierarchy_) {
     if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
     else scene_->CreateComponent(c);

@@ -105,6 +105,7 @@ void Scene::Destroy(Object& object, float delay) {
     Object* o = stack.back();
     stack.pop_back();
     o->destroying_ = true;
+    for (const auto& c : o->components_) NoteState(*c);  // no longer takes part
     for (Object* c : o->children_) stack.push_back(c);
   }
   pendingObjects_.emplace_back(&object);
@@ -120,6 +121,7 @@ void Scene::MarkDestroying(Component& c) {
   // One that was never created has no callbacks to run: it is gone at once.
   if (c.stage_ == Stage::Attached) c.stage_ = Stage::Gone;
   else if (c.stage_ < Stage::Destroying) c.stage_ = Stage::Destroying;
+  NoteState(c);
 }
 
 Object* Scene::Find(std::string_view nameOrPath) const {
@@ -248,9 +250,18 @@ std::size_t Scene::TypeQuery::NextSlot() {
 void Scene::Register(Component& c) {
   const std::type_info* type = &typeid(c);
   auto [it, added] = typeIndex_.try_emplace(type, types_.size());
-  if (added) types_.push_back({type, {}, {}, 0, 0, false});
+  if (added) types_.push_back({type, {}, {}, {}, 0, 0, 0, false});
   TypeList& list = types_[it->second];
+  c.typeList_ = static_cast<std::uint32_t>(it->second);
+  c.listSlot_ = static_cast<std::uint32_t>(list.members.size());
   list.members.push_back(&c);  // put in its place when next asked
+  list.state.push_back(StateOf(c));
+}
+
+void Scene::NoteState(const Component& c) {
+  if (c.typeList_ >= types_.size()) return;
+  TypeList& list = types_[c.typeList_];
+  if (c.listSlot_ < list.members.size() && list.members[c.listSlot_] == &c) list.state[c.listSlot_] = StateOf(c);
 }
 
 bool Scene::TreeBefore(const Component* a, const Component* b) const {
@@ -279,6 +290,40 @@ void Scene::SortInTreeOrder(std::vector<Component*>& list) const {
   std::stable_sort(list.begin(), list.end(), [this](const Component* a, const Component* b) { return TreeBefore(a, b); });
 }
 
+void Scene::SortInTreeOrder(std::vector<std::uint32_t>& places, const std::vector<Component*>& members) const {
+  if (places.size() < 2) return;
+  // Each one's way down from the roots, leaf first: its place on its object, then the sibling
+  // stamps of its object and each ancestor, marked by the top bit so that they come after any
+  // place. Comparing two ways from the root end is TreeBefore, without walking up at each compare.
+  constexpr std::uint64_t kObject = std::uint64_t{1} << 63;
+  pathKeys_.clear();
+  paths_.clear();
+  for (std::uint32_t at : places) {
+    const Component* c = members[at];
+    const std::size_t start = pathKeys_.size();
+    const auto& own = c->object_->components_;
+    std::size_t k = 0;
+    while (k < own.size() && own[k].get() != c) ++k;
+    pathKeys_.push_back(k);
+    for (const Object* o = c->object_; o; o = o->parent_) pathKeys_.push_back(kObject | o->siblingStamp_);
+    paths_.push_back({start, pathKeys_.size()});
+  }
+  std::vector<std::uint32_t>& order = sortOrder_;
+  order.resize(places.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    std::size_t i = paths_[a].second, j = paths_[b].second;
+    while (i > paths_[a].first && j > paths_[b].first) {
+      --i, --j;
+      if (pathKeys_[i] != pathKeys_[j]) return pathKeys_[i] < pathKeys_[j];
+    }
+    return false;
+  });
+  sorted_.resize(places.size());
+  for (std::size_t i = 0; i < order.size(); ++i) sorted_[i] = places[order[i]];
+  places.swap(sorted_);
+}
+
 void Scene::HierarchyChanged(Object& moved) {
   moved.movedAt_ = ++hierarchyChanges_;
   recentMoves_.emplace_back(&moved);
@@ -286,14 +331,20 @@ void Scene::HierarchyChanged(Object& moved) {
 }
 
 void Scene::Order(TypeList& list) const {
-  if (list.sortedAt == hierarchyChanges_ && list.sortedCount == list.members.size()) return;
-  // Members that were in order keep their order among themselves, unless an object on their way up
-  // was re-parented since: removals keep a depth-first order, and new objects and components
-  // join at the end of their siblings. The others are sorted and merged in.
+  const std::size_t n = list.members.size();
+  if (list.sortedAt == hierarchyChanges_ && list.sortedCount == n) return;
+  // Members that were in order keep their places, unless an object on their way up was
+  // re-parented since: removals leave empty places, and new objects and components join at the
+  // end of their siblings. The others are sorted and merged in, into an empty place where one is
+  // just before where they belong. Being destroyed ones stay where they are (their objects may be
+  // out of the tree already: they are never compared); those among the added go to the end.
+  // Only the members that move are read; the rest is told by the list's own bytes.
+  const std::vector<Component*>& members = list.members;
   const std::uint64_t moves = hierarchyChanges_ - list.sortedAt;
-  const std::uint64_t mark = ++lastMark_;
-  const bool fewMoves = moves <= recentMoves_.size();
-  if (moves > 0 && fewMoves) {
+  const std::size_t sorted = std::min(list.sortedCount, n);
+  if (moves == 0 && OrderAddedAtTheEnd(list, sorted)) return;
+  displaced_.assign(n, 0);
+  if (moves > 0 && moves <= recentMoves_.size()) {
     // Few moves since: mark this list's kind of component under each object that moved.
     std::vector<const Object*> stack;
     for (std::size_t k = recentMoves_.size() - moves; k < recentMoves_.size(); ++k)
@@ -304,69 +355,144 @@ void Scene::Order(TypeList& list) const {
       ++TreeWalks::objectsVisited;
       for (const auto& c : o->components_) {
         const Component& component = *c;  // typeid of a plain reference: nothing to evaluate
-        if (typeid(component) == *list.type) c->displacedMark_ = mark;
+        if (typeid(component) == *list.type && c->listSlot_ < n && members[c->listSlot_] == c.get()) displaced_[c->listSlot_] = 1;
       }
       for (const Object* child : o->children_) stack.push_back(child);
     }
+  } else if (moves > 0) {
+    for (std::size_t i = 0; i < sorted; ++i)
+      if (members[i] && !(list.state[i] & kDying))
+        for (const Object* o = members[i]->object_; o; o = o->parent_)
+          if (o->movedAt_ > list.sortedAt) {
+            displaced_[i] = 1;
+            break;
+          }
   }
-  const auto displaced = [&](const Component* c) {
-    if (moves == 0) return false;
-    if (fewMoves) return c->displacedMark_ == mark;
-    for (const Object* o = c->object_; o; o = o->parent_)
-      if (o->movedAt_ > list.sortedAt) return true;
-    return false;
-  };
+  const auto before = [&](std::uint32_t a, std::uint32_t b) { return TreeBefore(members[a], members[b]); };
+  constexpr std::uint32_t kHole = std::numeric_limits<std::uint32_t>::max();
+  const auto pulledFromPlace = [&](std::size_t i) { return members[i] && !(list.state[i] & kDying) && displaced_[i]; };
   pulled_.clear();
   kept_.clear();
-  std::vector<Component*> dying;
-  for (std::size_t i = 0; i < list.members.size(); ++i) {
-    Component* c = list.members[i];
-    if (c->IsDestroying()) dying.push_back(c);  // its object may be out of the tree already; skipped anyway
-    else if (i >= list.sortedCount || displaced(c)) pulled_.push_back(c);
-    else kept_.push_back(c);
+  tail_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!members[i]) continue;  // an empty place: kept as one in the ordered part, dropped after it
+    if (list.state[i] & kDying) {
+      if (i >= sorted) tail_.push_back(static_cast<std::uint32_t>(i));
+    } else if (i >= sorted || displaced_[i]) {
+      pulled_.push_back(static_cast<std::uint32_t>(i));
+    } else {
+      kept_.push_back(static_cast<std::uint32_t>(i));
+    }
   }
-  SortInTreeOrder(pulled_);
-  list.members.clear();
+  SortInTreeOrder(pulled_, members);
+  order_.clear();
+  std::size_t next = 0;  // the next place of the ordered part to copy
+  const auto copyUpTo = [&](std::size_t end) {
+    for (; next < end; ++next) order_.push_back(pulledFromPlace(next) ? kHole : static_cast<std::uint32_t>(next));
+  };
+  const auto isHole = [&](std::uint32_t at) { return at == kHole || !members[at]; };
   auto from = kept_.begin();
-  for (Component* c : pulled_) {
-    auto at = std::upper_bound(from, kept_.end(), c, [this](const Component* x, const Component* y) { return TreeBefore(x, y); });
-    list.members.insert(list.members.end(), from, at);
-    list.members.push_back(c);
+  for (std::uint32_t p : pulled_) {
+    auto at = std::upper_bound(from, kept_.end(), p, before);
+    copyUpTo(at == kept_.end() ? sorted : *at);
+    if (!order_.empty() && isHole(order_.back())) order_.back() = p;
+    else order_.push_back(p);
     from = at;
   }
-  list.members.insert(list.members.end(), from, kept_.end());
-  list.members.insert(list.members.end(), dying.begin(), dying.end());  // gone at the frame's end
-  list.sortedCount = list.members.size() - dying.size();
+  copyUpTo(sorted);
+  const std::size_t sortedNow = order_.size();
+  order_.insert(order_.end(), tail_.begin(), tail_.end());  // gone at the frame's end
+  // Many empty places: close them up now (the places after them move).
+  std::size_t holes = 0;
+  for (std::uint32_t at : order_) holes += isHole(at) ? 1 : 0;
+  const bool dropHoles = holes > 32 && holes * 4 > order_.size();
+  // Rewrite from the first place that changes; every place before it keeps its member.
+  std::size_t first = 0;
+  while (first < order_.size() && first < n && order_[first] == first && !(dropHoles && isHole(order_[first]))) ++first;
+  oldMembers_.assign(list.members.begin() + static_cast<std::ptrdiff_t>(first), list.members.end());
+  oldState_.assign(list.state.begin() + static_cast<std::ptrdiff_t>(first), list.state.end());
+  list.members.resize(first);
+  list.state.resize(first);
+  std::size_t sortedCount = std::min(first, sortedNow);
+  list.holes = 0;
+  for (std::size_t j = 0; j < first; ++j) list.holes += list.members[j] ? 0 : 1;
+  for (std::size_t j = first; j < order_.size(); ++j) {
+    const std::uint32_t at = order_[j];
+    Component* c = at == kHole ? nullptr : oldMembers_[at - first];
+    if (!c && dropHoles) continue;
+    if (j < sortedNow) ++sortedCount;
+    const std::size_t place = list.members.size();
+    list.members.push_back(c);
+    list.state.push_back(c ? oldState_[at - first] : 0);
+    if (!c) ++list.holes;
+    else if (at != place) c->listSlot_ = static_cast<std::uint32_t>(place);  // one that stays is not touched
+  }
+  list.sortedCount = sortedCount;
   list.sortedAt = hierarchyChanges_;
 }
 
-const std::vector<Component*>* Scene::Members(const TypeQuery& query, std::vector<Component*>& merged) const {
-  const std::vector<Component*>* members = nullptr;
+bool Scene::OrderAddedAtTheEnd(TypeList& list, std::size_t sorted) const {
+  // Nothing was re-parented: the ordered part stands. Most often what was added since belongs after
+  // all of it (new objects join at the end of their siblings); then only the added are touched.
+  std::vector<Component*>& members = list.members;
+  pulled_.clear();
+  tail_.clear();
+  for (std::size_t i = sorted; i < members.size(); ++i) {
+    if (!members[i]) continue;
+    if (list.state[i] & kDying) tail_.push_back(static_cast<std::uint32_t>(i));
+    else pulled_.push_back(static_cast<std::uint32_t>(i));
+  }
+  SortInTreeOrder(pulled_, members);
+  std::size_t last = sorted;  // the last member of the ordered part that is compared
+  while (last > 0 && (!members[last - 1] || (list.state[last - 1] & kDying))) --last;
+  if (!pulled_.empty() && last > 0 && !TreeBefore(members[last - 1], members[pulled_.front()])) return false;
+  list.holes -= (members.size() - sorted) - pulled_.size() - tail_.size();  // those after the ordered part go
+  oldMembers_.assign(members.begin() + static_cast<std::ptrdiff_t>(sorted), members.end());
+  oldState_.assign(list.state.begin() + static_cast<std::ptrdiff_t>(sorted), list.state.end());
+  members.resize(sorted);
+  list.state.resize(sorted);
+  for (const auto* part : {&pulled_, &tail_})
+    for (std::uint32_t at : *part) {
+      Component* c = oldMembers_[at - sorted];
+      if (at != members.size()) c->listSlot_ = static_cast<std::uint32_t>(members.size());
+      members.push_back(c);
+      list.state.push_back(oldState_[at - sorted]);
+    }
+  list.sortedCount = sorted + pulled_.size();
+  list.sortedAt = hierarchyChanges_;
+  return true;
+}
+
+Scene::MemberView Scene::Members(const TypeQuery& query, std::vector<Component*>& merged) const {
+  MemberView view;
   for (TypeList& list : types_) {
-    if (list.members.empty()) continue;
+    if (list.members.size() == list.holes) continue;
     if (list.isA.size() <= query.slot) list.isA.resize(query.slot + 1, -1);
     std::int8_t& known = list.isA[query.slot];
-    if (known < 0) known = query.isA(*list.members.front()) ? 1 : 0;
+    if (known < 0) {
+      const auto some = std::find_if(list.members.begin(), list.members.end(), [](const Component* c) { return c != nullptr; });
+      known = query.isA(**some) ? 1 : 0;
+    }
     if (known == 0) continue;
     Order(list);
-    if (!members) {
-      members = &list.members;
+    if (!view.members) {
+      view = {&list.members, &list.state};
     } else {
-      if (merged.empty()) merged = *members;
-      merged.insert(merged.end(), list.members.begin(), list.members.end());
-      members = &merged;
+      if (merged.empty()) std::copy_if(view.members->begin(), view.members->end(), std::back_inserter(merged), [](const Component* c) { return c != nullptr; });
+      std::copy_if(list.members.begin(), list.members.end(), std::back_inserter(merged), [](const Component* c) { return c != nullptr; });
+      view = {&merged, nullptr};
     }
   }
-  if (members == &merged) SortInTreeOrder(merged);
-  return members;
+  if (view.members == &merged) SortInTreeOrder(merged);
+  return view;
 }
 
 void Scene::Gather(const TypeQuery& query, bool includeInactive, const std::function<bool(Component&)>& visit) const {
   std::vector<Component*> merged;  // when components of several concrete types answer
-  const std::vector<Component*>* members = Members(query, merged);
+  const std::vector<Component*>* members = Members(query, merged).members;
   if (!members) return;
   for (Component* c : *members) {
-    if (c->IsDestroying()) continue;
+    if (!c || c->IsDestroying()) continue;
     if (!includeInactive && !c->object_->ActiveInHierarchy()) continue;
     if (!visit(*c)) return;
   }
@@ -398,6 +524,7 @@ void Scene::UpdateTakingPart(Component& c) {
                    c.object_->ActiveInHierarchy() && !c.object_->destroying_;
   if (now == c.enableSent_) return;
   c.enableSent_ = now;
+  NoteState(c);
   // One that was created but has not started yet starts before its next frame; the start queue
   // holds only components that take part, so one on an inactive object costs no frame anything.
   if (now && c.stage_ == Stage::Created) startQueue_.emplace_back(&c);
@@ -653,6 +780,7 @@ void Scene::RunEndOfFrameRoutines() {
 void Scene::DestroyComponentNow(Component& c) {
   if (c.stage_ == Stage::Gone) return;
   c.stage_ = Stage::Gone;
+  NoteState(c);
   UpdateTakingPart(c);  // sends OnDisable if it was taking part
   Guard(c, "destruction", [&] { c.OnDestroy(); });  // it was created: else it went at once
   DropRoutinesOf(c);
@@ -715,7 +843,42 @@ void Scene::RunDestruction() {
 
 void Scene::Forget(Component& c) {
   hooksWithDead_ |= c.hooks_;
-  if (auto it = typeIndex_.find(&typeid(c)); it != typeIndex_.end()) types_[it->second].hasDead = true;
+  if (c.typeList_ < types_.size()) types_[c.typeList_].hasDead = true;
+}
+
+void Scene::CloseUp(TypeList& list) {
+  // What is freed leaves an empty place: the others keep theirs, and only the freed are read.
+  for (std::size_t i = 0; i < list.members.size(); ++i)
+    if (list.members[i] && (list.state[i] & kDying) && list.members[i]->stage_ == Stage::Gone) {
+      list.members[i] = nullptr;
+      list.state[i] = 0;
+      ++list.holes;
+    }
+  list.hasDead = false;
+  if (list.holes <= 32 || list.holes * 4 <= list.members.size()) {
+    while (!list.members.empty() && !list.members.back()) {  // empty places at the end cost nothing to drop
+      list.members.pop_back();
+      list.state.pop_back();
+      --list.holes;
+    }
+    list.sortedCount = std::min(list.sortedCount, list.members.size());
+    return;
+  }
+  // Closing up keeps the order; the part in order shrinks by what left it.
+  std::size_t kept = 0, keptInOrder = 0;
+  for (std::size_t i = 0; i < list.members.size(); ++i) {
+    Component* c = list.members[i];
+    if (!c) continue;
+    if (i < list.sortedCount) ++keptInOrder;
+    list.members[kept] = c;
+    list.state[kept] = list.state[i];
+    if (i != kept) c->listSlot_ = static_cast<std::uint32_t>(kept);
+    ++kept;
+  }
+  list.members.resize(kept);
+  list.state.resize(kept);
+  list.sortedCount = keptInOrder;
+  list.holes = 0;
 }
 
 void Scene::FreeDestroyed() {
@@ -734,18 +897,7 @@ void Scene::FreeDestroyed() {
     if (hooksWithDead_ & (1u << h)) std::erase_if(hooks_[h], [](const Component* c) { return c->stage_ == Stage::Gone; });
   hooksWithDead_ = 0;
   for (TypeList& list : types_)
-    if (list.hasDead) {
-      // Closing up keeps the order; the part in order shrinks by what left it.
-      std::size_t kept = 0, keptInOrder = 0;
-      for (std::size_t i = 0; i < list.members.size(); ++i) {
-        if (list.members[i]->stage_ == Stage::Gone) continue;
-        if (i < list.sortedCount) ++keptInOrder;
-        list.members[kept++] = list.members[i];
-      }
-      list.members.resize(kept);
-      list.sortedCount = keptInOrder;
-      list.hasDead = false;
-    }
+    if (list.hasDead) CloseUp(list);
   for (Object* o : trimmed_)
     if (!o->removed_) std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->stage_ == Stage::Gone; });
   trimmed_.clear();

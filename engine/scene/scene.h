@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <unordered_map>
 #include <vector>
@@ -80,24 +81,38 @@ class Scene {
   template <class T, class F>
   void ForEachComponent(F&& fn, bool includeInactive = false) const {
     std::vector<Component*> merged;
-    const std::vector<Component*>* members = Members(TypeQuery::Of<T>(), merged);
+    const std::vector<Component*>* members = Members(TypeQuery::Of<T>(), merged).members;
     if (!members) return;
     for (Component* c : *members) {
-      if (c->IsDestroying()) continue;
+      if (!c || c->IsDestroying()) continue;
       if (!includeInactive && !c->object_->ActiveInHierarchy()) continue;
-      if (T* t = As<T>(c)) fn(*t);
+      fn(*Cast<T>(c));
     }
   }
-  // The same for the components that take part (IsActiveAndEnabled), in hierarchy order. One that
-  // does not is told apart by its own state, without reading its object.
+  // The same for the components that take part (IsActiveAndEnabled), in hierarchy order. The list
+  // keeps a byte per member beside it that says so: one that does not take part costs a byte
+  // read, and the memory of those that do is fetched a few ahead of their turn. fn must not
+  // change which components take part either.
   template <class T, class F>
   void ForEachTakingPart(F&& fn) const {
     std::vector<Component*> merged;
-    const std::vector<Component*>* members = Members(TypeQuery::Of<T>(), merged);
-    if (!members) return;
-    for (Component* c : *members) {
-      if (!c->enableSent_ || !c->IsActiveAndEnabled()) continue;  // the first: kept by UpdateTakingPart
-      if (T* t = As<T>(c)) fn(*t);
+    const MemberView view = Members(TypeQuery::Of<T>(), merged);
+    if (!view.members) return;
+    std::vector<Component*> taking;
+    const std::vector<Component*>& members = *view.members;
+    if (view.state) {
+      const std::vector<std::uint8_t>& state = *view.state;
+      for (std::size_t i = 0; i < members.size(); ++i)
+        if (state[i] & kTakingPart) taking.push_back(members[i]);
+    } else {
+      for (Component* c : members)
+        if (c && c->IsActiveAndEnabled()) taking.push_back(c);
+    }
+    constexpr std::size_t kAhead = 8;  // the component is fetched this many turns ahead, its object half as many
+    for (std::size_t k = 0; k < taking.size(); ++k) {
+      if (k + kAhead < taking.size()) Prefetch(taking[k + kAhead], 2);
+      if (k + kAhead / 2 < taking.size()) Prefetch(taking[k + kAhead / 2]->object_, 3);
+      fn(*Cast<T>(taking[k]));
     }
   }
 
@@ -165,28 +180,60 @@ class Scene {
     }
     static std::size_t NextSlot();
   };
-  // One list per concrete component type; kept in hierarchy order. Removals keep the order; what
-  // was added since, and what sits below an object re-parented since, is put in its place when
-  // the list is next asked for.
+  // One list per concrete component type; kept in hierarchy order. Beside each member a byte
+  // of its state (taking part, being destroyed), kept where the scene changes either, so that
+  // walks and re-ordering need not read the components. Removals leave an empty place (closed up
+  // once there are many) so that the others keep theirs; what was added since, and what sits below
+  // an object re-parented since, is put in its place when the list is next asked for.
+  enum : std::uint8_t { kTakingPart = 1, kDying = 2 };
   struct TypeList {
     const std::type_info* type;
-    std::vector<Component*> members;
+    std::vector<Component*> members;        // null: an empty place
+    std::vector<std::uint8_t> state;        // per member
     std::vector<std::int8_t> isA;           // per query slot: -1 not known yet, 0 no, 1 yes
     std::uint64_t sortedAt = 0;             // the hierarchy change count it was last ordered at
     std::size_t sortedCount = 0;            // members before this one are in order; the rest were added
+    std::size_t holes = 0;                  // empty places
     bool hasDead = false;                   // holds components that are about to be freed
   };
+  // A query's members: one type's list with its states, or several merged (no states).
+  struct MemberView {
+    const std::vector<Component*>* members = nullptr;
+    const std::vector<std::uint8_t>* state = nullptr;
+  };
+  // Taking part is IsActiveAndEnabled: OnEnable was sent last, and neither it nor its object is
+  // being destroyed.
+  static std::uint8_t StateOf(const Component& c) {
+    const bool taking = c.enableSent_ && !c.IsDestroying() && !c.object_->destroying_;
+    return static_cast<std::uint8_t>((taking ? kTakingPart : 0) | (c.IsDestroying() ? kDying : 0));
+  }
+  // Every member of a list a query answered with is a T: no test needed.
+  template <class T>
+  static T* Cast(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+    else return dynamic_cast<T*>(c);  // an interface: a cross-cast
+  }
+  // Asks for the cache lines of what `p` points at (`lines` of them) ahead of their use.
+  static void Prefetch(const void* p, int lines) {
+    for (int i = 0; i < lines; ++i) __builtin_prefetch(static_cast<const char*>(p) + 64 * i);
+  }
+  void NoteState(const Component& c);  // its byte in its type list, after its state changed
   // Calls visit(component) in hierarchy order until it returns false.
   void Gather(const TypeQuery& query, bool includeInactive, const std::function<bool(Component&)>& visit) const;
   // The components that answer the query, in hierarchy order, being destroyed and inactive ones
-  // included: one type's own list, or `merged` when several concrete types answer; null for none.
-  const std::vector<Component*>* Members(const TypeQuery& query, std::vector<Component*>& merged) const;
+  // and empty places included: one type's own list, or `merged` when several concrete types
+  // answer; null for none.
+  MemberView Members(const TypeQuery& query, std::vector<Component*>& merged) const;
   void Register(Component& c);
   // Whether `a` comes before `b` in a depth-first walk from the roots (an object's own components,
   // in their order, before its children's).
   bool TreeBefore(const Component* a, const Component* b) const;
   void SortInTreeOrder(std::vector<Component*>& list) const;
+  // Sorts places in `members` by the hierarchy order of the components there (none being destroyed).
+  void SortInTreeOrder(std::vector<std::uint32_t>& places, const std::vector<Component*>& members) const;
   void Order(TypeList& list) const;  // puts what was added or moved since the last time in place
+  bool OrderAddedAtTheEnd(TypeList& list, std::size_t sorted) const;  // Order's common case, or false
+  void CloseUp(TypeList& list);      // drops what was freed and, when there are many, the empty places
   void TagChanged(Object& o, engine::Tag before);
   std::vector<Object*>* TagList(engine::Tag tag);
   void HierarchyChanged(Object& moved);
@@ -227,9 +274,15 @@ class Scene {
   // again looks only under what moved since, while these reach back far enough.
   std::deque<Ref<Object>> recentMoves_;
   static constexpr std::size_t kRecentMoves = 64;
-  mutable std::uint64_t lastMark_ = 0;
   mutable std::vector<const Object*> chainA_, chainB_;  // scratch for TreeBefore
-  mutable std::vector<Component*> pulled_, kept_;        // scratch for Order
+  // Scratch for Order: places in the list as it was.
+  mutable std::vector<std::uint32_t> pulled_, kept_, inPlace_, tail_, order_;
+  mutable std::vector<std::uint8_t> displaced_;
+  mutable std::vector<Component*> oldMembers_;
+  mutable std::vector<std::uint64_t> pathKeys_;
+  mutable std::vector<std::pair<std::size_t, std::size_t>> paths_;
+  mutable std::vector<std::uint32_t> sortOrder_, sorted_;
+  mutable std::vector<std::uint8_t> oldState_;
   std::uint64_t lastSerial_ = 0;
   std::vector<Ref<Component>> startQueue_;
   std::vector<Ref<Object>> pendingObjects_;

@@ -1,7 +1,9 @@
 // Component lookup on an object, in its children (depth first) and in its parents.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <utility>
 
 #include "tests/engine/scene_test_support.h"
 
@@ -96,6 +98,28 @@ std::vector<std::string> Walked(Scene& scene, bool includeInactive) {
     for (const Marker* m : root->GetComponentsInChildren<Marker>(includeInactive)) out.push_back(m->id);
   return out;
 }
+
+// The same walk kept to the components that take part, and what the registry gives for them.
+std::vector<std::string> WalkedTakingPart(Scene& scene) {
+  std::vector<std::string> out;
+  for (Object* root : scene.Roots())
+    for (const Marker* m : root->GetComponentsInChildren<Marker>(false))
+      if (m->IsActiveAndEnabled()) out.push_back(m->id);
+  return out;
+}
+std::vector<std::string> TakingPart(Scene& scene) {
+  std::vector<std::string> out;
+  scene.ForEachTakingPart<Marker>([&](Marker& m) { out.push_back(m.id); });
+  return out;
+}
+
+// Adds a Marker to its own object in its first frame.
+struct AddsInFrame : Component {
+  bool done = false;
+  void OnFrame() override {
+    if (!std::exchange(done, true)) GetObject().AddComponent<Marker>("added-in-frame");
+  }
+};
 }  // namespace
 
 // The scene finds components by type from a registry; it answers as a walk of the tree would,
@@ -156,7 +180,7 @@ TEST_F(LookupTest, SceneWideFindsKeepTheWalkOrderThroughLongRunsOfMixedChanges) 
     for (int change = 0, changes = 1 + static_cast<int>(pick(4)); change < changes; ++change) {
       const std::vector<Object*> now = live();
       Object* some = now.empty() ? nullptr : now[pick(now.size())];
-      switch (pick(6)) {
+      switch (pick(8)) {
         case 0:
         case 1: {  // a new object, often under an old one, so it belongs mid-list
           Object& o = Make("O" + std::to_string(made), pick(4) ? some : nullptr);
@@ -176,11 +200,87 @@ TEST_F(LookupTest, SceneWideFindsKeepTheWalkOrderThroughLongRunsOfMixedChanges) 
         case 5:
           if (some) some->SetActive(!some->ActiveSelf());
           break;
+        case 6:
+          if (some)
+            if (Marker* m = some->GetComponent<Marker>()) m->SetEnabled(!m->Enabled());
+          break;
+        case 7:
+          if (some)
+            if (Marker* m = some->GetComponent<Marker>(); m && pick(2)) scene().Destroy(*m);
+          break;
       }
     }
     if (round % 5 == 4) engine.Frame(0.02f);  // what was destroyed is freed
     for (bool inactive : {false, true})
       ASSERT_EQ(Ids(scene().FindComponents<Marker>(inactive)), Walked(scene(), inactive)) << "round " << round << ", inactive " << inactive;
+    ASSERT_EQ(TakingPart(scene()), WalkedTakingPart(scene())) << "round " << round;
+  }
+}
+
+// The registry's record of which members take part follows every way a component starts or stops
+// taking part, and its place in the walk, both at once and after the frame has freed what went.
+TEST_F(LookupTest, TheComponentsTakingPartFollowEveryChange) {
+  struct Fixture {
+    Object *root, *a, *b, *b1, *pop, *p1;
+    Marker *ma, *mb, *mb1;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Scene&, Fixture&)> change;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"component switched off", [](Scene&, Fixture& f) { f.ma->SetEnabled(false); }, {"b", "b1"}},
+      {"switched off and on", [](Scene&, Fixture& f) { f.ma->SetEnabled(false); f.ma->SetEnabled(true); }, {"a", "b", "b1"}},
+      {"object deactivated", [](Scene&, Fixture& f) { f.b->SetActive(false); }, {"a"}},
+      {"deactivated and activated", [](Scene&, Fixture& f) { f.b->SetActive(false); f.b->SetActive(true); }, {"a", "b", "b1"}},
+      {"object destroyed", [](Scene& s, Fixture& f) { s.Destroy(*f.b); }, {"a"}},
+      {"object destroyed later", [](Scene& s, Fixture& f) { s.Destroy(*f.b, 0.03f); }, {"a", "b", "b1"}},
+      {"component destroyed", [](Scene& s, Fixture& f) { s.Destroy(*f.mb); }, {"a", "b1"}},
+      {"re-parented down", [](Scene&, Fixture& f) { f.a->SetParent(f.b1); }, {"b", "b1", "a"}},
+      {"re-parented under an inactive object", [](Scene&, Fixture& f) { f.b1->SetParent(f.pop); }, {"a", "b"}},
+      {"added mid-list", [](Scene&, Fixture& f) { f.a->AddComponent<Marker>("a-second"); }, {"a", "a-second", "b", "b1"}},
+      {"added during a frame", [](Scene&, Fixture& f) { f.a->AddComponent<AddsInFrame>(); }, {"a", "added-in-frame", "b", "b1"}},
+      {"inactive group activated", [](Scene&, Fixture& f) { f.pop->SetActive(true); }, {"a", "b", "b1", "p1"}},
+      {"added under an inactive group, then activated",
+       [](Scene& s, Fixture& f) {
+         s.CreateObject("P2", f.pop).AddComponent<Marker>("p2");
+         f.pop->SetActive(true);
+       },
+       {"a", "b", "b1", "p1", "p2"}},
+      {"destroyed while switched off, then a new one in its place",
+       [](Scene& s, Fixture& f) {
+         f.ma->SetEnabled(false);
+         s.Destroy(*f.ma);
+         f.a->AddComponent<Marker>("a-new");
+       },
+       {"a-new", "b", "b1"}},
+  };
+  for (const Case& c : cases) {
+    engine.LoadSceneNow("Test");
+    Scene& s = scene();
+    Fixture f{};
+    f.root = &s.CreateObject("Root");
+    f.a = &s.CreateObject("A", f.root);
+    f.b = &s.CreateObject("B", f.root);
+    f.b1 = &s.CreateObject("B1", f.b);
+    f.pop = &s.CreateObject("Population", f.root);
+    f.pop->SetActive(false);
+    f.p1 = &s.CreateObject("P1", f.pop);
+    f.ma = &f.a->AddComponent<Marker>("a");
+    f.mb = &f.b->AddComponent<Marker>("b");
+    f.mb1 = &f.b1->AddComponent<Marker>("b1");
+    f.p1->AddComponent<Marker>("p1");
+    ASSERT_EQ(TakingPart(s), (std::vector<std::string>{"a", "b", "b1"})) << c.name;  // asked once: the list is in order
+    c.change(s, f);
+    EXPECT_EQ(TakingPart(s), WalkedTakingPart(s)) << c.name << ", at once";
+    engine.Frame(0.02f);
+    EXPECT_EQ(TakingPart(s), c.expected) << c.name << ", after a frame";
+    const std::vector<std::string> expectedLater =
+        std::string(c.name) == "object destroyed later" ? std::vector<std::string>{"a"} : c.expected;
+    engine.Frame(0.02f);
+    EXPECT_EQ(TakingPart(s), expectedLater) << c.name << ", after two frames";
+    EXPECT_EQ(TakingPart(s), WalkedTakingPart(s)) << c.name << ", after two frames";
   }
 }
 
