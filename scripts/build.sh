@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour: scripts/build.sh [release|sanitize|plain] [TARGET...]
-#   release   build/        optimised with debug information: the everyday build and CI's first run
+#   release   build/        optimised (-O3, as a packager's Release) with debug information: the
+#                           everyday build, the one players run, and CI's first run
 #   sanitize  build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer, optimised (-O2) with
 #                           debug information and assertions on, for CI's second run and the soak
 #   plain     build-plain/  a plain -DCMAKE_BUILD_TYPE=Release, as packagers build it
@@ -9,7 +10,7 @@ cd "$(dirname "$0")/.."
 flavour=${1:-release}
 shift $(($# > 0 ? 1 : 0))
 case "$flavour" in
-  release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEDO_SANITIZE=OFF) ;;
+  release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O3 -g -DNDEBUG" -DSTAMPEDO_SANITIZE=OFF) ;;
   sanitize) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DSTAMPEDO_SANITIZE=ON -DSTAMPEDO_BENCH=OFF) ;;
   plain) dir=build-plain; flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   *) echo "build.sh: unknown flavour '$flavour' (release, sanitize or plain)" >&2; exit 2 ;;
