@@ -103,12 +103,14 @@ namespace {
 
 // True when the bodies `j` found at its last lookup are still what Joint::OwnBody and OtherBody
 // would find (see JointProxy::pathUp).
-bool LookupHolds(const JointProxy& j, const Joint& joint, std::uint64_t bodyMapChanges) {
+bool LookupHolds(JointProxy& j, const Joint& joint, std::uint64_t bodyMapChanges) {
   if (j.lookedUpAt != bodyMapChanges || !(joint.connectedBody.Id() == j.connectedSeen)) return false;
   if (j.connectedSeen.index != 0) return true;  // a connected body is found by its handle alone
+  if (j.pathAt == Scene::Reparentings()) return true;  // no object anywhere has changed its parent
   const Object* end = j.otherBody ? &j.otherBody->GetObject() : nullptr;
   for (std::size_t k = 0; k < j.pathUp.size(); ++k)  // each one is a live object's parent
     if (j.pathUp[k]->Parent() != (k + 1 < j.pathUp.size() ? j.pathUp[k + 1] : end)) return false;
+  j.pathAt = Scene::Reparentings();
   return true;
 }
 
@@ -117,6 +119,7 @@ void RememberLookup(JointProxy& j, const Joint& joint, Rigidbody* own, Rigidbody
   j.otherBody = other;
   j.connectedSeen = joint.connectedBody.Id();
   j.lookedUpAt = bodyMapChanges;
+  j.pathAt = Scene::Reparentings();
   j.pathUp.clear();
   if (j.connectedSeen.index != 0) return;
   const Object* end = other ? &other->GetObject() : nullptr;
@@ -127,17 +130,27 @@ void RememberLookup(JointProxy& j, const Joint& joint, Rigidbody* own, Rigidbody
 
 void Impl::SyncJoints() {
   for (std::size_t i = 0; i < joints.size();) {
+    FetchAhead(joints, i, &JointProxy::joint);
     JointProxy& j = *joints[i];
     const Joint* joint = j.joint.Get();
+    // Looking the bodies up again is most of a standing ragdoll's cost per step: done only when
+    // something it depends on has changed.
+    const bool held = joint && LookupHolds(j, *joint, bodyMapChanges);
+    // Most joints of a level are a standing person's, between two parked bodies: no constraint,
+    // and nothing to do for as long as the lookup holds and both stay parked. Its object is not
+    // read: switched off, the joint leaves through OnDisable; marked for destruction, it goes with
+    // its object, with no constraint to take out meanwhile.
+    if (held && !j.constraint && j.proxyA && j.proxyB && j.proxyA->parked && j.proxyB->parked) {
+      ++i;
+      continue;
+    }
     if (!joint || !joint->IsActiveAndEnabled()) {
       RemoveConstraint(j);
       joints.erase(joints.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
     ++i;
-    // Looking the bodies up again is most of a standing ragdoll's cost per step: done only when
-    // something it depends on has changed.
-    if (!LookupHolds(j, *joint, bodyMapChanges)) {
+    if (!held) {
       RememberLookup(j, *joint, joint->OwnBody(), joint->OtherBody(), bodyMapChanges);
       j.proxyA = j.ownBody ? FindBody(*j.ownBody) : nullptr;
       j.proxyB = j.otherBody && j.otherBody != j.ownBody ? FindBody(*j.otherBody) : nullptr;

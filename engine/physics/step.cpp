@@ -25,7 +25,9 @@ void Impl::ReadScene() {
   ++frameStamp;
   std::vector<ColliderProxy*> goneColliders;
   std::vector<BodyProxy*> goneBodies;
-  for (auto& b : bodies) {
+  for (std::size_t i = 0; i < bodies.size(); ++i) {
+    FetchAhead(bodies, i, &BodyProxy::rigidbody);
+    BodyProxy* b = bodies[i].get();
     const Rigidbody* rb = b->rigidbody.Get();
     if (b->parked && rb && !SettingsChanged(*b, *rb)) {
       // Outside the world it touches nothing and nothing reads its pose, so only its settings are
@@ -35,7 +37,7 @@ void Impl::ReadScene() {
       continue;
     }
     if (!rb || !rb->IsActiveAndEnabled()) {
-      goneBodies.push_back(b.get());
+      goneBodies.push_back(b);
       continue;
     }
     if (SettingsChanged(*b, *rb)) b->dirty = dirty = true;
@@ -47,24 +49,31 @@ void Impl::ReadScene() {
       b->examineNext = true;  // its new pairs have not been looked at
       if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
     }
-    if (const int d = DepthOf(o); d != b->depth) {
-      b->depth = d;
-      writeOrderDirty = dirty = true;
+    if (b->depthAt != Scene::Reparentings()) {  // else no object has changed its parent since
+      if (const int d = DepthOf(o); d != b->depth) {
+        b->depth = d;
+        writeOrderDirty = dirty = true;
+      }
+      b->depthAt = Scene::Reparentings();
     }
     b->frame = FrameOf(o);
     b->frameStamp = frameStamp;
   }
   for (BodyProxy* b : goneBodies) DropBody(b);
 
-  for (auto& up : colliders) {
-    ColliderProxy& p = *up;
+  for (std::size_t i = 0; i < colliders.size(); ++i) {
+    FetchAhead(colliders, i, &ColliderProxy::collider);
+    ColliderProxy& p = *colliders[i];
     const Collider* c = p.collider.Get();
     if (!c || !c->IsActiveAndEnabled()) {
       goneColliders.push_back(&p);
       continue;
     }
     const Object& o = c->GetObject();
-    if (!ChainMatches(p.chain, o)) p.ownerDirty = dirty = true;  // re-parented, here or above
+    if (p.chainAt != Scene::Reparentings()) {  // else no object has changed its parent since
+      if (!ChainMatches(p.chain, o)) p.ownerDirty = dirty = true;  // re-parented, here or above
+      else p.chainAt = Scene::Reparentings();
+    }
     const Rigidbody* owner = p.body ? p.body->rigidbody.Get() : nullptr;
     const bool onBodyObject = owner && &owner->GetObject() == &o && p.body->frameStamp == frameStamp;
     p.frame = onBodyObject ? p.body->frame : FrameOf(o);

@@ -593,7 +593,10 @@ void Impl::Flush() {
     ColliderProxy& p = *up;
     if (!p.ownerDirty) continue;
     p.ownerDirty = false;
-    if (const Collider* c = p.collider.Get()) RecordChain(p.chain, c->GetObject());
+    if (const Collider* c = p.collider.Get()) {
+      RecordChain(p.chain, c->GetObject());
+      p.chainAt = Scene::Reparentings();
+    }
     BodyProxy* owner = OwnerFor(p);
     if (owner != p.body || !p.attached) {
       Detach(p);

@@ -326,6 +326,7 @@ void Scene::SortInTreeOrder(std::vector<std::uint32_t>& places, const std::vecto
 
 void Scene::HierarchyChanged(Object& moved) {
   moved.movedAt_ = ++hierarchyChanges_;
+  ++reparentings_;
   recentMoves_.emplace_back(&moved);
   if (recentMoves_.size() > kRecentMoves) recentMoves_.pop_front();
 }
@@ -812,6 +813,7 @@ void Scene::DestroyNow(Object& root) {
   auto& list = root.parent_ ? root.parent_->children_ : roots_;
   list.erase(std::remove(list.begin(), list.end(), &root), list.end());
   root.parent_ = nullptr;
+  ++reparentings_;
   root.PoseChanged();
 }
 

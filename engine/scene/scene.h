@@ -140,6 +140,11 @@ class Scene {
   bool IsInvoking(const Component& owner, const std::string& name) const;
   std::size_t RoutineCount() const;  // routines that have not ended
 
+  // Counts every change of an object's parent, in every scene (a destroyed tree leaving its
+  // parent included): equal counts mean no object anywhere has been re-parented in between, so a
+  // chain of parents read earlier still holds.
+  static std::uint64_t Reparentings() { return reparentings_; }
+
   // Hooks for engine services that mirror scene state (physics world, renderer lists).
   struct Listener {
     virtual ~Listener() = default;
@@ -268,6 +273,7 @@ class Scene {
   std::unordered_map<const std::type_info*, std::size_t> typeIndex_;
   std::vector<std::vector<Object*>> byTag_;  // by tag id, each in creation order; none for "Untagged"
   std::uint64_t hierarchyChanges_ = 1;
+  static inline std::uint64_t reparentings_ = 0;
   std::uint64_t poseChanges_ = 0;  // every object's pose change and re-parenting counts one
   std::uint64_t lastSiblingStamp_ = 0;
   // The latest re-parentings, one per hierarchy change count, oldest first: a list asked for

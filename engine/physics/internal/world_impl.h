@@ -65,6 +65,25 @@ inline std::uint64_t KeyOf(const Identity& x) {
   return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
 }
 
+// The step walks every proxy of a kind, and each turn reads memory spread over the heap: the
+// proxy, its component, the component's object. Asked for a few turns ahead (the proxy first, its
+// component once the proxy is there, the object once the component is), the fetches overlap
+// instead of each turn waiting for its own. `ref` is the proxy's handle of its component.
+template <class Proxy, class C>
+inline void FetchAhead(const std::vector<std::unique_ptr<Proxy>>& list, std::size_t i, Ref<C> Proxy::*ref) {
+  constexpr std::size_t kProxy = 12, kComponent = 8, kObject = 4;
+  const std::size_t n = list.size();
+  if (i + kProxy < n) __builtin_prefetch(list[i + kProxy].get());
+  if (i + kComponent < n)
+    if (const C* c = (*list[i + kComponent].*ref).Get()) {
+      __builtin_prefetch(c);
+      __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
+    }
+  if (i + kObject < n)
+    if (const C* c = (*list[i + kObject].*ref).Get())
+      for (int line = 0; line < 3; ++line) __builtin_prefetch(reinterpret_cast<const char*>(&c->GetObject()) + 64 * line);
+}
+
 // Bullet shapes built from a collider's geometry at a scale; owns what the shape points at.
 struct BuiltShape {
   std::unique_ptr<btCollisionShape> shape;
@@ -100,6 +119,7 @@ struct ColliderProxy {
   Pose relative;  // in the owning body's object frame (solid and trigger colliders of a body)
   Pose world;     // last pose given to `object`
   std::vector<const Object*> chain;  // its object and ancestors when ownership was last decided
+  std::uint64_t chainAt = ~std::uint64_t{0};  // Scene::Reparentings() when `chain` was last seen to hold
   Frame frame;                  // its object's frame, read this step (when frameStamp is current)
   std::uint64_t frameStamp = 0;
   bool ownerDirty = true;
@@ -113,8 +133,31 @@ struct ColliderProxy {
   bool Moving() const { return body != nullptr || controller; }
 };
 
-struct BodyProxy {
+struct alignas(64) BodyProxy {
+  // What every step reads of every body, parked ones included, first: in one cache line (the
+  // proxy starts on one).
   Ref<Rigidbody> rigidbody;
+  bool inWorld = false;
+  bool parked = false;     // kinematic with no shape: kept out of the world (RebuildBody)
+  bool anchoring = false;  // holds a dynamic body by a joint: never parked
+  bool dirty = true;
+  // Settings given to Bullet, to notice field changes.
+  float mass = -1.0f;
+  bool kinematic = false;
+  bool gravity = true;
+  bool continuous = true;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  bool placed = false;  // has a simulated pose
+  bool interpolate = false;
+  bool reportedBadPose = false;
+  // Kinematic: a body that stands where it stood at the last step sleeps in Bullet, so that its
+  // pairs with static colliders and other sleepers are not examined again (they keep what they
+  // found). Set when it must be examined at the next step all the same: it was just built, a
+  // neighbour appeared, moved or went, or its layer changed.
+  bool examineNext = true;
+  int layer = 0;
+  int depth = 0;  // hierarchy depth: poses are written parents first
+  std::uint64_t depthAt = ~std::uint64_t{0};  // Scene::Reparentings() when `depth` was last read
   std::uint64_t key = 0;
   std::uint64_t order = 0;
   std::unique_ptr<btRigidBody> body;
@@ -126,60 +169,43 @@ struct BodyProxy {
   btTransform offset = btTransform::getIdentity();  // the simulated frame (centre of mass) in the object's frame
   btTransform offsetInverse = btTransform::getIdentity();
   bool offsetIsIdentity = true;
-  int layer = 0;
-  int depth = 0;  // hierarchy depth: poses are written parents first
-  bool inWorld = false;
-  bool parked = false;     // kinematic with no shape: kept out of the world (RebuildBody)
-  bool anchoring = false;  // holds a dynamic body by a joint: never parked
-  bool dirty = true;
-  bool placed = false;  // has a simulated pose
-  // Settings given to Bullet, to notice field changes.
-  float mass = -1.0f;
-  bool kinematic = false;
-  bool gravity = true;
-  RigidbodyConstraints constraints = RigidbodyConstraints::None;
-  bool continuous = true;
   // Poses written to the object: the last one (to tell our writes from teleports), and the last
   // two steps' (for interpolation).
   Pose written, previous, current;
-  bool interpolate = false;
   Frame frame;  // its object's frame, read this step (when frameStamp is current)
   std::uint64_t frameStamp = 0;
-  bool reportedBadPose = false;
-  // Kinematic: a body that stands where it stood at the last step sleeps in Bullet, so that its
-  // pairs with static colliders and other sleepers are not examined again (they keep what they
-  // found). Set when it must be examined at the next step all the same: it was just built, a
-  // neighbour appeared, moved or went, or its layer changed.
-  bool examineNext = true;
 };
 
 // A joint's constraint. The frames are kept in each object's own frame, so a body rebuilt with a
 // new centre of mass gets its constraint rebuilt from them.
-struct JointProxy {
+struct alignas(64) JointProxy {
+  // What every step reads of every joint first (see SyncJoints): in one cache line (the proxy
+  // starts on one).
   Ref<Joint> joint;
-  std::uint64_t key = 0;
   std::unique_ptr<btTypedConstraint> constraint;
-  btRigidBody* a = nullptr;  // the Bullet bodies the constraint was made for
-  btRigidBody* b = nullptr;
-  btTransform offsetA = btTransform::getIdentity(), offsetB = btTransform::getIdentity();
-  Ref<Rigidbody> bodyA, bodyB;  // the bodies the frames were taken for
-  btTransform localA = btTransform::getIdentity(), localB = btTransform::getIdentity();  // in the objects' frames
-  bool framesTaken = false;
-  bool inWorld = false;
   // How its bodies were last looked up (Joint::OwnBody and OtherBody: a walk through components
   // and up the tree), so that a step can tell nothing has changed without looking again: the
   // body map is at `lookedUpAt` (no body came, went, or was switched on or off), the connected
   // body is the same, and each object of `pathUp` (the joint's object up to the other body's
   // object, or to the root) still has the next one as its parent.
-  Rigidbody* ownBody = nullptr;
-  Rigidbody* otherBody = nullptr;
-  HandleId connectedSeen;
-  std::vector<const Object*> pathUp;
   std::uint64_t lookedUpAt = 0;
+  HandleId connectedSeen;
+  std::uint64_t pathAt = ~std::uint64_t{0};  // Scene::Reparentings() when pathUp was last seen to hold
   // Their proxies (null when a body is missing, or when the other body is its own), good for as
   // long as the lookup holds: proxies come and go with the body map.
   BodyProxy* proxyA = nullptr;
   BodyProxy* proxyB = nullptr;
+  bool framesTaken = false;
+  bool inWorld = false;
+  Rigidbody* ownBody = nullptr;
+  Rigidbody* otherBody = nullptr;
+  std::vector<const Object*> pathUp;
+  std::uint64_t key = 0;
+  btRigidBody* a = nullptr;  // the Bullet bodies the constraint was made for
+  btRigidBody* b = nullptr;
+  btTransform offsetA = btTransform::getIdentity(), offsetB = btTransform::getIdentity();
+  Ref<Rigidbody> bodyA, bodyB;  // the bodies the frames were taken for
+  btTransform localA = btTransform::getIdentity(), localB = btTransform::getIdentity();  // in the objects' frames
 };
 
 // Bullet's world, with one way of keeping fast pieces from passing through walls instead of two.
