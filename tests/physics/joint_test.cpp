@@ -172,3 +172,47 @@ TEST_F(Chain, AJointFollowsItsBodiesWhenTheTreeOrItsConnectedBodyChanges) {
   Step(1);
   EXPECT_TRUE(knee.IsActing());
 }
+
+// A standing person's joints hold two parked bodies (kinematic, shapeless) and are passed over
+// while nothing they depend on changes. Each change that gives one of them a dynamic partner
+// must still be seen at the next step, and a joint destroyed meanwhile must do no harm.
+TEST_F(Chain, AJointBetweenParkedBonesWakesForEveryChangeThatGivesItADynamicPartner) {
+  Build(true);
+  for (Object* bone : {top, mid, low}) bone->GetComponent<Collider>()->SetEnabled(false);
+  Object& spare = Make("Spare", {0, 3.5f, 0.3f});
+  AddBox(spare);
+  AddBody(spare);
+  Joint& knee = *joints[1];
+  struct Case {
+    const char* what;
+    std::function<void()> wake, undo;
+  };
+  const Case cases[] = {
+      {"its connected body set to a dynamic one", [&] { knee.connectedBody = Ref<Rigidbody>(*spare.GetComponent<Rigidbody>()); },
+       [&] { knee.connectedBody = Ref<Rigidbody>(); }},
+      {"its bone moved under a dynamic body", [&] { low->SetParent(&spare); }, [&] { low->SetParent(mid); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Step(3);
+    ASSERT_FALSE(knee.IsActing());
+    c.wake();
+    Step(1);
+    EXPECT_TRUE(knee.IsActing());
+    c.undo();
+    spare.GetComponent<Rigidbody>()->isKinematic = true;  // the anchor parks again once nothing hangs from it
+    Step(2);
+    EXPECT_FALSE(knee.IsActing());
+    spare.GetComponent<Rigidbody>()->isKinematic = false;
+  }
+  // Destroyed while passed over, then its bones go limp: nothing joins them, nothing breaks.
+  engine.ActiveScene().Destroy(knee);
+  Step(1);
+  for (Object* bone : {mid, low}) {
+    bone->GetComponent<Collider>()->SetEnabled(true);
+    bone->GetComponent<Rigidbody>()->isKinematic = false;
+  }
+  Step(30);
+  EXPECT_TRUE(joints[0]->IsActing());
+  EXPECT_EQ(low->GetComponent<HingeJoint>(), nullptr);
+}
