@@ -219,7 +219,7 @@ void Impl::GatherTouches() {
     if (!c0 || !c1 || c0 == c1 || nearest > kKeepTouch) return;
     const bool zeroFirst = c0->key < c1->key;
     samples.push_back({zeroFirst ? c0->key : c1->key, zeroFirst ? c1->key : c0->key, c0->trigger || c1->trigger, nearest,
-                       manifold, child0, child1});
+                       manifold, child0, child1, zeroFirst ? c0 : c1, zeroFirst ? c1 : c0});
   };
   for (int i = 0; i < manifolds; ++i) {
     const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
@@ -255,6 +255,8 @@ void Impl::GatherTouches() {
       ++j;
     }
     TouchRecord r{samples[i].a, samples[i].b, samples[i].trigger};
+    r.pa = samples[i].pa;
+    r.pb = samples[i].pb;
     const bool was = std::binary_search(touching.begin(), touching.end(), r);
     if (nearest <= (was ? kKeepTouch : kStartTouch)) {
       if (!was && !r.trigger) {  // a new contact: its points, as seen from collider a
@@ -286,6 +288,7 @@ void Impl::GatherTouches() {
     }
     i = j;
   }
+  gatheredDrops = drops;
 }
 
 void Impl::ForgetStalePoints() {
@@ -320,8 +323,10 @@ void Impl::Dispatch() {
   // destroyed or deactivated by an earlier callback gets nothing more, and neither does its partner.
   auto deliver = [&](Moment moment, const TouchRecord& r) {
     const std::uint64_t dropsBefore = drops;
-    const ColliderProxy* pa = FindColliderByKey(r.a);
-    const ColliderProxy* pb = FindColliderByKey(r.b);
+    // A pair of this step's: its proxies as gathered, unless a collider has been dropped since.
+    const bool asGathered = moment != Moment::Exit && drops == gatheredDrops;
+    const ColliderProxy* pa = asGathered ? r.pa : FindColliderByKey(r.a);
+    const ColliderProxy* pb = asGathered ? r.pb : FindColliderByKey(r.b);
     for (int side = 0; side < 2; ++side) {
       if (generation != gen) return;
       if (side == 1 && drops != dropsBefore) {  // the first callback dropped colliders: look again

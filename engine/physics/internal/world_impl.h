@@ -101,34 +101,35 @@ enum ProxyType : int { kColliderProxy = 1, kBodyProxy = 2 };
 
 struct BodyProxy;
 
-struct ColliderProxy {
+struct alignas(64) ColliderProxy {
+  // What a flush looks at in every collider first: in one cache line (the proxy starts on one).
   Ref<Collider> collider;
-  std::uint64_t key = 0;
-  std::uint64_t order = 0;  // registration order: keeps children and callbacks deterministic
-  BodyProxy* body = nullptr;  // the owner; null when static or a controller
-  bool controller = false;
-  bool trigger = false;
-  int layer = 0;
-  ColliderGeometry geometry;  // what `built` was made from
-  BuiltShape built;
-  bool builtOnBody = false;
-  // Its own Bullet object: static colliders, triggers, controllers. A body's solid colliders are
-  // children of the body's shape instead.
-  std::unique_ptr<btCollisionObject> object;
-  bool inWorld = false;
-  Pose relative;  // in the owning body's object frame (solid and trigger colliders of a body)
-  Pose world;     // last pose given to `object`
-  std::vector<const Object*> chain;  // its object and ancestors when ownership was last decided
-  std::uint64_t chainAt = ~std::uint64_t{0};  // Scene::Reparentings() when `chain` was last seen to hold
-  Frame frame;                  // its object's frame, read this step (when frameStamp is current)
-  std::uint64_t frameStamp = 0;
   bool ownerDirty = true;
   bool shapeDirty = true;
+  bool builtOnBody = false;
+  bool trigger = false;
+  bool inWorld = false;
+  bool controller = false;
   bool attached = false;  // ownership decided at least once
-  bool reportedBadPose = false;
   // A body's trigger object: examined at the next step even if its body has not moved (see
   // BodyProxy::examineNext).
   bool examineNext = true;
+  int layer = 0;
+  bool reportedBadPose = false;
+  BodyProxy* body = nullptr;  // the owner; null when static or a controller
+  // Its own Bullet object: static colliders, triggers, controllers. A body's solid colliders are
+  // children of the body's shape instead.
+  std::unique_ptr<btCollisionObject> object;
+  BuiltShape built;
+  std::uint64_t chainAt = ~std::uint64_t{0};  // Scene::Reparentings() when `chain` was last seen to hold
+  std::uint64_t key = 0;
+  std::uint64_t order = 0;  // registration order: keeps children and callbacks deterministic
+  ColliderGeometry geometry;  // what `built` was made from
+  Pose relative;  // in the owning body's object frame (solid and trigger colliders of a body)
+  Pose world;     // last pose given to `object`
+  std::vector<const Object*> chain;  // its object and ancestors when ownership was last decided
+  Frame frame;                  // its object's frame, read this step (when frameStamp is current)
+  std::uint64_t frameStamp = 0;
 
   bool Moving() const { return body != nullptr || controller; }
 };
@@ -228,6 +229,10 @@ struct TouchRecord {
   std::uint64_t a = 0, b = 0;  // collider keys, a < b
   bool trigger = false;
   std::uint32_t firstPoint = 0, pointCount = 0;  // a new contact's points in Impl::points, as seen from a
+  // The proxies of a and b when the step gathered it: good while no collider has been dropped
+  // since (Impl::drops at Impl::gatheredDrops).
+  const ColliderProxy* pa = nullptr;
+  const ColliderProxy* pb = nullptr;
   bool operator<(const TouchRecord& o) const {
     if (a != o.a) return a < o.a;
     if (b != o.b) return b < o.b;
@@ -323,6 +328,7 @@ struct Impl {
     float nearest;
     int manifold;
     int child0, child1;  // the compound children the sample is for, or -1 for the whole manifold
+    const ColliderProxy *pa, *pb;  // of a and b
   };
   std::vector<Sample> samples;
   std::vector<TouchRecord> now;
@@ -331,6 +337,7 @@ struct Impl {
   std::uint64_t steps = 0;
   std::uint64_t generation = 0;  // bumped when everything is dropped, to stop a dispatch
   std::uint64_t drops = 0;       // bumped when a collider is dropped
+  std::uint64_t gatheredDrops = 0;  // `drops` when the step's touches were gathered
   std::uint64_t bodyMapChanges = 1;  // bumped whenever bodyByKey gains or loses an entry
   std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
   double lastStepTime = 0.0;
