@@ -26,7 +26,7 @@ void Impl::ReadScene() {
   std::vector<ColliderProxy*> goneColliders;
   std::vector<BodyProxy*> goneBodies;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
-    FetchAhead(bodies, i, &BodyProxy::rigidbody);
+    FetchAhead<false>(bodies, i, &BodyProxy::rigidbody);
     BodyProxy* b = bodies[i].get();
     const Rigidbody* rb = b->rigidbody.Get();
     if (b->parked && rb && !SettingsChanged(*b, *rb)) {
@@ -62,7 +62,7 @@ void Impl::ReadScene() {
   for (BodyProxy* b : goneBodies) DropBody(b);
 
   for (std::size_t i = 0; i < colliders.size(); ++i) {
-    FetchAhead(colliders, i, &ColliderProxy::collider);
+    FetchAhead<true>(colliders, i, &ColliderProxy::collider);
     ColliderProxy& p = *colliders[i];
     const Collider* c = p.collider.Get();
     if (!c || !c->IsActiveAndEnabled()) {

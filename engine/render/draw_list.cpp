@@ -113,7 +113,9 @@ struct Collector {
     if (!mesh || mesh->Indices().empty()) return;  // nothing to draw: no matrix needed either
     const glm::mat4& model = r.GetObject().WorldMatrix();
     const glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->BoundsCentre(), 1.0f));
-    const float scale = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])), glm::length(glm::vec3(model[2]))});
+    // The longest axis: one root of the greatest squared length (the root keeps the order).
+    const auto squared = [&](int c) { const glm::vec3 v(model[c]); return glm::dot(v, v); };
+    const float scale = std::sqrt(std::max({squared(0), squared(1), squared(2)}));
     if (scale <= 0.0f || !FiniteMatrix(model)) return;  // nothing to see, or nothing sane to draw
     if (!frustum.Sees(centre, mesh->BoundsRadius() * scale)) {
       ++out.stats.culled;

@@ -217,6 +217,19 @@ glm::mat4 Object::LocalToWorld() const {
   return parent_ ? parent_->LocalToWorld() * m : m;
 }
 
+namespace {
+// a * b for two matrices whose last row is 0 0 0 1 (a pose's: rotation and scale, then the
+// position). Only the upper three rows are worked out, with the same sums in the same order as the
+// full product less the terms that multiply by 0 or by 1, so the result is the full product's.
+glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
+  const glm::vec3 a0(a[0]), a1(a[1]), a2(a[2]), a3(a[3]);
+  glm::mat4 r;
+  for (int c = 0; c < 3; ++c) r[c] = glm::vec4(a0 * b[c][0] + a1 * b[c][1] + a2 * b[c][2], 0.0f);
+  r[3] = glm::vec4(a0 * b[3][0] + a1 * b[3][1] + a2 * b[3][2] + a3, 1.0f);
+  return r;
+}
+}  // namespace
+
 const glm::mat4& Object::WorldMatrix() const {
   // Nothing in the scene moved since this one was last confirmed: its ancestors did not either.
   if (worldConfirmedAt_ == *poseClock_) return world_;
@@ -226,8 +239,8 @@ const glm::mat4& Object::WorldMatrix() const {
     parentBuild = parent_->worldBuilds_;
   }
   if (worldVersion_ != poseVersion_ || worldParentBuild_ != parentBuild) {
-    // A root too is the identity times its local matrix, as a walk down from the roots builds it.
-    world_ = (parent_ ? parent_->world_ : glm::mat4(1.0f)) * LocalMatrix();
+    // A root's is its local matrix: the identity times it, as a walk down from the roots builds it.
+    world_ = parent_ ? AffineProduct(parent_->world_, LocalMatrix()) : LocalMatrix();
     worldVersion_ = poseVersion_;
     worldParentBuild_ = parentBuild;
     ++worldBuilds_;

@@ -66,10 +66,12 @@ inline std::uint64_t KeyOf(const Identity& x) {
 }
 
 // The step walks every proxy of a kind, and each turn reads memory spread over the heap: the
-// proxy, its component, the component's object. Asked for a few turns ahead (the proxy first, its
-// component once the proxy is there, the object once the component is), the fetches overlap
-// instead of each turn waiting for its own. `ref` is the proxy's handle of its component.
-template <class Proxy, class C>
+// proxy, its component and, for colliders, the component's object. Asked for a few turns ahead
+// (the proxy first, its component once the proxy is there, the object once the component is),
+// the fetches overlap instead of each turn waiting for its own. `ref` is the proxy's handle of
+// its component. Most bodies and joints of a level are a standing person's, whose objects a step
+// does not read: for them `withObject` is false.
+template <bool withObject, class Proxy, class C>
 inline void FetchAhead(const std::vector<std::unique_ptr<Proxy>>& list, std::size_t i, Ref<C> Proxy::*ref) {
   constexpr std::size_t kProxy = 12, kComponent = 8, kObject = 4;
   const std::size_t n = list.size();
@@ -79,9 +81,10 @@ inline void FetchAhead(const std::vector<std::unique_ptr<Proxy>>& list, std::siz
       __builtin_prefetch(c);
       __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
     }
-  if (i + kObject < n)
-    if (const C* c = (*list[i + kObject].*ref).Get())
-      for (int line = 0; line < 3; ++line) __builtin_prefetch(reinterpret_cast<const char*>(&c->GetObject()) + 64 * line);
+  if constexpr (withObject)
+    if (i + kObject < n)
+      if (const C* c = (*list[i + kObject].*ref).Get())
+        for (int line = 0; line < 3; ++line) __builtin_prefetch(reinterpret_cast<const char*>(&c->GetObject()) + 64 * line);
 }
 
 // Bullet shapes built from a collider's geometry at a scale; owns what the shape points at.
