@@ -8,6 +8,10 @@
 // are the CPU's alone. The counters give the mean, the 95th percentile and the worst frame of each
 // moment, and the mean of the two halves (engine and gathering) on their own, all in the thread's
 // CPU time; the engine's phases below them come from its own profile, in wall-clock time.
+// Every iteration plays the same frames (the same seed, the same steps), so each frame is timed
+// once per iteration: the floor counters take each frame's least time over the iterations and
+// average those. On a machine shared with other work, which slows some frames of some runs, the
+// floor is the steadier figure of what the frames themselves cost.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -70,15 +74,29 @@ void TimedFrame(engine::Engine& engine, engine::DrawList& list, Frames& into) {
     into.phaseMs[p] += engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs - before[p];
 }
 
+// The mean over a moment's frames of each frame's least time over the iterations (`frames` holds
+// the iterations one after the other, `perIteration` frames each).
+double Floor(const std::vector<double>& frames, std::size_t perIteration) {
+  if (perIteration == 0 || frames.size() < perIteration) return 0.0;
+  double sum = 0;
+  for (std::size_t i = 0; i < perIteration; ++i) {
+    double least = frames[i];
+    for (std::size_t at = i + perIteration; at < frames.size(); at += perIteration) least = std::min(least, frames[at]);
+    sum += least;
+  }
+  return sum / static_cast<double>(perIteration);
+}
+
 double Mean(const std::vector<double>& ms) {
   double sum = 0;
   for (double m : ms) sum += m;
   return ms.empty() ? 0.0 : sum / static_cast<double>(ms.size());
 }
 
-void Report(benchmark::State& state, const char* name, Frames frames) {
+void Report(benchmark::State& state, const char* name, Frames frames, std::size_t perIteration) {
   std::vector<double>& ms = frames.whole;
   if (ms.empty()) return;
+  state.counters[std::string(name) + "_floor_ms"] = Floor(ms, perIteration);
   std::sort(ms.begin(), ms.end());
   state.counters[std::string(name) + "_mean_ms"] = Mean(ms);
   state.counters[std::string(name) + "_p95_ms"] = ms[ms.size() * 95 / 100];
@@ -92,6 +110,7 @@ void Report(benchmark::State& state, const char* name, Frames frames) {
   }
 }
 
+constexpr int kQuietFrames = 60;
 constexpr int kBusyFrames = 150;
 
 void BM_RageThroughACrowd(benchmark::State& state) {
@@ -120,7 +139,7 @@ void BM_RageThroughACrowd(benchmark::State& state) {
     // The frames so far were drawn too: the font's atlas and the lists' storage exist.
     engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
     state.ResumeTiming();
-    for (int i = 0; i < 60; ++i) TimedFrame(engine, list, quiet);
+    for (int i = 0; i < kQuietFrames; ++i) TimedFrame(engine, list, quiet);
     state.PauseTiming();
     // The crowd and the props, in the bull's lane ahead of the rig.
     engine::Object& rig = *game::GameManager::Instance()->player;
@@ -155,12 +174,12 @@ void BM_RageThroughACrowd(benchmark::State& state) {
     state.counters["smashed"] = smashed;
     state.ResumeTiming();
   }
-  Report(state, "quiet", quiet);
-  Report(state, "busy", busy);
+  Report(state, "quiet", quiet, kQuietFrames);
+  Report(state, "busy", busy, kBusyFrames);
   engine::Store::Close();
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_RageThroughACrowd)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RageThroughACrowd)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
