@@ -20,22 +20,45 @@ float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 }  // namespace
 
+namespace {
+// One step down the tree: the frame of `o` from its parent's.
+void FoldIn(Frame& f, const Object& o) {
+  f.position = f.position + f.rotation * (f.scale * o.LocalPosition());
+  f.rotation = f.rotation * o.LocalRotation();
+  f.scale = f.scale * o.LocalScale();
+}
+}  // namespace
+
 Frame FrameOf(const Object& object) {
   // Walk to the root once, then fold back down: the same arithmetic as Object::TransformPoint.
   const Object* chain[64];
   int depth = 0;
   for (const Object* o = &object; o && depth < 64; o = o->Parent()) chain[depth++] = o;
   Frame f;
-  for (int i = depth - 1; i >= 0; --i) {
-    const Object& o = *chain[i];
-    f.position = f.position + f.rotation * (f.scale * o.LocalPosition());
-    f.rotation = f.rotation * o.LocalRotation();
-    f.scale = f.scale * o.LocalScale();
-  }
+  for (int i = depth - 1; i >= 0; --i) FoldIn(f, *chain[i]);
   if (depth == 64) {  // deeper than any real scene: fall back to the exact, slower walk
     f.position = object.Position();
     f.rotation = object.Rotation();
     f.scale = object.LossyScale();
+  }
+  f.rotation = glm::normalize(f.rotation);
+  return f;
+}
+
+Frame FrameReader::Of(const Object& object) {
+  const Object* chain[64];
+  int depth = 0;
+  for (const Object* o = &object; o && depth < 64; o = o->Parent()) chain[depth++] = o;
+  if (depth == 64) return FrameOf(object);  // deeper than any real scene: its own slower walk
+  // How much of the last path, from the root, this object shares.
+  std::size_t same = 0;
+  while (same < path_.size() && same < static_cast<std::size_t>(depth) && path_[same].object == chain[depth - 1 - static_cast<int>(same)])
+    ++same;
+  path_.resize(same);
+  Frame f = same > 0 ? path_[same - 1].frame : Frame{};
+  for (int i = depth - 1 - static_cast<int>(same); i >= 0; --i) {
+    FoldIn(f, *chain[i]);
+    path_.push_back({chain[i], f});
   }
   f.rotation = glm::normalize(f.rotation);
   return f;

@@ -23,6 +23,7 @@ constexpr float kTeleportRotationTolerance = 1e-6f;
 
 void Impl::ReadScene() {
   ++frameStamp;
+  FrameReader frames;  // nothing moves during this pass
   std::vector<ColliderProxy*> goneColliders;
   std::vector<BodyProxy*> goneBodies;
   for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -56,7 +57,7 @@ void Impl::ReadScene() {
       }
       b->depthAt = Scene::Reparentings();
     }
-    b->frame = FrameOf(o);
+    b->frame = frames.Of(o);
     b->frameStamp = frameStamp;
   }
   for (BodyProxy* b : goneBodies) DropBody(b);
@@ -76,7 +77,7 @@ void Impl::ReadScene() {
     }
     const Rigidbody* owner = p.body ? p.body->rigidbody.Get() : nullptr;
     const bool onBodyObject = owner && &owner->GetObject() == &o && p.body->frameStamp == frameStamp;
-    p.frame = onBodyObject ? p.body->frame : FrameOf(o);
+    p.frame = onBodyObject ? p.body->frame : frames.Of(o);
     p.frameStamp = frameStamp;
     const Frame& f = p.frame;
     if (c->Geometry() != p.geometry || f.scale != p.built.scale) p.shapeDirty = dirty = true;
@@ -89,7 +90,7 @@ void Impl::ReadScene() {
     // A collider on a child object of its body, moved relative to the body (an animated part).
     if (p.body && !p.body->dirty && owner && !onBodyObject) {
       {
-        const Frame& bf = p.body->frameStamp == frameStamp ? p.body->frame : FrameOf(owner->GetObject());
+        const Frame bf = p.body->frameStamp == frameStamp ? p.body->frame : frames.Of(owner->GetObject());
         const Pose rel = Relative({bf.position, bf.rotation}, ColliderWorldPose(p, f));
         if (!SamePose(rel, p.relative, 1e-5f, 1e-7f)) p.body->dirty = dirty = true;
       }

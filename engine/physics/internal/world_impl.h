@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/physics/character_controller.h"
+#include "engine/physics/internal/frames.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
 #include "engine/physics/joint.h"
@@ -41,13 +42,6 @@ struct Pose {
 inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
 inline Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), glm::normalize(FromBt(t.getRotation()))}; }
 
-// An object's world position, rotation and lossy scale, computed in one walk up the hierarchy.
-struct Frame {
-  Vec3 position{0.0f};
-  Quat rotation = kIdentity;
-  Vec3 scale{1.0f};
-};
-Frame FrameOf(const Object& object);
 bool SamePose(const Pose& a, const Pose& b, float positionTolerance, float rotationTolerance);
 bool FinitePose(const Pose& p);
 
