@@ -179,7 +179,7 @@ void BM_RageThroughACrowd(benchmark::State& state) {
   engine::Store::Close();
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_RageThroughACrowd)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RageThroughACrowd)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

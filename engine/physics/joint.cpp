@@ -130,7 +130,6 @@ void RememberLookup(JointProxy& j, const Joint& joint, Rigidbody* own, Rigidbody
 
 void Impl::SyncJoints() {
   for (std::size_t i = 0; i < joints.size();) {
-    FetchAhead<false>(joints, i, &JointProxy::joint);
     JointProxy& j = *joints[i];
     const Joint* joint = j.joint.Get();
     // Looking the bodies up again is most of a standing ragdoll's cost per step: done only when

@@ -26,9 +26,8 @@ void Impl::ReadScene() {
   FrameReader frames;  // nothing moves during this pass
   std::vector<ColliderProxy*> goneColliders;
   std::vector<BodyProxy*> goneBodies;
-  for (std::size_t i = 0; i < bodies.size(); ++i) {
-    FetchAhead<false>(bodies, i, &BodyProxy::rigidbody);
-    BodyProxy* b = bodies[i].get();
+  for (auto& up : bodies) {
+    BodyProxy* b = up.get();
     const Rigidbody* rb = b->rigidbody.Get();
     if (b->parked && rb && !SettingsChanged(*b, *rb)) {
       // Outside the world it touches nothing and nothing reads its pose, so only its settings are
@@ -62,9 +61,8 @@ void Impl::ReadScene() {
   }
   for (BodyProxy* b : goneBodies) DropBody(b);
 
-  for (std::size_t i = 0; i < colliders.size(); ++i) {
-    FetchAhead<true>(colliders, i, &ColliderProxy::collider);
-    ColliderProxy& p = *colliders[i];
+  for (auto& up : colliders) {
+    ColliderProxy& p = *up;
     const Collider* c = p.collider.Get();
     if (!c || !c->IsActiveAndEnabled()) {
       goneColliders.push_back(&p);

@@ -59,28 +59,6 @@ inline std::uint64_t KeyOf(const Identity& x) {
   return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
 }
 
-// The step walks every proxy of a kind, and each turn reads memory spread over the heap: the
-// proxy, its component and, for colliders, the component's object. Asked for a few turns ahead
-// (the proxy first, its component once the proxy is there, the object once the component is),
-// the fetches overlap instead of each turn waiting for its own. `ref` is the proxy's handle of
-// its component. Most bodies and joints of a level are a standing person's, whose objects a step
-// does not read: for them `withObject` is false.
-template <bool withObject, class Proxy, class C>
-inline void FetchAhead(const std::vector<std::unique_ptr<Proxy>>& list, std::size_t i, Ref<C> Proxy::*ref) {
-  constexpr std::size_t kProxy = 12, kComponent = 8, kObject = 4;
-  const std::size_t n = list.size();
-  if (i + kProxy < n) __builtin_prefetch(list[i + kProxy].get());
-  if (i + kComponent < n)
-    if (const C* c = (*list[i + kComponent].*ref).Get()) {
-      __builtin_prefetch(c);
-      __builtin_prefetch(reinterpret_cast<const char*>(c) + 64);
-    }
-  if constexpr (withObject)
-    if (i + kObject < n)
-      if (const C* c = (*list[i + kObject].*ref).Get())
-        for (int line = 0; line < 3; ++line) __builtin_prefetch(reinterpret_cast<const char*>(&c->GetObject()) + 64 * line);
-}
-
 // Bullet shapes built from a collider's geometry at a scale; owns what the shape points at.
 struct BuiltShape {
   std::unique_ptr<btCollisionShape> shape;
