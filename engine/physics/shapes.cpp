@@ -18,15 +18,13 @@ float Measure(float v) { return std::isfinite(v) ? std::max(std::abs(v), kMinExt
 Vec3 Measure(const Vec3& v) { return {Measure(v.x), Measure(v.y), Measure(v.z)}; }
 float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
-}  // namespace
-
-namespace {
 // One step down the tree: the frame of `o` from its parent's.
 void FoldIn(Frame& f, const Object& o) {
   f.position = f.position + f.rotation * (f.scale * o.LocalPosition());
   f.rotation = f.rotation * o.LocalRotation();
   f.scale = f.scale * o.LocalScale();
 }
+
 }  // namespace
 
 Frame FrameOf(const Object& object) {

@@ -26,8 +26,7 @@ void Impl::ReadScene() {
   FrameReader frames;  // nothing moves during this pass
   std::vector<ColliderProxy*> goneColliders;
   std::vector<BodyProxy*> goneBodies;
-  for (auto& up : bodies) {
-    BodyProxy* b = up.get();
+  for (auto& b : bodies) {
     const Rigidbody* rb = b->rigidbody.Get();
     if (b->parked && rb && !SettingsChanged(*b, *rb)) {
       // Outside the world it touches nothing and nothing reads its pose, so only its settings are
@@ -37,7 +36,7 @@ void Impl::ReadScene() {
       continue;
     }
     if (!rb || !rb->IsActiveAndEnabled()) {
-      goneBodies.push_back(b);
+      goneBodies.push_back(b.get());
       continue;
     }
     if (SettingsChanged(*b, *rb)) b->dirty = dirty = true;

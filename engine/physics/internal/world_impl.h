@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "engine/physics/character_controller.h"
-#include "engine/physics/internal/frames.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/contact.h"
+#include "engine/physics/internal/frames.h"
 #include "engine/physics/joint.h"
 #include "engine/physics/layers.h"
 #include "engine/physics/physics.h"
