@@ -244,6 +244,8 @@ void Impl::GatherTouches() {
     if (x.trigger != y.trigger) return x.trigger < y.trigger;
     return x.manifold < y.manifold;  // keeps points in a fixed order
   });
+  // Pairs come out in the order of `touching` (both sorted alike): one cursor finds each in it.
+  std::size_t before = 0;
   for (std::size_t i = 0; i < samples.size();) {
     std::size_t j = i;
     float nearest = samples[i].nearest;
@@ -255,7 +257,9 @@ void Impl::GatherTouches() {
     TouchRecord r{samples[i].a, samples[i].b, samples[i].trigger};
     r.pa = samples[i].pa;
     r.pb = samples[i].pb;
-    const bool was = std::binary_search(touching.begin(), touching.end(), r);
+    while (before < touching.size() && touching[before] < r) ++before;
+    const bool was = before < touching.size() && !(r < touching[before]);
+    r.was = was;
     if (nearest <= (was ? kKeepTouch : kStartTouch)) {
       if (!was && !r.trigger) {  // a new contact: its points, as seen from collider a
         r.firstPoint = static_cast<std::uint32_t>(points.size());
@@ -365,13 +369,14 @@ void Impl::Dispatch() {
 
   for (std::size_t i = 0; i < now.size(); ++i) {
     const TouchRecord r = now[i];
-    const bool was = std::binary_search(previous.begin(), previous.end(), r);
-    if (!was) deliver(r.trigger ? Moment::Enter : Moment::Contact, r);
+    if (!r.was) deliver(r.trigger ? Moment::Enter : Moment::Contact, r);
     else if (r.trigger) deliver(Moment::Stay, r);
   }
+  std::size_t after = 0;  // both lists are sorted alike: one cursor walks `now` along `previous`
   for (const TouchRecord& r : previous) {
     if (generation != gen) return;
-    if (!r.trigger || std::binary_search(now.begin(), now.end(), r)) continue;
+    while (after < now.size() && now[after] < r) ++after;
+    if (!r.trigger || (after < now.size() && !(r < now[after]))) continue;
     // Only a pair that truly parted: a collider that went away forgot its pairs already.
     if (FindColliderByKey(r.a) && FindColliderByKey(r.b)) deliver(Moment::Exit, r);
   }

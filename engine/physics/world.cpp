@@ -390,8 +390,10 @@ void Impl::RebuildOwnObject(ColliderProxy& p) {
 }
 
 void Impl::RemoveBodyFromWorld(BodyProxy& b) {
-  // A constraint must never outlive, or act on, a body outside the world.
-  if (b.body)
+  // A constraint must never outlive, or act on, a body outside the world. Every constraint in the
+  // world is added with its bodies' links kept (see SyncJoints), so a body without one has none to
+  // take out: a parked bone joining the world does not look through every joint of the level.
+  if (b.body && b.body->getNumConstraintRefs() > 0)
     for (auto& j : joints)
       if (j->constraint && (j->a == b.body.get() || j->b == b.body.get())) RemoveConstraint(*j);
   if (b.body && b.inWorld) world.removeRigidBody(b.body.get());

@@ -203,6 +203,7 @@ class ClampingWorld final : public btDiscreteDynamicsWorld {
 struct TouchRecord {
   std::uint64_t a = 0, b = 0;  // collider keys, a < b
   bool trigger = false;
+  bool was = false;  // the pair touched after the step before (in `touching` when gathered)
   std::uint32_t firstPoint = 0, pointCount = 0;  // a new contact's points in Impl::points, as seen from a
   // The proxies of a and b when the step gathered it: good while no collider has been dropped
   // since (Impl::drops at Impl::gatheredDrops).
