@@ -97,7 +97,8 @@ void Impl::ReadScene() {
 }
 
 void Impl::SyncPoses() {
-  for (auto& up : bodies) {
+  ListPresent();
+  for (BodyProxy* up : present) {
     BodyProxy& b = *up;
     if (!b.inWorld) continue;
     const Rigidbody* rb = b.rigidbody.Get();
@@ -157,7 +158,8 @@ void Impl::SyncPoses() {
 }
 
 void Impl::ApplyDrag(float dt) {
-  for (auto& b : bodies) {
+  ListPresent();
+  for (BodyProxy* b : present) {
     if (!b->inWorld || b->kinematic || !b->body->isActive()) continue;
     const Rigidbody* rb = b->rigidbody.Get();
     if (!rb) continue;
@@ -171,7 +173,8 @@ void Impl::ApplyDrag(float dt) {
 }
 
 void Impl::WriteBack() {
-  for (BodyProxy* b : writeOrder) {
+  ListPresent();
+  for (BodyProxy* b : movers) {
     if (!b->inWorld || b->kinematic) continue;
     Rigidbody* rb = b->rigidbody.Get();
     if (!rb) continue;
@@ -195,7 +198,8 @@ void Impl::WriteBack() {
 void Impl::Interpolate() {
   const float alpha =
       std::clamp(static_cast<float>((Time::time - lastStepTime) / static_cast<double>(Time::kFixedStep)), 0.0f, 1.0f);
-  for (BodyProxy* b : writeOrder) {
+  ListPresent();
+  for (BodyProxy* b : movers) {
     if (!b->inWorld || b->kinematic || !b->interpolate) continue;
     Rigidbody* rb = b->rigidbody.Get();
     if (!rb) continue;

@@ -148,6 +148,7 @@ void Impl::Clear() {
   bodyByKey.clear();
   ++bodyMapChanges;
   writeOrder.clear();
+  presentDirty = true;
   touching.clear();
   dirty = ownershipDirty = refilter = false;
   ++generation;
@@ -261,6 +262,7 @@ void Impl::DropBody(BodyProxy* b) {
   bodyByKey.erase(b->key);
   ++bodyMapChanges;
   std::erase(writeOrder, b);  // poses may be drawn before the next flush rebuilds the order
+  presentDirty = true;
   auto it = std::find_if(bodies.begin(), bodies.end(), [b](const auto& x) { return x.get() == b; });
   if (it != bodies.end()) bodies.erase(it);
   dirty = ownershipDirty = writeOrderDirty = true;
@@ -397,6 +399,7 @@ void Impl::RemoveBodyFromWorld(BodyProxy& b) {
     for (auto& j : joints)
       if (j->constraint && (j->a == b.body.get() || j->b == b.body.get())) RemoveConstraint(*j);
   if (b.body && b.inWorld) world.removeRigidBody(b.body.get());
+  if (b.inWorld) presentDirty = true;
   b.inWorld = false;
 }
 
@@ -495,6 +498,7 @@ void Impl::RebuildBody(BodyProxy& b) {
   // addRigidBody gives dynamic bodies the world's gravity; a body without gravity keeps none.
   if (!b.kinematic) b.body->setGravity(b.gravity ? ToBt(gravity) : btVector3(0, 0, 0));
   b.inWorld = true;
+  presentDirty = true;
   // Awake, so that its touches are computed this step: a pair skipped while both sides sleep
   // would look like a pair that parted.
   if (!b.kinematic) b.body->activate(true);
@@ -510,6 +514,7 @@ void Impl::ApplySettings(BodyProxy& b) {
   const bool first = b.mass < 0.0f;
   b.mass = ClampedMass(rb->mass);
   b.kinematic = rb->isKinematic;
+  if (b.kinematic != wasKinematic) presentDirty = true;
   b.gravity = rb->useGravity;
   b.constraints = rb->constraints;
   b.continuous = rb->continuousCollision;
@@ -555,6 +560,17 @@ void Impl::ApplySettings(BodyProxy& b) {
   const float smallest = std::max(std::min({size.x(), size.y(), size.z()}), 1e-3f);
   body.setCcdMotionThreshold(b.kinematic || b.children.empty() || !b.continuous ? 0.0f : smallest * 0.5f);
   body.setCcdSweptSphereRadius(smallest * 0.4f);
+}
+
+void Impl::ListPresent() {
+  if (!presentDirty) return;
+  presentDirty = false;
+  present.clear();
+  movers.clear();
+  for (auto& b : bodies)
+    if (b->inWorld) present.push_back(b.get());
+  for (BodyProxy* b : writeOrder)
+    if (b->inWorld && !b->kinematic) movers.push_back(b);
 }
 
 BodyProxy* Impl::ReadyBody(const Rigidbody& rb) {
@@ -656,6 +672,7 @@ void Impl::Flush() {
     for (auto& b : bodies) writeOrder.push_back(b.get());
     std::stable_sort(writeOrder.begin(), writeOrder.end(),
                      [](const BodyProxy* a, const BodyProxy* b) { return a->depth < b->depth; });
+    presentDirty = true;
   }
   if (refilter) {
     refilter = false;

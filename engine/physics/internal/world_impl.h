@@ -242,6 +242,7 @@ struct Impl {
   void GatherTouches();  // 7. the pairs touching now, into `now` (and new contacts' points)
   void Dispatch();       // 8. callbacks, then `now` becomes `touching`
   void Interpolate();
+  void ListPresent();
 
   // ---- lookups ----
   ColliderProxy* FindCollider(const Collider& c);
@@ -296,6 +297,12 @@ struct Impl {
   std::unordered_map<std::uint64_t, BodyProxy*> bodyByKey;
   std::vector<std::unique_ptr<JointProxy>> joints;  // after bodies: constraints go first
   std::vector<BodyProxy*> writeOrder;  // bodies by depth, rebuilt when bodies change
+  // What the step's passes over bodies walk, instead of every body of the level (most are parked
+  // outside the world): the bodies in the world in the order of `bodies`, and the dynamic ones
+  // among them in write order. ListPresent rebuilds both once a body has joined or left the world,
+  // turned kinematic or back, or the write order has changed.
+  std::vector<BodyProxy*> present, movers;
+  bool presentDirty = true;
   std::vector<TouchRecord> touching;   // pairs touching after the last step, sorted
   // Scratch space of one step, kept to save allocations.
   struct Sample {
