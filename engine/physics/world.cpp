@@ -514,7 +514,6 @@ void Impl::ApplySettings(BodyProxy& b) {
   const bool first = b.mass < 0.0f;
   b.mass = ClampedMass(rb->mass);
   b.kinematic = rb->isKinematic;
-  if (b.kinematic != wasKinematic) presentDirty = true;
   b.gravity = rb->useGravity;
   b.constraints = rb->constraints;
   b.continuous = rb->continuousCollision;

@@ -153,3 +153,37 @@ TEST_F(PhysicsTest, BodySwitchedOffInACallbackIsForgottenBeforeDrawingPoses) {
   EXPECT_FALSE(rb.Enabled());
   EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->BodyCount(), 0u);
 }
+
+// A kinematic body without a collider waits outside the world; it joins when its collider comes,
+// and from that step on the step's passes over bodies must take it in: as a kinematic one it
+// carries its collider where its object goes, as a dynamic one its object follows its fall.
+TEST_F(PhysicsTest, ABodyThatJoinsTheWorldLateIsMovedFromThenOn) {
+  struct Case {
+    const char* what;
+    bool turnsDynamic;  // when its collider comes
+  };
+  for (const Case c : {Case{"stays kinematic", false}, Case{"turns dynamic", true}}) {
+    SCOPED_TRACE(c.what);
+    engine.LoadSceneNow("Physics");
+    Floor();
+    Object& other = Make("Other", {20, 3, 0});  // a body already in the world
+    AddBox(other);
+    AddBody(other, true);
+    Object& late = Make("Late", {0, 3, 0});
+    Rigidbody& rb = AddBody(late, true);
+    Step(2);
+    AddBox(late);
+    rb.isKinematic = !c.turnsDynamic;
+    Step(1);
+    if (c.turnsDynamic) {
+      Step(60);
+      EXPECT_NEAR(late.Position().y, 0.5f, 0.05f) << "it fell onto the floor";
+    } else {
+      late.SetPosition({5, 3, 0});
+      Step(1);
+      const auto hit = Physics::Raycast({5, 10, 0}, {0, -1, 0});
+      ASSERT_TRUE(hit.has_value());
+      EXPECT_EQ(hit->object.Get(), &late) << "its collider came along";
+    }
+  }
+}

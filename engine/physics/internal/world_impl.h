@@ -299,8 +299,9 @@ struct Impl {
   std::vector<BodyProxy*> writeOrder;  // bodies by depth, rebuilt when bodies change
   // What the step's passes over bodies walk, instead of every body of the level (most are parked
   // outside the world): the bodies in the world in the order of `bodies`, and the dynamic ones
-  // among them in write order. ListPresent rebuilds both once a body has joined or left the world,
-  // turned kinematic or back, or the write order has changed.
+  // among them in write order. ListPresent rebuilds both once a body has joined or left the world
+  // (a body turns kinematic or back only by being rebuilt: it leaves and joins) or the write order
+  // has changed.
   std::vector<BodyProxy*> present, movers;
   bool presentDirty = true;
   std::vector<TouchRecord> touching;   // pairs touching after the last step, sorted
