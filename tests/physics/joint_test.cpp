@@ -92,6 +92,8 @@ TEST_F(Chain, ABoneGoingAwayTakesItsJointOutWithoutHarm) {
   Build(false);
   Step(2);
   top->GetComponent<Rigidbody>()->SetEnabled(false);
+  // At once, not at the next step: the constraint must never outlive the body it holds.
+  EXPECT_FALSE(joints[0]->IsActing());
   Step(2);
   EXPECT_FALSE(joints[0]->IsActing());
   top->GetComponent<Rigidbody>()->SetEnabled(true);
