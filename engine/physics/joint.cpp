@@ -139,10 +139,13 @@ void Impl::SyncJoints() {
     // and nothing to do for as long as the lookup holds and both stay parked. Its object is not
     // read: switched off, the joint leaves through OnDisable; marked for destruction, it goes with
     // its object, with no constraint to take out meanwhile.
-    if (held && !j.constraint && j.proxyA && j.proxyB && j.proxyA->parked && j.proxyB->parked) {
+    if (held && !j.constraint && j.proxyA && j.proxyB &&
+        (j.parkedAt == parkings || (j.proxyA->parked && j.proxyB->parked))) {
+      j.parkedAt = parkings;
       ++i;
       continue;
     }
+    j.parkedAt = 0;
     if (!joint || !joint->IsActiveAndEnabled()) {
       RemoveConstraint(j);
       joints.erase(joints.begin() + static_cast<std::ptrdiff_t>(i));

@@ -485,7 +485,9 @@ void Impl::RebuildBody(BodyProxy& b) {
   // A kinematic body with nothing to touch with (the bones of a standing ragdoll) would only cost
   // the step its bookkeeping: it waits outside the world until it gets a shape or turns dynamic.
   // A joint that holds a dynamic body to it keeps it in.
+  const bool wasParked = b.parked;
   b.parked = b.kinematic && b.children.empty() && b.triggers.empty() && !b.anchoring;
+  if (b.parked != wasParked && ++parkings == 0) parkings = 1;
   if (b.parked) return;
   // It may have moved in the tree, or changed layer or interpolation, while parked.
   if (const int d = DepthOf(rb->GetObject()); d != b.depth) {

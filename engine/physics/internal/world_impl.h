@@ -173,6 +173,9 @@ struct alignas(64) JointProxy {
   BodyProxy* proxyB = nullptr;
   bool framesTaken = false;
   bool inWorld = false;
+  // Impl::parkings when both bodies were last seen parked (0: not seen so): while it holds, they
+  // still are, and a standing person's joint is passed over without reading its bodies' proxies.
+  std::uint32_t parkedAt = 0;
   Rigidbody* ownBody = nullptr;
   Rigidbody* otherBody = nullptr;
   std::vector<const Object*> pathUp;
@@ -323,6 +326,7 @@ struct Impl {
   std::uint64_t drops = 0;       // bumped when a collider is dropped
   std::uint64_t gatheredDrops = 0;  // `drops` when the step's touches were gathered
   std::uint64_t bodyMapChanges = 1;  // bumped whenever bodyByKey gains or loses an entry
+  std::uint32_t parkings = 1;  // bumped whenever a body is parked or unparked (never 0)
   std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
   double lastStepTime = 0.0;
   bool dirty = false;
