@@ -230,9 +230,7 @@ glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
 }
 }  // namespace
 
-const glm::mat4& Object::WorldMatrix() const {
-  // Nothing in the scene moved since this one was last confirmed: its ancestors did not either.
-  if (worldConfirmedAt_ == *poseClock_) return world_;
+const glm::mat4& Object::ConfirmWorld() const {
   std::uint64_t parentBuild = 0;
   if (parent_) {
     parent_->WorldMatrix();
