@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -15,6 +14,7 @@
 #include "engine/render/text_mesh.h"
 #include "engine/render/trail.h"
 #include "engine/runtime/engine.h"
+#include "engine/scene/lanes.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -51,16 +51,6 @@ std::shared_ptr<const Bitmap> ParticleTexture() {
     return b;
   }();
   return tex;
-}
-
-// Four floats side by side, for the tests every renderer goes through (SSE on x86, NEON on ARM).
-// Each lane takes the same operations in the same order as the scalar sums it stands for, one
-// operation a statement, so that no compiler fuses a multiply and an add: the bits are those.
-using Lanes = float __attribute__((vector_size(16)));
-Lanes Load(const glm::vec4& v) {
-  Lanes l;
-  std::memcpy(&l, &v, sizeof l);
-  return l;
 }
 
 // x - x is 0 for a finite x and NaN for an infinite or NaN one, and a NaN stays NaN through a sum:
