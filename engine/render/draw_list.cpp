@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/render/camera.h"
@@ -13,6 +14,7 @@
 #include "engine/render/text_mesh.h"
 #include "engine/render/trail.h"
 #include "engine/runtime/engine.h"
+#include "engine/scene/lanes.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -51,29 +53,42 @@ std::shared_ptr<const Bitmap> ParticleTexture() {
   return tex;
 }
 
+// x - x is 0 for a finite x and NaN for an infinite or NaN one, and a NaN stays NaN through a sum:
+// the columns' differences add up to zeros only when all sixteen elements are finite.
+bool FiniteColumns(const Lanes (&m)[4]) {
+  const Lanes a = m[0] - m[0], b = m[1] - m[1], c = m[2] - m[2], d = m[3] - m[3];
+  const Lanes ab = a + b, cd = c + d;
+  const Lanes all = ab + cd;
+  return all[0] + all[1] + all[2] + all[3] == 0.0f;
+}
 bool FiniteMatrix(const glm::mat4& m) {
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 4; ++r)
-      if (!std::isfinite(m[c][r])) return false;
-  return true;
+  const Lanes columns[4] = {Load(m[0]), Load(m[1]), Load(m[2]), Load(m[3])};
+  return FiniteColumns(columns);
 }
 
 struct Frustum {
-  glm::vec4 planes[6];
+  // The six planes by component (x, y, z, w of each) in two groups of four, the last two lanes
+  // planes that see everything, so that a sphere is tested against all six at once.
+  Lanes x[2], y[2], z[2], w[2];
   explicit Frustum(const glm::mat4& vp) {
     const glm::mat4 t = glm::transpose(vp);
-    planes[0] = t[3] + t[0];
-    planes[1] = t[3] - t[0];
-    planes[2] = t[3] + t[1];
-    planes[3] = t[3] - t[1];
-    planes[4] = t[3] + t[2];
-    planes[5] = t[3] - t[2];
-    for (auto& p : planes) p /= glm::length(glm::vec3(p));
+    const glm::vec4 planes[6] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    for (int i = 0; i < 8; ++i) {
+      glm::vec4 p(0.0f, 0.0f, 0.0f, std::numeric_limits<float>::infinity());
+      if (i < 6) p = planes[i] / glm::length(glm::vec3(planes[i]));
+      x[i / 4][i % 4] = p.x, y[i / 4][i % 4] = p.y, z[i / 4][i % 4] = p.z, w[i / 4][i % 4] = p.w;
+    }
   }
-  bool Sees(const glm::vec3& c, float r) const {
-    for (const auto& p : planes)
-      if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
-    return true;
+  // glm::dot(plane, c) + plane.w < -r for any plane: outside.
+  bool Sees(const glm::vec3& c, float r) const { return Sees(Lanes{c.x, c.y, c.z, 0.0f}, r); }
+  bool Sees(Lanes c, float r) const {
+    const Lanes cx = {c[0], c[0], c[0], c[0]}, cy = {c[1], c[1], c[1], c[1]}, cz = {c[2], c[2], c[2], c[2]}, nr = {-r, -r, -r, -r};
+    const Lanes x0 = x[0] * cx, x1 = x[1] * cx, y0 = y[0] * cy, y1 = y[1] * cy, z0 = z[0] * cz, z1 = z[1] * cz;
+    const Lanes xy0 = x0 + y0, xy1 = x1 + y1;
+    const Lanes d0 = xy0 + z0, d1 = xy1 + z1;
+    const Lanes s0 = d0 + w[0], s1 = d1 + w[1];
+    const auto outside = (s0 < nr) | (s1 < nr);
+    return (outside[0] | outside[1] | outside[2] | outside[3]) == 0;
   }
 };
 
@@ -81,6 +96,7 @@ struct Collector {
   DrawList& out;
   const Font* font;
   Frustum frustum;
+  Lanes eye;  // out.eye, its last lane 0
   // Batches by mesh and shading; most renderers share the last one's, so that is tried first.
   struct BatchKey {
     const Mesh* mesh;
@@ -112,11 +128,17 @@ struct Collector {
     const auto& mesh = r.mesh.mesh;
     if (!mesh || mesh->Indices().empty()) return;  // nothing to draw: no matrix needed either
     const glm::mat4& model = r.GetObject().WorldMatrix();
-    const glm::vec3 centre = glm::vec3(model * glm::vec4(mesh->BoundsCentre(), 1.0f));
+    const Lanes m[4] = {Load(model[0]), Load(model[1]), Load(model[2]), Load(model[3])};
+    if (!FiniteColumns(m)) return;  // nothing sane to draw
+    // model * (bounds centre, 1) as glm works it out: (m0 x + m1 y) + (m2 z + m3 1); m3 times 1 is m3.
+    const glm::vec3 bc = mesh->BoundsCentre();
+    const Lanes mx = m[0] * bc.x, my = m[1] * bc.y, mz = m[2] * bc.z;
+    const Lanes xy = mx + my, zw = mz + m[3];
+    const Lanes centre = xy + zw;
     // The longest axis: one root of the greatest squared length (the root keeps the order).
-    const auto squared = [&](int c) { const glm::vec3 v(model[c]); return glm::dot(v, v); };
-    const float scale = std::sqrt(std::max({squared(0), squared(1), squared(2)}));
-    if (scale <= 0.0f || !FiniteMatrix(model)) return;  // nothing to see, or nothing sane to draw
+    const Lanes s0 = m[0] * m[0], s1 = m[1] * m[1], s2 = m[2] * m[2];
+    const float scale = std::sqrt(std::max({s0[0] + s0[1] + s0[2], s1[0] + s1[1] + s1[2], s2[0] + s2[1] + s2[2]}));
+    if (scale <= 0.0f) return;  // nothing to see
     if (!frustum.Sees(centre, mesh->BoundsRadius() * scale)) {
       ++out.stats.culled;
       return;
@@ -141,7 +163,10 @@ struct Collector {
       lastKey = key;
       lastBatch = it->second;
     }
-    list[lastBatch].instances.push_back({model, c, glm::distance(centre, out.eye)});
+    // glm::distance(centre, eye): the root of the squared length of eye - centre.
+    const Lanes toEye = eye - centre;
+    const Lanes squaredToEye = toEye * toEye;
+    list[lastBatch].instances.push_back({model, c, std::sqrt(squaredToEye[0] + squaredToEye[1] + squaredToEye[2])});
   }
 
 };
@@ -300,7 +325,7 @@ void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out
   out.towardSun = glm::normalize(out.towardSun);
 
   if (out.hasCamera) {
-    Collector k{out, font, Frustum(out.viewProjection), {}, {nullptr, false, false}, 0, {}, {}, {}, nullptr, false};
+    Collector k{out, font, Frustum(out.viewProjection), Lanes{out.eye.x, out.eye.y, out.eye.z, 0.0f}, {}, {nullptr, false, false}, 0, {}, {}, {}, nullptr, false};
     CollectDrawn(scene, k);
     for (auto& b : out.blended)
       std::sort(b.instances.begin(), b.instances.end(), [](const MeshInstance& x, const MeshInstance& y) { return x.distance > y.distance; });

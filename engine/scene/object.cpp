@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/scene/lanes.h"
 #include "engine/scene/scene.h"
 
 namespace engine {
@@ -221,18 +222,23 @@ namespace {
 // a * b for two matrices whose last row is 0 0 0 1 (a pose's: rotation and scale, then the
 // position). Only the upper three rows are worked out, with the same sums in the same order as the
 // full product less the terms that multiply by 0 or by 1, so the result is the full product's.
+// Each column is worked out four lanes at a time; the last lane, whatever it came to, is then set.
 glm::mat4 AffineProduct(const glm::mat4& a, const glm::mat4& b) {
-  const glm::vec3 a0(a[0]), a1(a[1]), a2(a[2]), a3(a[3]);
+  const Lanes a0 = Load(a[0]), a1 = Load(a[1]), a2 = Load(a[2]), a3 = Load(a[3]);
   glm::mat4 r;
-  for (int c = 0; c < 3; ++c) r[c] = glm::vec4(a0 * b[c][0] + a1 * b[c][1] + a2 * b[c][2], 0.0f);
-  r[3] = glm::vec4(a0 * b[3][0] + a1 * b[3][1] + a2 * b[3][2] + a3, 1.0f);
+  for (int c = 0; c < 4; ++c) {
+    const Lanes x = a0 * b[c][0], y = a1 * b[c][1], z = a2 * b[c][2];
+    const Lanes xy = x + y;
+    Lanes sum = xy + z;
+    if (c == 3) sum = sum + a3;
+    r[c] = Store(sum);
+    r[c][3] = c == 3 ? 1.0f : 0.0f;
+  }
   return r;
 }
 }  // namespace
 
-const glm::mat4& Object::WorldMatrix() const {
-  // Nothing in the scene moved since this one was last confirmed: its ancestors did not either.
-  if (worldConfirmedAt_ == *poseClock_) return world_;
+const glm::mat4& Object::ConfirmWorld() const {
   std::uint64_t parentBuild = 0;
   if (parent_) {
     parent_->WorldMatrix();

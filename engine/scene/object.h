@@ -123,8 +123,11 @@ class alignas(64) Object : public Identity {
   glm::mat4 LocalToWorld() const;
   // The world matrix built from the root down (the parent's world matrix times the local one),
   // kept until this object's or an ancestor's pose changes or it is re-parented: asking again in
-  // a frame where nothing moved costs a comparison. Main thread only.
-  const glm::mat4& WorldMatrix() const;
+  // a frame where nothing moved costs a comparison (made here, without a call). Main thread only.
+  const glm::mat4& WorldMatrix() const {
+    if (worldConfirmedAt_ == *poseClock_) return world_;  // nothing in the scene moved since
+    return ConfirmWorld();
+  }
   // Moves by `delta` in world space.
   void Translate(const Vec3& delta) { SetPosition(Position() + delta); }
   void Rotate(const Vec3& eulerDegrees);  // local rotation about its own axes
@@ -195,6 +198,9 @@ class alignas(64) Object : public Identity {
   }
   void RefreshActive(bool parentActive);
   void PoseChanged() { poseVersion_ = ++*poseClock_; }
+  // WorldMatrix once something moved since the last confirmation: the parent's first, then this
+  // one's built again if its pose or the parent's build changed.
+  const glm::mat4& ConfirmWorld() const;
 
   // What gathering a frame reads of every object it draws comes first, in the first two cache
   // lines: the scene, the parent, the activation and the kept world matrix, then the local pose.

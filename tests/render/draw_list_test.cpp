@@ -1,6 +1,8 @@
 // What a frame would draw, checked without a GPU.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/render/camera.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/font.h"
@@ -74,6 +76,51 @@ TEST_F(DrawListTest, HiddenAndOutOfViewRenderersAreLeftOut) {
   Build();
   EXPECT_EQ(Instances(), 1u);
   EXPECT_EQ(list.stats.culled, 2);
+}
+
+// A renderer is left out only when its bounding sphere lies wholly outside one of the six planes:
+// each plane is tried with a sphere just out of it, and with one centred at the same spot but
+// grown large enough to reach into the view.
+TEST_F(DrawListTest, ARendererIsCulledOnlyWhenItsSphereIsWhollyOutOfView) {
+  const MaterialKey m = MaterialLibrary::Find("Default");
+  struct Case {
+    const char* side;
+    Vec3 at;  // outside the view on that side; the camera is at (0, 2, -10) looking along +z
+  } cases[] = {{"left", {-200, 2, 5}}, {"right", {200, 2, 5}},  {"below", {0, -200, 5}},
+               {"above", {0, 200, 5}}, {"behind", {0, 2, -14}}, {"beyond", {0, 2, 5000}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    for (Object* o : scene().Roots())
+      if (o->Name() == "box") o->SetActive(false);  // the last case's
+    Prop("box", m, c.at);
+    Build();
+    EXPECT_EQ(Instances(), 0u);
+    EXPECT_EQ(list.stats.culled, 1);
+    Prop("box", m, c.at).GetObject().SetLocalScale(Vec3(1e4f));
+    Build();
+    EXPECT_EQ(Instances(), 1u);
+    EXPECT_EQ(list.stats.culled, 1);
+  }
+}
+
+// A pose that is not finite anywhere (its own or an ancestor's) draws nothing, and the others
+// still draw, each at its distance from the camera.
+TEST_F(DrawListTest, RenderersWithoutAFiniteMatrixDrawNothing) {
+  const MaterialKey m = MaterialLibrary::Find("Default");
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  Prop("box", m, {inf, 0, 5});
+  Prop("box", m, {0, nan, 5});
+  Prop("box", m, {0, 0, 5}).GetObject().SetLocalScale({1, inf, 1});
+  Prop("box", m, {0, 0, 5}).GetObject().SetLocalScale({nan, 1, 1});
+  Object& parent = scene().CreateObject("parent");
+  parent.SetLocalScale({1, 1, inf});
+  Prop("box", m, {0, 0, 0}).GetObject().SetParent(&parent, false);
+  Prop("box", m, {0, 2, 10});  // 20 ahead of the camera
+  Build();
+  EXPECT_EQ(list.stats.renderers, 6);
+  EXPECT_EQ(list.stats.culled, 0);
+  ASSERT_EQ(Instances(), 1u);
+  EXPECT_FLOAT_EQ(list.opaque[0].instances[0].distance, 20.0f);
 }
 
 TEST_F(DrawListTest, SeeThroughMaterialsDrawFarToNearAfterTheRest) {
