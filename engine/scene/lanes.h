@@ -1,7 +1,7 @@
 // Four floats side by side (SSE on x86, NEON on ARM), for the sums that every object or renderer
 // of a frame goes through. Code that uses them takes, lane by lane, the same operations in the
-// same order as the scalar sums they stand for, one operation a statement, so that no compiler
-// fuses a multiply and an add: the bits are those of the scalar sums.
+// same order as the scalar sums they stand for, one operation a statement; with multiplies and
+// adds never fused (the build says -ffp-contract=off) the bits are those of the scalar sums.
 #pragma once
 #include <cstring>
 #include <glm/glm.hpp>
