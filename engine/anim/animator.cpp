@@ -43,6 +43,7 @@ void Animator::SetController(std::shared_ptr<const AnimController> c) {
   controller_ = std::move(c);
   state_ = -1;
   bindings_.clear();
+  resolvedAt_ = ~std::uint64_t{0};
   if (controller_ && !controller_->states.empty()) Enter(controller_->initial);
 }
 
@@ -98,6 +99,7 @@ void Animator::Enter(int state) {
   time_ = 0.0f;
   fresh_ = true;
   bindings_.clear();
+  resolvedAt_ = ~std::uint64_t{0};
   const auto& clip = controller_->states[static_cast<std::size_t>(state)].clip;
   if (clip) bindings_.resize(clip->tracks.size());
 }
@@ -176,12 +178,21 @@ void Animator::Write() {
   const auto& clip = controller_->states[static_cast<std::size_t>(state_)].clip;
   if (!clip) return;
   const float local = clip->LocalTime(time_);
+  // With no handle released since the last binding, every target is the one kept, and a binding
+  // that failed has failed again.
+  const std::uint64_t releases = Handles::Releases();
+  const bool resolved = resolvedAt_ == releases;
+  resolvedAt_ = releases;
   for (std::size_t i = 0; i < clip->tracks.size(); ++i) {
     const AnimTrack& t = clip->tracks[i];
     Binding& b = bindings_[i];
-    if (!Bind(t, b)) continue;
-    Object* object = b.object.Get();
-    if (!object) continue;  // went away since it was bound: bound again next time
+    if (!resolved) {
+      const bool bound = Bind(t, b);
+      b.target = bound ? b.object.Get() : nullptr;
+      b.owner = bound && t.property == AnimTrack::Property::Field ? b.component.Get() : nullptr;
+    }
+    Object* object = b.target;
+    if (!object) continue;  // not bound, or went away since it was bound: bound again next time
     const std::array<float, 4> v = t.Sample(local);
     switch (t.property) {
       case AnimTrack::Property::LocalPosition: {
@@ -206,7 +217,7 @@ void Animator::Write() {
         break;
       }
       case AnimTrack::Property::Field: {
-        Component* c = b.component.Get();
+        Component* c = b.owner;
         if (!c) {
           b.component.Reset();
           continue;

@@ -80,18 +80,24 @@ class Animator : public Component {
   void Advance(float seconds);
 
  private:
-  struct Binding {
-    Ref<Object> object;
-    Ref<Component> component;
+  // What a track writes to. The targets it resolved come first, read at every update: they are
+  // good while no handle has been released since they were resolved (see resolvedAt_). One cache
+  // line a binding.
+  struct alignas(64) Binding {
+    Object* target = nullptr;    // null: not bound
+    Component* owner = nullptr;  // the component of a field track
     const FieldInfo* field = nullptr;
-    enum class Kind { None, Float, Double, Color, Vec3 } kind = Kind::None;
-    bool failed = false;
     // The angles this track last wrote, and the object's pose version just after: while nothing
     // else has turned the object, they are its angles, without reading them back from its
     // rotation.
-    Vec3 eulerWritten{0.0f};
     std::uint64_t eulerWrittenAt = ~std::uint64_t{0};
+    Vec3 eulerWritten{0.0f};
+    enum class Kind : std::uint8_t { None, Float, Double, Color, Vec3 } kind = Kind::None;
+    bool failed = false;
+    Ref<Object> object;
+    Ref<Component> component;
   };
+  static_assert(sizeof(Binding) == 64);
   void Enter(int state);
   void Write();
   bool Bind(const AnimTrack& track, Binding& b);
@@ -102,6 +108,9 @@ class Animator : public Component {
   float time_ = 0.0f;
   bool fresh_ = false;  // entered since the last update: show time 0 before moving on
   std::vector<Binding> bindings_;
+  // Handles::Releases() when every binding last resolved its target: while it stands, each
+  // resolves as it did then, and the update reads the targets it kept.
+  std::uint64_t resolvedAt_ = ~std::uint64_t{0};
   std::vector<SentTrigger> sent_;
   std::map<std::string, std::size_t, std::less<>> counts_;
   std::set<std::string> reported_;

@@ -54,6 +54,7 @@ void Handles::Release(HandleId id) {
   if (s.generation == 0) s.generation = 1;
   t.free.push_back(id.index);
   --t.live;
+  ++handle_table::releases;
 }
 
 std::size_t Handles::LiveCount() { return TheTable().live; }

@@ -25,6 +25,7 @@ struct Slot {
 // table. Before the first allocation the table is empty and every handle reads as empty.
 inline const Slot* slots = nullptr;
 inline std::size_t slotCount = 0;
+inline std::uint64_t releases = 0;  // handles released so far
 }  // namespace handle_table
 
 // Main-thread only.
@@ -39,6 +40,9 @@ class Handles {
     return s.generation == id.generation ? s.target : nullptr;
   }
   static std::size_t LiveCount();
+  // Counts the handles released. While it stays as it was, every handle resolves to what it did
+  // then: a slot changes its target only when its handle is released.
+  static std::uint64_t Releases() { return handle_table::releases; }
 };
 
 // Base of everything a handle can point at.
