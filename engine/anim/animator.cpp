@@ -256,8 +256,8 @@ void AnimationSystem::Remove(Animator& a) {
 
 void AnimationSystem::Animate(Scene&) {
   std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
-  const std::vector<Ref<Animator>> live = animators_;
-  for (const Ref<Animator>& ref : live) {
+  live_.assign(animators_.begin(), animators_.end());
+  for (const Ref<Animator>& ref : live_) {
     Animator* a = ref.Get();
     if (!a || !a->IsActiveAndEnabled()) continue;
     Scene::Guard(*a, "animation", [&] { a->Advance(Time::deltaTime); });

@@ -128,6 +128,7 @@ class AnimationSystem : public System {
 
  private:
   std::vector<Ref<Animator>> animators_;
+  std::vector<Ref<Animator>> live_;  // the frame's animators, taken before any runs
 };
 
 }  // namespace engine
