@@ -291,3 +291,70 @@ TEST(AnimData, ControllerKeysComeFromContentAndStayInsideIt) {
   EXPECT_NEAR(door.LocalEulerAngles().y, 265.0f, 0.01f);  // -95 degrees
   AnimLibrary::Clear();
 }
+
+// A track keeps the target it bound while the target lives, whatever becomes of its name or its
+// place, and binds again by its path once the target (or the component it writes) is destroyed;
+// objects destroyed elsewhere change nothing. Each row changes the bar after two updates; after two
+// more, the bar and gauge at the path "Bar" and "Bar/Fill" (new ones when the change took the
+// first away) are the ones animated, or the first ones still are.
+TEST_F(AnimFixture, ATrackKeepsItsTargetUntilTheTargetIsDestroyed) {
+  auto slide = AnimLibrary::ParseController(R"({"states": [{"name": "Slide", "clip": {"tracks": [
+      {"target": "Bar", "property": "localPosition.x", "keys": [[0, 0], [4, 4]]},
+      {"target": "Bar/Fill", "property": "TestGauge.fillAmount", "keys": [[0, 0], [4, 4]]}]}}]})",
+                                            "slide");
+  ASSERT_TRUE(slide);
+  enum class Change { None, DestroyBar, DestroyGauge, DestroyOther, RenameBar, MoveBarOut };
+  struct Case {
+    const char* what;
+    Change change;
+    bool barAtPath, gaugeAtPath;  // the track writes what its path names now (else the first one)
+  } cases[] = {
+      {"nothing changes", Change::None, true, true},
+      {"the bar is destroyed", Change::DestroyBar, true, true},
+      {"the gauge is destroyed", Change::DestroyGauge, true, true},
+      {"another object is destroyed", Change::DestroyOther, true, true},
+      {"the bar is renamed", Change::RenameBar, false, false},
+      {"the bar is moved out of the rig", Change::MoveBarOut, false, false},
+  };
+  Scene& scene = engine.ActiveScene();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Object& rig = scene.CreateObject("Rig");
+    Object* bar = &scene.CreateObject("Bar", &rig);
+    TestGauge* first = &scene.CreateObject("Fill", bar).AddComponent<TestGauge>();
+    Object& other = scene.CreateObject("Other", &rig);
+    rig.AddComponent<Animator>().SetController(slide);
+    engine.Frame(0.25f);
+    engine.Frame(0.25f);
+    EXPECT_EQ(bar->LocalPosition().x, 0.25f);
+    auto freshBar = [&] { scene.CreateObject("Fill", &scene.CreateObject("Bar", &rig)).AddComponent<TestGauge>(); };
+    switch (c.change) {
+      case Change::None: break;
+      case Change::DestroyBar: scene.Destroy(*bar), bar = nullptr, first = nullptr, freshBar(); break;
+      case Change::DestroyGauge:
+        scene.Destroy(*first), first = nullptr;
+        bar->Find("Fill")->AddComponent<TestGauge>();
+        break;
+      case Change::DestroyOther: scene.Destroy(other); break;
+      case Change::RenameBar: bar->SetName("Old"), freshBar(); break;
+      case Change::MoveBarOut: bar->SetParent(nullptr), freshBar(); break;
+    }
+    engine.Frame(0.25f);
+    engine.Frame(0.25f);
+    Object* atPath = rig.Find("Bar");
+    ASSERT_TRUE(atPath);
+    TestGauge* gaugeAtPath = atPath->Find("Fill")->GetComponent<TestGauge>();
+    ASSERT_TRUE(gaugeAtPath);
+    EXPECT_EQ(atPath->LocalPosition().x, c.barAtPath ? 0.75f : 0.0f);
+    EXPECT_EQ(gaugeAtPath->fillAmount, c.gaugeAtPath ? 0.75f : 0.0f);
+    if (bar && bar != atPath) {
+      EXPECT_EQ(bar->LocalPosition().x, c.barAtPath ? 0.25f : 0.75f);
+    }
+    if (first && first != gaugeAtPath) {
+      EXPECT_EQ(first->fillAmount, c.gaugeAtPath ? 0.25f : 0.75f);
+    }
+    scene.Destroy(rig);
+    if (bar && !bar->IsDescendantOf(rig)) scene.Destroy(*bar);
+    engine.Frame(0.25f);
+  }
+}
