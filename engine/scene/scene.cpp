@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <limits>
 #include <unordered_map>
 
@@ -489,6 +490,8 @@ void Scene::Order(TypeList& list) const {
     if (c && at != place) c->listSlot_ = static_cast<std::uint32_t>(place);  // one that stays is not touched
   }
   list.holes = dropHoles ? 0 : holes;
+  // The count is carried from call to call, not counted again: the builds with checks on see it hold.
+  assert(list.holes == static_cast<std::size_t>(std::count(list.members.begin(), list.members.end(), nullptr)));
   list.sortedCount = sortedCount;
   list.sortedAt = hierarchyChanges_;
 }
@@ -533,6 +536,7 @@ Scene::MemberView Scene::Members(const TypeQuery& query, std::vector<Component*>
     std::int8_t& known = list.isA[query.slot];
     if (known < 0) {
       const auto some = std::find_if(list.members.begin(), list.members.end(), [](const Component* c) { return c != nullptr; });
+      if (some == list.members.end()) continue;  // only empty places, whatever the count says
       known = query.isA(**some) ? 1 : 0;
     }
     if (known == 0) continue;
