@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <limits>
 #include <unordered_map>
 
@@ -339,12 +340,19 @@ void Scene::Order(TypeList& list) const {
   // end of their siblings. The others are sorted and merged in, into an empty place where one is
   // just before where they belong. Being destroyed ones stay where they are (their objects may be
   // out of the tree already: they are never compared); those among the added go to the end.
-  // Only the members that move are read; the rest is told by the list's own bytes.
+  // Only the members that move are read, and only the places that change are written; the rest
+  // is told by the list's own bytes, and the cost follows what moved, not the list's length.
   const std::vector<Component*>& members = list.members;
   const std::uint64_t moves = hierarchyChanges_ - list.sortedAt;
   const std::size_t sorted = std::min(list.sortedCount, n);
   if (moves == 0 && OrderAddedAtTheEnd(list, sorted)) return;
-  displaced_.assign(n, 0);
+  // The displaced: a byte per place, all clear between calls (those set are listed to clear them).
+  if (displaced_.size() < n) displaced_.resize(n, 0);
+  marked_.clear();
+  const auto mark = [&](std::size_t i) {
+    if (!displaced_[i]) marked_.push_back(static_cast<std::uint32_t>(i));
+    displaced_[i] = 1;
+  };
   if (moves > 0 && moves <= recentMoves_.size()) {
     // Few moves since: mark this list's kind of component under each object that moved.
     std::vector<const Object*> stack;
@@ -356,7 +364,7 @@ void Scene::Order(TypeList& list) const {
       ++TreeWalks::objectsVisited;
       for (const auto& c : o->components_) {
         const Component& component = *c;  // typeid of a plain reference: nothing to evaluate
-        if (typeid(component) == *list.type && c->listSlot_ < n && members[c->listSlot_] == c.get()) displaced_[c->listSlot_] = 1;
+        if (typeid(component) == *list.type && c->listSlot_ < n && members[c->listSlot_] == c.get()) mark(c->listSlot_);
       }
       for (const Object* child : o->children_) stack.push_back(child);
     }
@@ -365,69 +373,125 @@ void Scene::Order(TypeList& list) const {
       if (members[i] && !(list.state[i] & kDying))
         for (const Object* o = members[i]->object_; o; o = o->parent_)
           if (o->movedAt_ > list.sortedAt) {
-            displaced_[i] = 1;
+            mark(i);
             break;
           }
   }
-  const auto before = [&](std::uint32_t a, std::uint32_t b) { return TreeBefore(members[a], members[b]); };
-  constexpr std::uint32_t kHole = std::numeric_limits<std::uint32_t>::max();
-  const auto pulledFromPlace = [&](std::size_t i) { return members[i] && !(list.state[i] & kDying) && displaced_[i]; };
+  // Pulled from their places: the displaced of the ordered part (by place), then the added.
   pulled_.clear();
-  kept_.clear();
   tail_.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!members[i]) continue;  // an empty place: kept as one in the ordered part, dropped after it
-    if (list.state[i] & kDying) {
-      if (i >= sorted) tail_.push_back(static_cast<std::uint32_t>(i));
-    } else if (i >= sorted || displaced_[i]) {
-      pulled_.push_back(static_cast<std::uint32_t>(i));
-    } else {
-      kept_.push_back(static_cast<std::uint32_t>(i));
-    }
+  for (std::uint32_t i : marked_)
+    if (i < sorted && !(list.state[i] & kDying)) pulled_.push_back(i);
+  std::sort(pulled_.begin(), pulled_.end());
+  inPlace_.assign(pulled_.begin(), pulled_.end());  // the places left empty, in order
+  std::size_t holesAfter = 0;  // empty places after the ordered part: dropped
+  for (std::size_t i = sorted; i < n; ++i) {
+    if (!members[i]) ++holesAfter;
+    else if (list.state[i] & kDying) tail_.push_back(static_cast<std::uint32_t>(i));
+    else pulled_.push_back(static_cast<std::uint32_t>(i));
   }
   SortInTreeOrder(pulled_, members);
-  order_.clear();
-  std::size_t next = 0;  // the next place of the ordered part to copy
+  // The new order as pieces: a run of places that keep their members, or one entry (a pulled
+  // member, or an empty place where a displaced one was).
+  constexpr std::uint32_t kHole = std::numeric_limits<std::uint32_t>::max();
+  pieces_.clear();
+  std::size_t next = 0, nextEmptied = 0, emptied = 0, filledPlaces = 0;
   const auto copyUpTo = [&](std::size_t end) {
-    for (; next < end; ++next) order_.push_back(pulledFromPlace(next) ? kHole : static_cast<std::uint32_t>(next));
+    while (next < end) {
+      const std::size_t stop = nextEmptied < inPlace_.size() && inPlace_[nextEmptied] < end ? inPlace_[nextEmptied] : end;
+      if (stop > next) pieces_.push_back({static_cast<std::uint32_t>(next), static_cast<std::uint32_t>(stop - next)});
+      next = stop;
+      if (next < end) {
+        pieces_.push_back({kHole, 0});
+        ++emptied, ++nextEmptied, ++next;
+      }
+    }
   };
-  const auto isHole = [&](std::uint32_t at) { return at == kHole || !members[at]; };
-  auto from = kept_.begin();
+  // Where a pulled member goes: before the first member kept in place, at or after `from`, that
+  // it comes before (or at the end of the ordered part). A search over the places, each probe
+  // stepping over the places that are empty, being destroyed or displaced.
+  const auto keptAt = [&](std::size_t i) { return members[i] && !(list.state[i] & kDying) && !displaced_[i]; };
+  const auto placeFor = [&](std::uint32_t p, std::size_t from) {
+    std::size_t lo = from, hi = sorted;  // the answer's place, stepped forward to a kept member, is in [lo, hi]
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      std::size_t k = mid;
+      while (k < hi && !keptAt(k)) ++k;
+      if (k == hi || TreeBefore(members[p], members[k])) hi = mid;
+      else lo = k + 1;
+    }
+    while (lo < sorted && !keptAt(lo)) ++lo;
+    return lo;
+  };
+  std::size_t from = 0;
   for (std::uint32_t p : pulled_) {
-    auto at = std::upper_bound(from, kept_.end(), p, before);
-    copyUpTo(at == kept_.end() ? sorted : *at);
-    if (!order_.empty() && isHole(order_.back())) order_.back() = p;
-    else order_.push_back(p);
-    from = at;
+    from = placeFor(p, from);
+    copyUpTo(from);
+    Piece* back = pieces_.empty() ? nullptr : &pieces_.back();
+    if (back && back->count == 0 && back->at == kHole) {  // into the place a displaced one left
+      back->at = p;
+      --emptied;
+    } else if (back && back->count > 0 && !members[back->at + back->count - 1]) {  // into an empty place
+      ++filledPlaces;
+      if (--back->count == 0) pieces_.pop_back();
+      pieces_.push_back({p, 0});
+    } else {
+      pieces_.push_back({p, 0});
+    }
   }
   copyUpTo(sorted);
-  const std::size_t sortedNow = order_.size();
-  order_.insert(order_.end(), tail_.begin(), tail_.end());  // gone at the frame's end
+  std::size_t sortedNow = 0;
+  for (const Piece& piece : pieces_) sortedNow += piece.count == 0 ? 1 : piece.count;
+  for (std::uint32_t at : tail_) pieces_.push_back({at, 0});  // gone at the frame's end
+  const std::size_t total = sortedNow + tail_.size();
   // Many empty places: close them up now (the places after them move).
-  std::size_t holes = 0;
-  for (std::uint32_t at : order_) holes += isHole(at) ? 1 : 0;
-  const bool dropHoles = holes > 32 && holes * 4 > order_.size();
+  const std::size_t holes = list.holes - holesAfter - filledPlaces + emptied;
+  const bool dropHoles = holes > 32 && holes * 4 > total;
   // Rewrite from the first place that changes; every place before it keeps its member.
   std::size_t first = 0;
-  while (first < order_.size() && first < n && order_[first] == first && !(dropHoles && isHole(order_[first]))) ++first;
+  for (const Piece& piece : pieces_) {
+    if (piece.count == 0) {
+      if (piece.at != first || (dropHoles && piece.at == kHole)) break;
+      ++first;
+      continue;
+    }
+    if (piece.at != first) break;
+    if (dropHoles) {
+      std::size_t k = piece.at;
+      while (k < piece.at + piece.count && members[k]) ++k;
+      first = k;
+      if (k < piece.at + piece.count) break;
+    } else {
+      first += piece.count;
+    }
+  }
+  order_.clear();  // the new order from `first` on
+  std::size_t j = 0;
+  for (const Piece& piece : pieces_) {
+    const std::size_t count = piece.count == 0 ? 1 : piece.count;
+    for (std::size_t k = j < first ? first - j : 0; k < count; ++k)
+      order_.push_back(piece.count == 0 ? piece.at : static_cast<std::uint32_t>(piece.at + k));
+    j += count;
+  }
+  for (std::uint32_t i : marked_) displaced_[i] = 0;
   oldMembers_.assign(list.members.begin() + static_cast<std::ptrdiff_t>(first), list.members.end());
   oldState_.assign(list.state.begin() + static_cast<std::ptrdiff_t>(first), list.state.end());
   list.members.resize(first);
   list.state.resize(first);
   std::size_t sortedCount = std::min(first, sortedNow);
-  list.holes = 0;
-  for (std::size_t j = 0; j < first; ++j) list.holes += list.members[j] ? 0 : 1;
-  for (std::size_t j = first; j < order_.size(); ++j) {
-    const std::uint32_t at = order_[j];
+  for (std::size_t k = 0; k < order_.size(); ++k) {
+    const std::uint32_t at = order_[k];
     Component* c = at == kHole ? nullptr : oldMembers_[at - first];
     if (!c && dropHoles) continue;
-    if (j < sortedNow) ++sortedCount;
+    if (first + k < sortedNow) ++sortedCount;
     const std::size_t place = list.members.size();
     list.members.push_back(c);
     list.state.push_back(c ? oldState_[at - first] : 0);
-    if (!c) ++list.holes;
-    else if (at != place) c->listSlot_ = static_cast<std::uint32_t>(place);  // one that stays is not touched
+    if (c && at != place) c->listSlot_ = static_cast<std::uint32_t>(place);  // one that stays is not touched
   }
+  list.holes = dropHoles ? 0 : holes;
+  // The count is carried from call to call, not counted again: the builds with checks on see it hold.
+  assert(list.holes == static_cast<std::size_t>(std::count(list.members.begin(), list.members.end(), nullptr)));
   list.sortedCount = sortedCount;
   list.sortedAt = hierarchyChanges_;
 }
@@ -472,6 +536,7 @@ Scene::MemberView Scene::Members(const TypeQuery& query, std::vector<Component*>
     std::int8_t& known = list.isA[query.slot];
     if (known < 0) {
       const auto some = std::find_if(list.members.begin(), list.members.end(), [](const Component* c) { return c != nullptr; });
+      if (some == list.members.end()) continue;  // only empty places, whatever the count says
       known = query.isA(**some) ? 1 : 0;
     }
     if (known == 0) continue;

@@ -282,8 +282,13 @@ class Scene {
   static constexpr std::size_t kRecentMoves = 64;
   mutable std::vector<const Object*> chainA_, chainB_;  // scratch for TreeBefore
   // Scratch for Order: places in the list as it was.
-  mutable std::vector<std::uint32_t> pulled_, kept_, inPlace_, tail_, order_;
-  mutable std::vector<std::uint8_t> displaced_;
+  mutable std::vector<std::uint32_t> pulled_, marked_, inPlace_, tail_, order_;
+  mutable std::vector<std::uint8_t> displaced_;  // per place, clear between calls
+  struct Piece {
+    std::uint32_t at;     // the first place of a run, or the one entry's place
+    std::uint32_t count;  // places in the run; 0 for one entry
+  };
+  mutable std::vector<Piece> pieces_;
   mutable std::vector<Component*> oldMembers_;
   mutable std::vector<std::uint64_t> pathKeys_;
   mutable std::vector<std::pair<std::size_t, std::size_t>> paths_;
