@@ -137,7 +137,7 @@ struct PopulatedTile {
   Object* rig = nullptr;
   PopulatedTile() {
     Log::ToStdout(false);
-    SetContentRoot(std::string(STAMPEDO_SOURCE_DIR) + "/content");
+    SetContentRoot(SourceDir() + "/content");
     Catalogue::Reload();
     engine.RegisterScene("Tile", [this](Scene& scene) { Build(scene); });
     engine.LoadSceneNow("Tile");

@@ -15,6 +15,12 @@ case "$flavour" in
   plain) dir=build-plain; flags=(-DCMAKE_BUILD_TYPE=Release) ;;
   *) echo "build.sh: unknown flavour '$flavour' (release, sanitize or plain)" >&2; exit 2 ;;
 esac
+# A compiler cache, where there is one, serves every checkout of the tree: paths are taken relative
+# to the checkout and its folder is left out of the key.
+if command -v ccache >/dev/null; then
+  flags+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 # STAMPEDO_JOBS caps the parallel compile jobs (several builds on one machine share its memory).
 # Targets after the flavour build only those (e.g. stampedo); none builds everything.

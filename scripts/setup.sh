@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build ccache pkg-config clang libclang-rt-14-dev
   libsdl2-dev libgl-dev libgl1-mesa-dri libegl-mesa0 mesa-utils
   libbullet-dev librecast-dev libsqlite3-dev nlohmann-json3-dev libglm-dev libstb-dev
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev

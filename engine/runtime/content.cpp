@@ -7,12 +7,16 @@ namespace {
 std::string& Root() {
   static std::string root = [] {
     if (const char* env = std::getenv("STAMPEDO_CONTENT"); env && *env) return std::string(env);
-    return std::string(STAMPEDO_SOURCE_DIR) + "/content";
+    return SourceDir() + "/content";
   }();
   return root;
 }
 }  // namespace
 
+const std::string& SourceDir() {
+  static const std::string dir = STAMPEDO_SOURCE_DIR;
+  return dir;
+}
 const std::string& ContentRoot() { return Root(); }
 void SetContentRoot(std::string root) { Root() = std::move(root); }
 

@@ -9,6 +9,8 @@ namespace engine {
 
 // The content folder: $STAMPEDO_CONTENT, else the source tree's content/ folder.
 const std::string& ContentRoot();
+// The source tree this build was configured from (its content, scripts and test data).
+const std::string& SourceDir();
 void SetContentRoot(std::string root);
 // root/relative for a relative path made of plain names ("levels/level_3.json"); nullopt for an
 // absolute path, "..", an empty segment, a backslash or a NUL byte.

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/runtime/content.h"
 #include "tests/app/run_binary.h"
 
 namespace fs = std::filesystem;
@@ -25,7 +26,7 @@ class FreeRunTest : public ::testing::Test {
     dir = tmpl;
   }
   void TearDown() override { fs::remove_all(dir); }
-  static constexpr const char* kShippedScript = STAMPEDO_SOURCE_DIR "/scripts/free_run.jsonl";
+  static inline const std::string kShippedScript = engine::SourceDir() + "/scripts/free_run.jsonl";
   // A script of the test's own, written into its folder.
   std::string Script(const std::string& name, const std::string& lines) {
     const fs::path path = dir / name;

@@ -12,7 +12,7 @@ namespace game_test {
 struct ScopedGameContent {
   std::string saved = engine::ContentRoot();
   ScopedGameContent() {
-    engine::SetContentRoot(std::string(STAMPEDO_SOURCE_DIR) + "/tests/game/data");
+    engine::SetContentRoot(engine::SourceDir() + "/tests/game/data");
     engine::Catalogue::Reload();
   }
   ~ScopedGameContent() {

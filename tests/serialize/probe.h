@@ -18,7 +18,7 @@ struct ContentFixture : ::testing::Test {
   std::string savedRoot;
   void SetUp() override {
     savedRoot = engine::ContentRoot();
-    UseContent(std::string(STAMPEDO_SOURCE_DIR) + "/tests/serialize/data");
+    UseContent(engine::SourceDir() + "/tests/serialize/data");
   }
   void TearDown() override {
     engine::SetContentRoot(savedRoot);

@@ -28,7 +28,7 @@ struct TileOrigin : engine::Component {
 struct ScopedTestContent {
   std::string saved = engine::ContentRoot();
   ScopedTestContent() {
-    engine::SetContentRoot(std::string(STAMPEDO_SOURCE_DIR) + "/tests/game/level/data");
+    engine::SetContentRoot(engine::SourceDir() + "/tests/game/level/data");
     engine::Catalogue::Reload();
   }
   ~ScopedTestContent() {
