@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and play.
+# `scripts/setup.sh web` also installs what the browser build and its test need (scripts/web.sh
+# asks for it on first use, so that desktop play never waits for a browser and a web toolchain).
 # Safe to run again: apt-get skips what is already there.
 set -euo pipefail
 
@@ -10,6 +12,11 @@ packages=(
   fonts-dejavu-core libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
 )
+if [ "${1:-}" = web ]; then
+  # emscripten's compiler (clang 14, binaryen, node), the tools that unpack Debian source packages
+  # for the third-party libraries, and the browser the browser test drives.
+  packages=(emscripten dpkg-dev xz-utils tcl chromium)
+fi
 
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
