@@ -15,7 +15,6 @@
 #include <optional>
 #include <new>
 #include <string>
-#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -36,6 +35,7 @@
 #include "engine/runtime/time.h"
 #include "engine/store/store.h"
 #include "engine/device/device.h"
+#include "engine/platform/platform.h"
 #include "game/flow/fps_counter.h"
 #include "game/flow/lobby_service.h"
 #include "game/game.h"
@@ -195,7 +195,30 @@ struct Session {
   app::Autopilot* autopilot = nullptr;
   std::string bootScene;  // build index 0
   int ran = 0;            // frames run
+  double last = 0.0;      // when the last windowed frame began (platform seconds)
+  double nextShot = 0.0;
+  int shots = 0;
+  bool lobbyDrawn = false;
+  app::RunFacts Facts(const app::Options& options) const;
 };
+
+// What the report says of the run so far.
+app::RunFacts Session::Facts(const app::Options& options) const {
+  app::RunFacts facts;
+  facts.frames = static_cast<std::uint64_t>(ran);
+  facts.seed = options.seed;
+  if (autopilot) {
+    facts.runsStarted = autopilot->RunsStarted();
+    facts.levelsCompleted = autopilot->LevelsCompleted();
+    facts.levelsFailed = autopilot->LevelsFailed();
+    facts.rageModes = autopilot->RageModes();
+  }
+  return facts;
+}
+
+// The running session, for the report a page asks for at any moment (stampedo_report below).
+Session* g_session = nullptr;
+const app::Options* g_options = nullptr;
 
 // Everything between the options and the first frame. Returns 0, or the exit code of a failure.
 int SetUp(Session& session, const app::Options& options) {
@@ -230,42 +253,39 @@ int SetUp(Session& session, const app::Options& options) {
 
 // ---------------------------------------------------------------- the loop
 
-// Runs frames until the count is reached, the window closes, the game quits or a signal comes.
-// A window's frames last as long as they really took (the engine bounds a stall); headless
-// frames are the fixed frame time, so a run replays exactly.
-void Loop(Session& session, const app::Options& options) {
+// Runs one frame; false once the count is reached, the window closes, the game quits or a
+// signal comes. A window's frames last as long as they really took (the engine bounds a stall);
+// headless frames are the fixed frame time, so a run replays exactly.
+bool Frame(Session& session, const app::Options& options) {
   engine::Engine& engine = session.engine;
   engine::Renderer* renderer = session.drawing.renderer;
   const int frames = options.frames > 0 ? options.frames : (session.drawing.window ? 0 : 600);
-  auto last = Clock::now();
-  double nextShot = 0.0;
-  int shots = 0;
-  bool lobbyDrawn = false;
-  while ((frames == 0 || session.ran < frames) && !engine.QuitRequested() && !g_stopSignal) {
-    if (session.drawing.window) {
-      const auto now = Clock::now();
-      engine.Frame(std::chrono::duration<float>(now - last).count());
-      last = now;
-    } else {
-      engine.Frame();
-    }
-    ++session.ran;
-    if (!lobbyDrawn && LobbyShown()) {
-      lobbyDrawn = true;
-      char line[96];
-      std::snprintf(line, sizeof line, "First frame of the lobby %s %.1f ms after start", renderer ? "drawn" : "run",
-                    MillisecondsSinceStart());
-      engine::Log::Info(line);
-    }
-    // Pictures start with the lobby, or at once in a scene of our own without one (FreeRun).
-    const bool picturesReady = lobbyDrawn || (!game::LobbyService::Instance() && engine.ActiveSceneName() != session.bootScene);
-    if (renderer && !options.shotsDir.empty() && picturesReady && engine::Time::unscaledTime >= nextShot) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/shot_%03d.png", ++shots);
-      Screenshot(*renderer, options.shotsDir + name);
-      nextShot = engine::Time::unscaledTime + options.shotEvery;
-    }
+  if ((frames != 0 && session.ran >= frames) || engine.QuitRequested() || g_stopSignal) return false;
+  if (session.drawing.window) {
+    const double now = engine::platform::Now();
+    engine.Frame(static_cast<float>(session.last > 0.0 ? now - session.last : 0.0));
+    session.last = now;
+  } else {
+    engine.Frame();
   }
+  ++session.ran;
+  if (!session.lobbyDrawn && LobbyShown()) {
+    session.lobbyDrawn = true;
+    char line[96];
+    std::snprintf(line, sizeof line, "First frame of the lobby %s %.1f ms after start", renderer ? "drawn" : "run",
+                  MillisecondsSinceStart());
+    engine::Log::Info(line);
+  }
+  // Pictures start with the lobby, or at once in a scene of our own without one (FreeRun).
+  const bool picturesReady =
+      session.lobbyDrawn || (!game::LobbyService::Instance() && engine.ActiveSceneName() != session.bootScene);
+  if (renderer && !options.shotsDir.empty() && picturesReady && engine::Time::unscaledTime >= session.nextShot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/shot_%03d.png", ++session.shots);
+    Screenshot(*renderer, options.shotsDir + name);
+    session.nextShot = engine::Time::unscaledTime + options.shotEvery;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- shut down
@@ -279,17 +299,9 @@ int ShutDown(Session& session, const app::Options& options) {
   const bool saved = SaveAtExit();
   if (!saved) status = 1;
   if (!options.report.empty()) {
-    app::RunFacts facts;
-    facts.frames = static_cast<std::uint64_t>(session.ran);
-    facts.seed = options.seed;
+    app::RunFacts facts = session.Facts(options);
     facts.quitBySignal = stoppedBySignal;
     facts.settingsSaved = saved;
-    if (session.autopilot) {
-      facts.runsStarted = session.autopilot->RunsStarted();
-      facts.levelsCompleted = session.autopilot->LevelsCompleted();
-      facts.levelsFailed = session.autopilot->LevelsFailed();
-      facts.rageModes = session.autopilot->RageModes();
-    }
     std::string error;
     if (!app::WriteReport(options.report, app::BuildReport(session.engine, facts), error)) {
       std::fprintf(stderr, "stampedo: %s\n", error.c_str());
@@ -301,7 +313,8 @@ int ShutDown(Session& session, const app::Options& options) {
   return status;
 }
 
-// Set up, loop, shut down.
+// Set up, loop, shut down. The platform runs the loop: on the desktop it returns after the
+// shut-down; in a browser it never returns, and the page goes on drawing frames.
 int Play(int argc, char** argv) {
   app::Options options;
   if (const auto code = EarlyExit(argc, argv, options)) return *code;
@@ -313,19 +326,33 @@ int Play(int argc, char** argv) {
   }
   // The text's glyph atlas takes a while to bake; a worker bakes it while the window opens and
   // the scenes load, and the first frame with text waits for it only if it is not done yet.
-  std::jthread fontBaker;
-  if (!options.headless || WantsPictures(options)) fontBaker = std::jthread([] { engine::Font::Default(); });
+  if (!options.headless || WantsPictures(options)) engine::platform::RunInBackground([] { engine::Font::Default(); });
 
   engine::EngineSettings settings;
   settings.headless = options.headless;
   engine::Engine engine(settings);
   Session session(engine);
   if (const int failed = SetUp(session, options)) return failed;
-  Loop(session, options);
-  return ShutDown(session, options);
+  g_session = &session;
+  g_options = &options;
+  int status = 0;
+  engine::platform::RunLoop([&] { return Frame(session, options); },
+                            [&] { status = ShutDown(session, options); });
+  g_session = nullptr;
+  g_options = nullptr;
+  return status;
 }
 
 }  // namespace
+
+// The report of the run so far, as --report would write it now; what a page's
+// window.stampedo.report() returns. "" before the game has started.
+extern "C" const char* stampedo_report() {
+  static std::string text;
+  text.clear();
+  if (g_session && g_options) text = app::BuildReport(g_session->engine, g_session->Facts(*g_options)).dump(2) + "\n";
+  return text.c_str();
+}
 
 int main(int argc, char** argv) {
   InstallOutOfMemoryHandler();

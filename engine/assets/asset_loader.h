@@ -19,6 +19,7 @@
 // scene is discarded, its operations end: pending ones never complete (their callbacks are
 // dropped), loads are released, and every handle reads as not valid.
 #pragma once
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -45,7 +46,8 @@ class AssetReference {
   // The validity test: the key names an entry of the template catalogue.
   bool KeyIsValid() const { return !key_.empty() && Catalogue::Contains(kKind, key_); }
   bool operator==(const AssetReference&) const = default;
-  auto operator<=>(const AssetReference&) const = default;
+  // By key, as text (spelt out: clang 14's library has no <=> for std::string).
+  std::strong_ordering operator<=>(const AssetReference& o) const { return key_.compare(o.key_) <=> 0; }
 
  private:
   std::string key_;

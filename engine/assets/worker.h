@@ -1,5 +1,6 @@
 // One background thread that runs jobs in the order they were posted: reading and checking files
-// off the main thread. Jobs must not touch scene objects, handles or the log.
+// off the main thread. Jobs must not touch scene objects, handles or the log. Each platform
+// defines it (engine/platform/): a thread on the desktop, between frames in a browser.
 #pragma once
 #include <condition_variable>
 #include <deque>
@@ -9,6 +10,10 @@
 #include <thread>
 
 namespace engine {
+
+namespace platform {
+void RunWorkerJobs(double deadline, double (*now)());  // a browser's frames, between them
+}
 
 class Worker {
  public:
@@ -26,6 +31,7 @@ class Worker {
   }
 
  private:
+  friend void platform::RunWorkerJobs(double, double (*)());
   void Enqueue(std::function<void()> job);
   void Run();
 

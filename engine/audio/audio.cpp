@@ -1,11 +1,10 @@
 #include "engine/audio/audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 
+#include "engine/platform/platform.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 
@@ -23,34 +22,17 @@ float AudioListener::Volume() { return g_volume; }
 
 AudioSystem::AudioSystem() : mixer_(std::make_unique<Mixer>()) {
   const bool headless = !Engine::TryGet() || Engine::TryGet()->Settings().headless;
-  if (headless) SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_DEFAULT);  // the environment wins
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::Warning(std::string("Audio: no audio device, sound is off (") + SDL_GetError() + ")");
-    return;
-  }
-  SDL_AudioSpec want{};
-  want.freq = AudioClip::kRate;
-  want.format = AUDIO_F32SYS;
-  want.channels = AudioClip::kChannels;
-  want.samples = 1024;
-  want.callback = &AudioSystem::Callback;
-  want.userdata = this;
-  SDL_AudioSpec have{};
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to what the device takes
-  if (device_ == 0) {
-    Log::Warning(std::string("Audio: the audio device did not open, sound is off (") + SDL_GetError() + ")");
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  std::string error;
+  device_ = platform::OpenAudioDevice(AudioClip::kRate, AudioClip::kChannels, headless, &AudioSystem::Callback, this, error);
+  if (!device_) {
+    Log::Warning("Audio: " + error);
     return;
   }
   frameClock_ = headless;
-  SDL_PauseAudioDevice(device_, 0);
 }
 
 AudioSystem::~AudioSystem() {
-  if (device_) {
-    SDL_CloseAudioDevice(device_);  // waits for the callback: the mixer is not touched after this
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
+  if (device_) platform::CloseAudioDevice(device_);
 }
 
 AudioSystem& AudioSystem::Get() {
@@ -59,10 +41,8 @@ AudioSystem& AudioSystem::Get() {
   return engine.AddSystem<AudioSystem>();
 }
 
-void AudioSystem::Callback(void* self, std::uint8_t* stream, int bytes) {
+void AudioSystem::Callback(void* self, float* out, std::size_t frames) {
   auto* system = static_cast<AudioSystem*>(self);
-  float* out = reinterpret_cast<float*>(stream);
-  const std::size_t frames = static_cast<std::size_t>(bytes) / (sizeof(float) * AudioClip::kChannels);
   if (system->frameClock_) std::fill(out, out + frames * AudioClip::kChannels, 0.0f);
   else system->mixer_->Mix(out, frames);
 }

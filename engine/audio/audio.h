@@ -1,4 +1,4 @@
-// The audio service: SDL2's audio device and the mixer behind it, plus the global pause.
+// The audio service: the platform's audio device and the mixer behind it, plus the global pause.
 //
 // With a window, the device pulls mixed sound on its own thread. Headless, or when no device
 // opens, the mixer follows the frame clock instead: each frame mixes as many frames of sound as
@@ -43,9 +43,9 @@ class AudioSystem : public System {
   void SceneDiscarding(Scene&) override;
 
  private:
-  static void Callback(void* self, std::uint8_t* stream, int bytes);
+  static void Callback(void* self, float* out, std::size_t frames);
   std::unique_ptr<Mixer> mixer_;
-  std::uint32_t device_ = 0;
+  int device_ = 0;  // the platform's device number
   bool frameClock_ = true;
   double owed_ = 0.0;  // frames of sound the frame clock still owes
   float lastPeak_ = 0.0f;

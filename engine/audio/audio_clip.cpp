@@ -1,12 +1,11 @@
 #include "engine/audio/audio_clip.h"
 
-#include <SDL.h>
-
 #include <cstring>
 #include <filesystem>
 #include <map>
 
 #include "engine/audio/synth.h"
+#include "engine/platform/platform.h"
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
 
@@ -27,25 +26,6 @@ bool PlainKey(std::string_view key) {
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
       return false;
   return true;
-}
-
-// Converts any SDL audio format to float stereo at the mixer's rate. SDL_AudioCVT rather than
-// an audio stream: the stream of SDL 2.26 drops the resampler's last block on a flush.
-std::vector<float> Convert(SDL_AudioFormat format, int channels, int rate, const void* data, int bytes) {
-  std::vector<float> out;
-  SDL_AudioCVT cvt;
-  const int built = SDL_BuildAudioCVT(&cvt, format, static_cast<Uint8>(channels), rate, AUDIO_F32SYS,
-                                      AudioClip::kChannels, AudioClip::kRate);
-  if (built < 0 || bytes <= 0 || cvt.len_mult <= 0 || bytes > (1 << 30) / cvt.len_mult) return out;
-  std::vector<Uint8> buffer(static_cast<std::size_t>(bytes) * static_cast<std::size_t>(cvt.len_mult));
-  std::memcpy(buffer.data(), data, static_cast<std::size_t>(bytes));
-  cvt.buf = buffer.data();
-  cvt.len = bytes;
-  if (built > 0 && SDL_ConvertAudio(&cvt) != 0) return out;
-  const int length = built > 0 ? cvt.len_cvt : bytes;
-  out.resize(static_cast<std::size_t>(length) / sizeof(float));
-  std::memcpy(out.data(), buffer.data(), out.size() * sizeof(float));
-  return out;
 }
 
 }  // namespace
@@ -79,7 +59,8 @@ AudioClipRef AudioClips::FromSamples(std::string name, int rate, int channels, c
     converted.reserve(samples.size() * 2);
     for (float s : samples) converted.insert(converted.end(), {s, s});
   } else {
-    converted = Convert(AUDIO_F32SYS, channels, rate, samples.data(), static_cast<int>(samples.size() * sizeof(float)));
+    converted = platform::ConvertSamples(samples.data(), samples.size(), channels, rate, AudioClip::kChannels,
+                                         AudioClip::kRate);
   }
   ref.clip = std::make_shared<AudioClip>(std::move(name), std::move(converted));
   return ref;
@@ -88,17 +69,10 @@ AudioClipRef AudioClips::FromSamples(std::string name, int rate, int channels, c
 AudioClipRef AudioClips::LoadWav(const std::string& path, std::string name) {
   AudioClipRef ref;
   ref.key = name;
-  SDL_AudioSpec wav{};
-  Uint8* data = nullptr;
-  Uint32 bytes = 0;
-  if (!SDL_LoadWAV(path.c_str(), &wav, &data, &bytes)) {
-    Log::Error("Audio file " + path + " cannot be read: " + SDL_GetError());
-    return ref;
-  }
-  std::vector<float> samples = Convert(wav.format, wav.channels, wav.freq, data, static_cast<int>(bytes));
-  SDL_FreeWAV(data);
-  if (samples.empty() && bytes > 0) {
-    Log::Error("Audio file " + path + " cannot be converted: " + SDL_GetError());
+  std::vector<float> samples;
+  std::string error;
+  if (!platform::DecodeWav(path, AudioClip::kRate, AudioClip::kChannels, samples, error)) {
+    Log::Error("Audio file " + path + " " + error);
     return ref;
   }
   ref.clip = std::make_shared<AudioClip>(std::move(name), std::move(samples));

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "engine/platform/platform.h"
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
 
@@ -181,7 +182,10 @@ int DesktopNotificationScheduler::Schedule(const Notification& n) {
     st.Bind(14, static_cast<double>(n.smallIconColor.b));
     st.Bind(15, static_cast<double>(n.smallIconColor.a));
     st.Bind(16, n.largeIcon);
-    if (st.Step() == SQLITE_DONE) return n.id;
+    if (st.Step() == SQLITE_DONE) {
+      platform::SaveWritten(path_);
+      return n.id;
+    }
     FallBack("cannot store a reminder");
   }
   ReplaceById(memory_, std::move(s));
@@ -193,6 +197,8 @@ void DesktopNotificationScheduler::CancelAll() {
   if (!Open()) return;
   if (sqlite3_exec(Db(db_), "DELETE FROM scheduled_notifications", nullptr, nullptr, nullptr) != SQLITE_OK)
     FallBack("cannot cancel the reminders");
+  else
+    platform::SaveWritten(path_);
 }
 
 namespace {

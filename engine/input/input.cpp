@@ -1,9 +1,8 @@
-// Input state for one frame, built from three feeds: SDL events from the window, a replayed
-// script, and touches pushed by tests. All three become the same few actions on "sources" (an
-// SDL finger, the mouse, or a numbered virtual finger), so the phase rules live in one place.
+// Input state for one frame, built from three feeds: the platform's events (engine/platform/),
+// a replayed script, and touches pushed by tests. All three become the same few actions on
+// "sources" (a device's finger, the mouse, or a numbered virtual finger), so the phase rules live
+// in one place.
 #include "engine/input/input.h"
-
-#include <SDL.h>
 
 #include <algorithm>
 #include <array>
@@ -28,7 +27,7 @@ namespace {
 constexpr int kKeyCount = static_cast<int>(Key::F3) + 1;
 
 struct SourceId {
-  enum class Kind { Sdl, Mouse, Virtual } kind = Kind::Virtual;
+  enum class Kind { Device, Mouse, Virtual } kind = Kind::Virtual;
   std::int64_t device = 0;
   std::int64_t finger = 0;
   bool operator==(const SourceId&) const = default;
@@ -269,49 +268,6 @@ void Push(InputAction a) {
   NeedPump();
 }
 
-// ---- SDL events ----
-
-glm::vec2 FromNormalised(float x, float y) {
-  const glm::vec2 size = S().screen;
-  return {x * size.x, (1.0f - y) * size.y};
-}
-
-glm::vec2 FromWindow(std::uint32_t windowId, int x, int y) {
-  glm::vec2 scale{1.0f};
-  if (SDL_WasInit(SDL_INIT_VIDEO))
-    if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
-      int ww = 0, wh = 0;
-      SDL_GetWindowSize(w, &ww, &wh);
-      if (ww > 0 && wh > 0) scale = S().screen / glm::vec2(static_cast<float>(ww), static_cast<float>(wh));
-    }
-  return {static_cast<float>(x) * scale.x, S().screen.y - static_cast<float>(y) * scale.y};
-}
-
-std::optional<Key> FromScancode(SDL_Scancode code) {
-  switch (code) {
-    case SDL_SCANCODE_SPACE: return Key::Space;
-    case SDL_SCANCODE_ESCAPE: return Key::Escape;
-    case SDL_SCANCODE_F1: return Key::F1;
-    case SDL_SCANCODE_LEFT: return Key::Left;
-    case SDL_SCANCODE_RIGHT: return Key::Right;
-    case SDL_SCANCODE_UP: return Key::Up;
-    case SDL_SCANCODE_DOWN: return Key::Down;
-    case SDL_SCANCODE_A: return Key::A;
-    case SDL_SCANCODE_D: return Key::D;
-    case SDL_SCANCODE_W: return Key::W;
-    case SDL_SCANCODE_S: return Key::S;
-    case SDL_SCANCODE_H: return Key::H;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER: return Key::Enter;
-    case SDL_SCANCODE_C: return Key::C;
-    case SDL_SCANCODE_L: return Key::L;
-    case SDL_SCANCODE_P: return Key::P;
-    case SDL_SCANCODE_F2: return Key::F2;
-    case SDL_SCANCODE_F3: return Key::F3;
-    default: return std::nullopt;
-  }
-}
-
 bool UnknownName(std::string_view kind, std::string_view name) {
   if (S().unknownNames.insert(std::string(kind) + ":" + std::string(name)).second)
     Log::Error("Input " + std::string(kind) + " '" + std::string(name) + "' is not set up");
@@ -422,53 +378,33 @@ void Input::BeginFrame() {
   for (const InputAction& a : std::exchange(st.pushed, {})) Perform(a, false);
 }
 
-void Input::FeedSdlEvent(const void* sdlEvent) {
-  if (!sdlEvent) return;
-  const SDL_Event& e = *static_cast<const SDL_Event*>(sdlEvent);
-  // With SDL's mouse-to-touch hint on, the mouse also sends fingers; it is a finger already.
-  if ((e.type == SDL_FINGERDOWN || e.type == SDL_FINGERMOTION || e.type == SDL_FINGERUP) &&
-      e.tfinger.touchId == SDL_MOUSE_TOUCHID)
-    return;
-  switch (e.type) {
-    case SDL_FINGERDOWN:
-      FingerDown({SourceId::Kind::Sdl, e.tfinger.touchId, e.tfinger.fingerId}, FromNormalised(e.tfinger.x, e.tfinger.y));
-      break;
-    case SDL_FINGERMOTION:
-      FingerMove({SourceId::Kind::Sdl, e.tfinger.touchId, e.tfinger.fingerId}, FromNormalised(e.tfinger.x, e.tfinger.y));
-      break;
-    case SDL_FINGERUP:
-      FingerGone({SourceId::Kind::Sdl, e.tfinger.touchId, e.tfinger.fingerId}, FromNormalised(e.tfinger.x, e.tfinger.y),
-                 TouchPhase::Ended);
-      break;
-    // Touch screens also send mouse events made from their fingers; those are already touches.
-    case SDL_MOUSEBUTTONDOWN:
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-        FingerDown({SourceId::Kind::Mouse}, FromWindow(e.button.windowID, e.button.x, e.button.y));
-      break;
-    case SDL_MOUSEMOTION:
-      if (e.motion.which != SDL_TOUCH_MOUSEID)
-        FingerMove({SourceId::Kind::Mouse}, FromWindow(e.motion.windowID, e.motion.x, e.motion.y));
-      break;
-    case SDL_MOUSEBUTTONUP:
-      if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-        FingerGone({SourceId::Kind::Mouse}, FromWindow(e.button.windowID, e.button.x, e.button.y), TouchPhase::Ended);
-      break;
-    case SDL_KEYDOWN:
-      if (!e.key.repeat)
-        if (auto k = FromScancode(e.key.keysym.scancode)) KeyChange(*k, true);
-      break;
-    case SDL_KEYUP:
-      if (auto k = FromScancode(e.key.keysym.scancode)) KeyChange(*k, false);
-      break;
-    case SDL_WINDOWEVENT:
-      // Whatever was held when the window lost focus will never report its release.
-      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-        CancelAllTouches();
-        ReleaseAllKeys();
-      }
-      break;
-    default: break;
+void Input::FeedFinger(std::int64_t device, std::int64_t finger, glm::vec2 position, TouchPhase phase) {
+  const SourceId source{SourceId::Kind::Device, device, finger};
+  switch (phase) {
+    case TouchPhase::Began: FingerDown(source, position); break;
+    case TouchPhase::Moved: FingerMove(source, position); break;
+    case TouchPhase::Stationary: break;
+    case TouchPhase::Ended:
+    case TouchPhase::Canceled: FingerGone(source, position, phase); break;
   }
+}
+
+void Input::FeedMouse(glm::vec2 position, TouchPhase phase) {
+  const SourceId source{SourceId::Kind::Mouse};
+  switch (phase) {
+    case TouchPhase::Began: FingerDown(source, position); break;
+    case TouchPhase::Moved: FingerMove(source, position); break;
+    case TouchPhase::Stationary: break;
+    case TouchPhase::Ended:
+    case TouchPhase::Canceled: FingerGone(source, position, phase); break;
+  }
+}
+
+void Input::FeedKey(Key key, bool pressed) { KeyChange(key, pressed); }
+
+void Input::FeedFocusLost() {
+  CancelAllTouches();
+  ReleaseAllKeys();
 }
 
 void Input::SetWidgetLocator(WidgetLocator locator) { S().locator = std::move(locator); }

@@ -1,5 +1,5 @@
 // Input as gameplay code reads it: touches, the space key, named axes and buttons.
-// Live input comes from SDL events that the window forwards (FeedSdlEvent); headless runs and
+// Live input comes from the platform's events, which the window's pump feeds in; headless runs and
 // tests replay a script instead. Positions are in pixels, origin at the bottom-left of the
 // screen, y up; a mouse drag acts as finger 0.
 //
@@ -8,7 +8,7 @@
 // Ended or Canceled in the frame it went, after which it is no longer listed. A finger that goes
 // down and up inside one frame still shows Began, and Ended in the frame after.
 //
-// Who calls BeginFrame: the window, once per frame before it forwards that frame's SDL events.
+// Who calls BeginFrame: the window, once per frame before it feeds that frame's events.
 // Without a window (headless runs, tests), loading a script or pushing a touch adds the InputPump
 // service to the running engine, which calls BeginFrame at the start of every engine frame.
 #pragma once
@@ -54,7 +54,14 @@ class Input {
 
   // ---- feeding (engine side) ----
   static void BeginFrame();                  // called once at the start of every frame
-  static void FeedSdlEvent(const void* sdlEvent);  // an SDL_Event* from the window's pump
+  // What a platform's event pump reports (engine/platform/). Positions in Input's pixels.
+  // A finger is known by its device and its number there; Stationary is ignored.
+  static void FeedFinger(std::int64_t device, std::int64_t finger, glm::vec2 position, TouchPhase phase);
+  static void FeedMouse(glm::vec2 position, TouchPhase phase);  // the left button: one finger
+  static void FeedKey(Key key, bool pressed);                   // not for a key's repeats
+  static void FeedFocusLost();  // what was held never reports its release: cancelled, released
+  // The desktop's pump: an SDL_Event* turned into the calls above (engine/platform/desktop/).
+  static void FeedSdlEvent(const void* sdlEvent);
   // Lets scripted taps aim at a widget by its object's name; the UI installs it. It returns
   // the widget's centre in screen pixels, or nullopt when no shown widget has that name.
   using WidgetLocator = std::function<std::optional<glm::vec2>(std::string_view objectName)>;

@@ -14,7 +14,7 @@
 // the component's object is destroyed. Disabling the component does not pause it. A fault raised
 // inside a routine is logged and ends that routine.
 #pragma once
-#include <coroutine>
+#include "engine/runtime/coroutine.h"
 #include <exception>
 #include <functional>
 #include <utility>
@@ -43,29 +43,29 @@ class Routine {
     std::function<bool()> condition;
     std::exception_ptr error;
 
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(co::coroutine_handle<promise_type>::from_promise(*this)); }
+    co::suspend_always initial_suspend() noexcept { return {}; }
+    co::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
-    std::suspend_always await_transform(NextFrame) { return Set(WaitKind::NextFrame, 0); }
-    std::suspend_always await_transform(EndOfFrame) { return Set(WaitKind::EndOfFrame, 0); }
-    std::suspend_always await_transform(WaitSeconds w) { return Set(WaitKind::ScaledSeconds, w.seconds); }
-    std::suspend_always await_transform(WaitRealSeconds w) { return Set(WaitKind::RealSeconds, w.seconds); }
-    std::suspend_always await_transform(WaitUntil w) {
+    co::suspend_always await_transform(NextFrame) { return Set(WaitKind::NextFrame, 0); }
+    co::suspend_always await_transform(EndOfFrame) { return Set(WaitKind::EndOfFrame, 0); }
+    co::suspend_always await_transform(WaitSeconds w) { return Set(WaitKind::ScaledSeconds, w.seconds); }
+    co::suspend_always await_transform(WaitRealSeconds w) { return Set(WaitKind::RealSeconds, w.seconds); }
+    co::suspend_always await_transform(WaitUntil w) {
       condition = std::move(w.condition);
       return Set(WaitKind::Until, 0);
     }
 
    private:
-    std::suspend_always Set(WaitKind k, float s) {
+    co::suspend_always Set(WaitKind k, float s) {
       wait = k;
       seconds = s;
       return {};
     }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = co::coroutine_handle<promise_type>;
 
   Routine() = default;
   explicit Routine(Handle h) : handle_(h) {}

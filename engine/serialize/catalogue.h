@@ -16,6 +16,7 @@
 //   engine::AssetKey<Material> burnt;   // a field kind: the file names a key, checked at load
 //   std::shared_ptr<const Material> m = burnt.Load();
 #pragma once
+#include <compare>
 #include <functional>
 #include <map>
 #include <memory>
@@ -115,7 +116,8 @@ class AssetKey {
   bool Valid() const { return !key_.empty() && Catalogue::Contains(Kind(), key_); }
   std::shared_ptr<const T> Load() const { return Catalogue::Load<T>(Kind(), key_); }
   bool operator==(const AssetKey&) const = default;
-  auto operator<=>(const AssetKey&) const = default;
+  // By key, as text (spelt out: clang 14's library has no <=> for std::string).
+  std::strong_ordering operator<=>(const AssetKey& o) const { return key_.compare(o.key_) <=> 0; }
 
  private:
   std::string key_;

@@ -19,6 +19,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/platform/platform.h"
 #include "engine/runtime/content.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
@@ -340,6 +341,7 @@ bool SaveNow(State& s) {
   sqlite3_clear_bindings(s.upsert);
   if ((rc = Exec(s.db, "COMMIT")) != SQLITE_OK) return fail("commit", rc);
   s.dirty.clear();
+  platform::SaveWritten(s.path);
   return true;
 }
 
