@@ -2,8 +2,16 @@
 # Builds the game and plays it: in a window when there is a display. Without one, the autopilot
 # plays headless for 40 seconds of game time, printing what happens and writing screenshots to
 # build/play-shots/ (README.md says how to play in a window). Extra arguments go to the game.
+#
+# scripts/play.sh --web [--host ADDRESS] [--port PORT] builds the browser version if needed and
+# serves it on http://127.0.0.1:8080/ (ADDRESS 0.0.0.0 reaches it from a phone on your network).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --web ]; then
+  shift
+  scripts/web.sh
+  exec python3 scripts/serve_web.py build-web "$@"
+fi
 scripts/build.sh release
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./build/stampedo "$@"

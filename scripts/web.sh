@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the browser version into build-web/: our page (web/shell.html as index.html), the game
+# compiled to WebAssembly (stampedo.wasm and its loader stampedo.js), the content and the font
+# packed in stampedo.data, the web app manifest, its icons and the service worker.
+#
+# The same sources as the desktop build, with engine/platform/web/ in place of
+# engine/platform/desktop/; Bullet, Recast/Detour and SQLite from Debian's source packages
+# (scripts/web_deps.sh, cached by version). Warnings are errors. On first use it installs the web
+# toolchain and the browser (scripts/setup.sh web). STAMPEDO_JOBS caps the parallel compile jobs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+out=$root/build-web
+jobs=${STAMPEDO_JOBS:-$(nproc)}
+if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null || ! command -v tclsh >/dev/null; then
+  scripts/setup.sh web
+fi
+export NODE_PATH=/usr/share/nodejs  # emcc's own JavaScript modules (acorn) are Debian's
+deps=$(scripts/web_deps.sh)
+mkdir -p "$out/obj" "$out/include/GL"
+
+# Headers from Debian's packages that are plain headers: JSON, GLM, stb and GL's declarations.
+ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
+ln -sfn /usr/include/glm "$out/include/glm"
+ln -sf /usr/include/GL/glcorearb.h "$out/include/GL/glcorearb.h"
+
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+# clang 14 warns that its experimental coroutines will go in LLVM 15: a note on the toolchain
+# (engine/runtime/coroutine.h picks the standard header wherever there is one), not on our code.
+cxxflags="-Wno-deprecated-experimental-coroutine -std=c++20 -O2 -DNDEBUG -Wall -Wextra -Werror -ffp-contract=off -fexceptions -I$root \
+-isystem $out/include -isystem /usr/include/stb -isystem $deps/include -include $root/engine/platform/web/charconv_compat.h"
+# Link: WebGL 2 only, a heap that grows, the save's file system (IndexedDB), what the page calls.
+ldflags="-O2 -fexceptions -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
+-sINITIAL_MEMORY=67108864 -sSTACK_SIZE=1048576 -sENVIRONMENT=web -lidbfs.js \
+-sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stampedo_report,_stampedo_audio_pull,_stampedo_locate \
+-sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,FS \
+--preload-file $root/content@/content --preload-file $font@$font --exclude-file '*.md'"
+
+sources=$( (find engine game -name '*.cpp' -not -path 'engine/platform/desktop/*'; ls app/*.cpp) | sort)
+{
+  echo "cxxflags = $cxxflags"
+  echo "rule cxx"
+  echo "  command = em++ \$cxxflags \$extra -MD -MF \$out.d -c \$in -o \$out"
+  echo "  depfile = \$out.d"
+  echo "  deps = gcc"
+  echo "  description = em++ \$in"
+  echo "rule link"
+  echo "  command = em++ \$in $deps/lib/libbullet.a $deps/lib/librecast.a $deps/lib/libdetour.a $deps/lib/libsqlite3.a $ldflags -o \$out"
+  echo "  description = link \$out"
+  objs=()
+  for s in $sources; do
+    o=obj/${s%.cpp}.o
+    echo "build $o: cxx $root/$s"
+    # Only one file knows the source tree; in the page it is the packed root.
+    [ "$s" = engine/runtime/content.cpp ] && echo "  extra = -DSTAMPEDO_SOURCE_DIR=\\\"\\\""
+    objs+=("$o")
+  done
+  content_files=$(find content -type f | sort | sed "s|^|$root/|" | tr '\n' ' ')
+  echo "build stampedo.js | stampedo.wasm stampedo.data: link ${objs[*]} | $content_files $font"
+} > "$out/build.ninja.new"
+cmp -s "$out/build.ninja.new" "$out/build.ninja" || mv "$out/build.ninja.new" "$out/build.ninja"
+rm -f "$out/build.ninja.new"
+ninja -C "$out" -j "$jobs" stampedo.js
+
+# The page, the manifest, the icons and the service worker, whose cache is named after this build.
+python3 scripts/web_page.py "$out"
+echo "web.sh: build-web/ is ready (scripts/play.sh --web serves it)"
