@@ -31,7 +31,7 @@ cxxflags="-Wno-deprecated-experimental-coroutine -std=c++20 -O2 -DNDEBUG -Wall -
 -isystem $out/include -isystem /usr/include/stb -isystem $deps/include -include $root/engine/platform/web/charconv_compat.h"
 # Link: WebGL 2 only, a heap that grows, the save's file system (IndexedDB), what the page calls.
 ldflags="-O2 -fexceptions -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
--sINITIAL_MEMORY=67108864 -sSTACK_SIZE=1048576 -sENVIRONMENT=web -lidbfs.js \
+-sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576 -sENVIRONMENT=web -lidbfs.js \
 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stampedo_report,_stampedo_audio_pull,_stampedo_locate \
 -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,FS \
 --preload-file $root/content@/content --preload-file $font@$font --exclude-file '*.md'"

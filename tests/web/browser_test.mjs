@@ -115,6 +115,7 @@ try {
   check(barMax > 0 || (lobby && lobby.scene === 'MainGame'), 'the boot scene\'s bar filled', 'highest value seen ' + barMax);
   if (lobby) {
     check(label(lobby, 'Level 1'), 'the lobby\'s label reads "Level 1"');
+    check(lobby.faults === 0, 'the game logged no error line', 'faults ' + lobby.faults);
     await page.waitForTimeout(300);
     await screenshot('lobby');
     const n = await colours();
