@@ -18,6 +18,9 @@ fi
 export NODE_PATH=/usr/share/nodejs  # emcc's own JavaScript modules (acorn) are Debian's
 deps=$(scripts/web_deps.sh)
 mkdir -p "$out/obj" "$out/include/GL"
+# The libraries through a link of a fixed name, so that a new version of one relinks the game
+# without recompiling it.
+ln -sfn "$deps" "$out/deps"
 
 # Headers from Debian's packages that are plain headers: JSON, GLM, stb and GL's declarations.
 ln -sfn /usr/include/nlohmann "$out/include/nlohmann"
@@ -28,7 +31,7 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 # clang 14 warns that its experimental coroutines will go in LLVM 15: a note on the toolchain
 # (engine/runtime/coroutine.h picks the standard header wherever there is one), not on our code.
 cxxflags="-Wno-deprecated-experimental-coroutine -std=c++20 -O2 -DNDEBUG -Wall -Wextra -Werror -ffp-contract=off -fexceptions -I$root \
--isystem $out/include -isystem /usr/include/stb -isystem $deps/include -include $root/engine/platform/web/charconv_compat.h"
+-isystem $out/include -isystem /usr/include/stb -isystem $out/deps/include -include $root/engine/platform/web/charconv_compat.h"
 # Link: WebGL 2 only, a heap that grows, the save's file system (IndexedDB), what the page calls.
 ldflags="-O2 -fexceptions -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576 -sENVIRONMENT=web -lidbfs.js \
@@ -45,7 +48,7 @@ sources=$( (find engine game -name '*.cpp' -not -path 'engine/platform/desktop/*
   echo "  deps = gcc"
   echo "  description = em++ \$in"
   echo "rule link"
-  echo "  command = em++ \$in $deps/lib/libbullet.a $deps/lib/librecast.a $deps/lib/libdetour.a $deps/lib/libsqlite3.a $ldflags -o \$out"
+  echo "  command = em++ \$in deps/lib/libbullet.a deps/lib/librecast.a deps/lib/libdetour.a deps/lib/libsqlite3.a $ldflags -o \$out"
   echo "  description = link \$out"
   objs=()
   for s in $sources; do
@@ -56,7 +59,7 @@ sources=$( (find engine game -name '*.cpp' -not -path 'engine/platform/desktop/*
     objs+=("$o")
   done
   content_files=$(find content -type f | sort | sed "s|^|$root/|" | tr '\n' ' ')
-  echo "build stampedo.js | stampedo.wasm stampedo.data: link ${objs[*]} | $content_files $font"
+  echo "build stampedo.js | stampedo.wasm stampedo.data: link ${objs[*]} | $content_files $font $deps/.built"
 } > "$out/build.ninja.new"
 cmp -s "$out/build.ninja.new" "$out/build.ninja" || mv "$out/build.ninja.new" "$out/build.ninja"
 rm -f "$out/build.ninja.new"

@@ -78,7 +78,8 @@ if [ ! -f "$sqlite/amalgamation/sqlite3.c" ]; then
   rm -rf "$sqlite/amalgamation" && mkdir -p "$sqlite/amalgamation"
   (cd "$sqlite/amalgamation" && CC=cc ../configure --disable-tcl >/dev/null && make -j "$jobs" sqlite3.c >/dev/null) >&2
 fi
-key=$(basename "$bullet")_$(basename "$recast")_$(basename "$sqlite")_emcc$(emcc -dumpversion)
+sqlite_flags="-DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION"
+key=$(basename "$bullet")_$(basename "$recast")_$(basename "$sqlite")_emcc$(emcc -dumpversion)_$(echo "$sqlite_flags" | md5sum | cut -c1-8)
 out=$cache/libs/$key
 if [ -f "$out/.built" ]; then echo "$out"; exit 0; fi
 
@@ -109,9 +110,9 @@ mkdir -p "$out/include" "$out/lib"
   lib bullet cc "-I$bsrc" $(find "$bsrc/LinearMath" "$bsrc/BulletCollision" "$bsrc/BulletDynamics" -name '*.cpp' | sort)
   lib recast cc "-I$recast/Recast/Include" $(find "$recast/Recast/Source" -name '*.cpp' | sort)
   lib detour cc "-I$recast/Detour/Include" $(find "$recast/Detour/Source" -name '*.cpp' | sort)
-  # One page has one copy of the game: no threads, no extensions; the save's journal works in the
-  # file system's memory, so the write-ahead log keeps its index in the heap (exclusive locking).
-  lib sqlite3 c "-DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_DEFAULT_LOCKING_MODE=1" \
+  # A page has no threads and loads no extensions. Its connections (the store's, the reminders')
+  # share one process, where SQLite's own lock table keeps them apart.
+  lib sqlite3 c "$sqlite_flags" \
     "$sqlite/amalgamation/sqlite3.c"
 } > "$out/build.ninja"
 ninja -C "$out" -j "$jobs" >&2

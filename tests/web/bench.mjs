@@ -12,6 +12,8 @@ const browser = await chromium.launch({
          '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'],
 });
 const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+// The same phone as the browser test's (1 GB: quality 0); the desktop run is pinned to it too.
+await context.addInitScript(() => Object.defineProperty(Navigator.prototype, 'deviceMemory', { get: () => 1 }));
 const page = await context.newPage();
 const report = async () => { const t = await page.evaluate(() => window.stampedo?.report() ?? '').catch(() => ''); return t ? JSON.parse(t) : null; };
 const started = Date.now();

@@ -33,6 +33,9 @@ const browser = await chromium.launch({
 const context = await browser.newContext({
   viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true,
 });
+// A phone with 1 GB: the graphics-quality rule reads navigator.deviceMemory and picks the cheapest
+// level (which software drawing at 1170 x 2532 pixels also needs to keep its frames short).
+await context.addInitScript(() => Object.defineProperty(Navigator.prototype, 'deviceMemory', { get: () => 1 }));
 const problems = [];
 context.on('page', watch);
 function watch(page) {
@@ -115,6 +118,7 @@ try {
   check(barMax > 0 || (lobby && lobby.scene === 'MainGame'), 'the boot scene\'s bar filled', 'highest value seen ' + barMax);
   if (lobby) {
     check(label(lobby, 'Level 1'), 'the lobby\'s label reads "Level 1"');
+    check(lobby.quality === 0, 'navigator.deviceMemory of 1 GB picks quality 0', 'quality ' + lobby.quality);
     check(lobby.faults === 0, 'the game logged no error line', 'faults ' + lobby.faults);
     await page.waitForTimeout(300);
     await screenshot('lobby');
@@ -184,6 +188,27 @@ try {
         check(again.settings.mLevel === level, 'the level survives it too');
       }
     }
+  }
+
+  // 5. A damaged browser save is set aside: defaults, one line in the console, no blank page.
+  await page.evaluate(() => new Promise((done) => {
+    FS.writeFile('/save/stampedo/settings.sqlite', 'this is not a settings file '.repeat(200));
+    for (const name of ['settings.sqlite-wal', 'settings.sqlite-shm']) {
+      try { FS.unlink('/save/stampedo/' + name); } catch (e) { /* not there */ }
+    }
+    FS.syncfs(false, done);
+  }));
+  const lines = [];
+  const listen = (m) => { if (/damaged or not ours/.test(m.text())) lines.push(m.text()); };
+  page.on('console', listen);
+  await page.reload({ waitUntil: 'load' });
+  const fresh = await until('the lobby shows on a damaged save', (r) => r.panels?.lobby?.shown, 60);
+  page.off('console', listen);
+  if (fresh) {
+    check(lines.length === 1, 'a damaged save is reported in one console line', lines[0] ?? 'none');
+    check(fresh.settings.mLevel === 0 && fresh.settings.SoundState === 1 && label(fresh, 'Level 1'),
+          'a damaged save starts with the defaults', JSON.stringify(fresh.settings));
+    await screenshot('damaged_save');
   }
 } catch (e) {
   check(false, 'the test ran to its end', e.stack || String(e));

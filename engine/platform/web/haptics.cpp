@@ -21,7 +21,11 @@ void DesktopHaptics::Pulse(int milliseconds) {
   ++count_;
   if (!sdlReady_) return;
   const int ms = std::clamp(milliseconds, 1, 5000);
-  EM_ASM({ if (navigator.vibrate) try { navigator.vibrate($0); } catch (e) {} }, ms);
+  // Browsers refuse (with an error line) a pulse before the player's first touch of the page.
+  EM_ASM({
+    if (!navigator.vibrate || (navigator.userActivation && !navigator.userActivation.hasBeenActive)) return;
+    try { navigator.vibrate($0); } catch (e) {}
+  }, ms);
 }
 
 }  // namespace engine
