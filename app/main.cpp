@@ -247,7 +247,7 @@ int SetUp(Session& session, const app::Options& options) {
     return Fail("--scene: no scene '" + first + "' in the scene list (" + names + ")");
   }
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
-  if (session.drawing.window) engine.UseWallClock(true);
+  if (session.drawing.window && !options.fixedStep) engine.UseWallClock(true);
   return 0;
 }
 
@@ -255,13 +255,14 @@ int SetUp(Session& session, const app::Options& options) {
 
 // Runs one frame; false once the count is reached, the window closes, the game quits or a
 // signal comes. A window's frames last as long as they really took (the engine bounds a stall);
-// headless frames are the fixed frame time, so a run replays exactly.
+// headless frames, and a window's with --fixed-step, are the fixed frame time, so a run replays
+// exactly.
 bool Frame(Session& session, const app::Options& options) {
   engine::Engine& engine = session.engine;
   engine::Renderer* renderer = session.drawing.renderer;
   const int frames = options.frames > 0 ? options.frames : (session.drawing.window ? 0 : 600);
   if ((frames != 0 && session.ran >= frames) || engine.QuitRequested() || g_stopSignal) return false;
-  if (session.drawing.window) {
+  if (session.drawing.window && !options.fixedStep) {
     const double now = engine::platform::Now();
     engine.Frame(static_cast<float>(session.last > 0.0 ? now - session.last : 0.0));
     session.last = now;

@@ -21,7 +21,7 @@ trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do grep -q 'http://' "$log" && break; sleep 0.1; done
 url=$(grep -o 'http://[^ ]*' "$log" | head -1)
 
-xvfb-run -a -s "-screen 0 540x960x24" ./build/stampedo --autopilot --seed "$seed" --frames "$frames" --quality 0 \
+xvfb-run -a -s "-screen 0 540x960x24" ./build/stampedo --autopilot --seed "$seed" --frames "$frames" --quality 0 --fixed-step \
   --data-dir "$work/save" --report "$work/desktop.json" > "$work/desktop.log" 2>&1
 web=$(node tests/web/bench.mjs "$url" "$seed" "$frames")
 python3 - "$work/desktop.json" "$web" build-web <<'PY'

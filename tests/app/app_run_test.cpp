@@ -91,6 +91,24 @@ TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
   EXPECT_TRUE(r["settings"].contains("CurrLevel") && r["settings"].contains("IsDemoCompleted"));
 }
 
+// The browser's autopilot runs on --fixed-step: a run in a window then replays the headless one.
+TEST_F(AppRunTest, AWindowedRunWithFixedStepReplaysTheHeadlessOne) {
+  const std::string common = " --autopilot --frames 420 --seed 2 --data-dir ";
+  json reports[2];
+  const char* modes[2] = {"--headless", "--fixed-step"};
+  for (int i = 0; i < 2; ++i) {
+    fs::remove_all(dir / "data");
+    const Outcome run = Stampedo(std::string(modes[i]) + common + Data() + " --report '" + Report() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    if (i == 1) ASSERT_NE(run.output.find("Drawing in a window"), std::string::npos) << run.output;
+    reports[i] = ReadReport();
+    ASSERT_FALSE(reports[i].is_discarded());
+  }
+  EXPECT_GT(reports[0]["rig"]["distance"].get<double>(), 10.0);
+  for (const char* key : {"rig", "damage", "bull", "peopleFallen", "smashed"})
+    EXPECT_EQ(reports[1][key], reports[0][key]) << key;
+}
+
 TEST_F(AppRunTest, TwoMinutesOfAutopilotExitCleanly) {
   const Outcome run =
       Stampedo("--headless --autopilot --frames 7200 --seed 9 --data-dir " + Data() + " --report '" + Report() + "'");

@@ -157,8 +157,7 @@ try {
   if (ended) {
     check(true, 'with ?autopilot=1 a level ends', ended.outcome);
     await screenshot('autopilot_' + ended.outcome);
-    await until('the save is written', () => true, 1);
-    await page.waitForFunction(() => window.stampedo.saveSettled(), null, { timeout: 10000 });
+    await page.waitForFunction(() => window.stampedo.saves() > 0 && window.stampedo.saveSettled(), null, { timeout: 20000 });
     level = ended.settings.mLevel;
   }
 
@@ -176,10 +175,10 @@ try {
     const off = await until('the sound switch turns sound off', (r) => r.settings.SoundState === 0, 10);
     await screenshot('sound_off');
     await tapWidget('CloseButton');
-    // The player switches away from the tab: the game saves as it loses focus.
-    await page.evaluate(() => window.dispatchEvent(new Event('blur')));
-    await page.waitForTimeout(200);
-    await page.waitForFunction(() => window.stampedo.saveSettled(), null, { timeout: 10000 });
+    // The player switches to another window and back: the game saves as it loses focus.
+    const saves = await page.evaluate(() => window.stampedo.saves());
+    await page.evaluate(() => { window.dispatchEvent(new Event('focus')); window.dispatchEvent(new Event('blur')); });
+    await page.waitForFunction((n) => window.stampedo.saves() > n && window.stampedo.saveSettled(), saves, { timeout: 20000 });
     if (off) {
       await page.reload({ waitUntil: 'load' });
       const again = await until('the lobby shows after the second reload', (r) => r.panels?.lobby?.shown, 60);

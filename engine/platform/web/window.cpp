@@ -108,11 +108,12 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   return EM_TRUE;
 }
 
-// Losing focus saves at once: a hidden page gets no more frames, and may never come back. The
-// input side of it (touches cancelled, keys released) waits for the next frame like the rest.
+// Focus reaches the engine at once: losing it saves, and a hidden page gets no more frames (it
+// may never come back). The input side of it (touches cancelled, keys released) waits for the
+// next frame like the rest.
 void QueueFocus(bool shown) {
-  if (!shown)
-    if (Engine* engine = Engine::TryGet()) engine->SetFocus(false);
+  if (Engine* engine = Engine::TryGet()) engine->SetFocus(shown);
+  if (shown) return;
   Event ev;
   ev.kind = Event::Kind::Focus;
   ev.on = shown;
@@ -213,10 +214,7 @@ void Window::PumpEvents() {
         Input::FeedKey(e.key, e.on);
         if (engine && e.key == Key::F1 && e.on) engine->SetAuthoringView(!engine->AuthoringView());
         break;
-      case Event::Kind::Focus:
-        if (!e.on) Input::FeedFocusLost();
-        else if (engine) engine->SetFocus(true);
-        break;
+      case Event::Kind::Focus: Input::FeedFocusLost(); break;
     }
   }
 }
