@@ -38,7 +38,7 @@ std::string HelpText() {
          "  --notifications   list the reminders kept in the data folder (read only), then exit\n"
          "  --fps             show the frame rate in the run (F2 switches it in a window)\n"
          "  --fixed-step      every frame lasts 1/60 s of game time also in a window (as headless),\n"
-         "                    so a windowed run replays like a headless one with the same seed\n"
+         "                    however long it takes to draw\n"
          "  --quality N       graphics quality 0 (cheapest) to 4 (finest) for this run, instead of\n"
          "                    the level the game picks from the device's memory\n"
          "  --check-content   read, check and build every content file and catalogue entry once;\n"

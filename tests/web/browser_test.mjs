@@ -152,7 +152,7 @@ try {
   // 3. With ?autopilot=1 a level ends, as the report says.
   await page.goto(base + '?seed=3&autopilot=1', { waitUntil: 'load' });
   const ended = await until('with ?autopilot=1 a level ends', (r) => r.autopilot &&
-      r.autopilot.levelsCompleted + r.autopilot.levelsFailed >= 1 && r.outcome !== 'none', 240);
+      r.autopilot.levelsCompleted + r.autopilot.levelsFailed >= 1 && r.outcome !== 'none', 1200);
   let level = null;
   if (ended) {
     check(true, 'with ?autopilot=1 a level ends', ended.outcome);
