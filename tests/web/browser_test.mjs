@@ -157,8 +157,11 @@ try {
   if (ended) {
     check(true, 'with ?autopilot=1 a level ends', ended.outcome);
     await screenshot('autopilot_' + ended.outcome);
+    // A completed level counts once the autopilot has tapped its NEXT (the level is saved then).
+    const after = ended.outcome === 'completed'
+      ? await until('the completed level is counted', (r) => r.settings.mLevel >= 1, 120) : ended;
     await page.waitForFunction(() => window.stampedo.saves() > 0 && window.stampedo.saveSettled(), null, { timeout: 20000 });
-    level = ended.settings.mLevel;
+    level = (after ?? ended).settings.mLevel;
   }
 
   // 4. A reload keeps the level; sound off survives a reload past level 0.
