@@ -171,7 +171,8 @@ try {
     check(back.settings.mLevel === level, 'a reload keeps the level', `mLevel ${level} -> ${back.settings.mLevel}`);
     check(label(back, `Level ${level + 1}`), `the lobby reads "Level ${level + 1}" after the reload`);
     await screenshot('reloaded');
-    if (level === 0) console.log('note: the autopilot failed level 1, so the sound check runs at level 0');
+    // Level 0 switches sound on at every start (the game's own rule), so the check needs level 1.
+    check(level >= 1, 'the autopilot\'s completed level brings the save past level 0', 'mLevel ' + level);
     await tapWidget('SettingsButton');
     await until('the settings panel shows', (r) => r.panels?.settings?.shown, 10);
     await tapWidget('SoundButton');
