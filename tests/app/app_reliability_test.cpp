@@ -15,6 +15,7 @@
 #include "engine/runtime/content.h"
 #include "engine/store/store.h"
 #include "tests/app/run_binary.h"
+#include "tests/support/sanitizers.h"
 
 namespace fs = std::filesystem;
 using app_test::GameBinary;
@@ -158,7 +159,7 @@ TEST_F(AppReliabilityTest, StoredValuesAtTheEndsOfTheirRangeShowTheLevelPlayed) 
 
 // Out of memory is said as such, never as a bad file, and never ends in an abort. (The
 // sanitizer build reserves far more address space than the limit allows: it cannot start.)
-#if defined(__SANITIZE_ADDRESS__)
+#if STAMPEDO_MEMORY_CHECKED
 TEST_F(AppReliabilityTest, DISABLED_RunningOutOfMemoryIsSaidAsSuch) {}
 #else
 TEST_F(AppReliabilityTest, RunningOutOfMemoryIsSaidAsSuch) {
