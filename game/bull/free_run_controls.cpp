@@ -4,6 +4,8 @@
 
 #include "engine/input/input.h"
 #include "engine/serialize/registry.h"
+#include "engine/ui/event_system.h"
+#include "game/core/listener.h"
 
 namespace game {
 
@@ -17,11 +19,20 @@ static const auto reg = engine::Register<FreeRunControls>("FreeRunControls")
                             .Field("walker", &FreeRunControls::walker)
                             .Field("path", &FreeRunControls::path)
                             .Field("nav", &FreeRunControls::nav)
+                            .Field("jumpButton", &FreeRunControls::jumpButton)
+                            .Field("cameraButton", &FreeRunControls::cameraButton)
+                            .Field("loopButton", &FreeRunControls::loopButton)
+                            .Field("linkButton", &FreeRunControls::linkButton)
                             .Field("dragFullTurn", &FreeRunControls::dragFullTurn)
                             .Field("pathCheckFrom", &FreeRunControls::pathCheckFrom)
                             .Field("pathCheckTo", &FreeRunControls::pathCheckTo);
 
-void FreeRunControls::OnStart() { SetWalkerView(false); }
+void FreeRunControls::OnStart() {
+  SetWalkerView(false);
+  if (cameraButton) cameraButton->AddListener(WhileAlive(this, &FreeRunControls::SwitchView));
+  if (loopButton) loopButton->AddListener(WhileAlive(this, &FreeRunControls::SwitchLoop));
+  if (linkButton) linkButton->AddListener(WhileAlive(this, &FreeRunControls::OpenLink));
+}
 
 void FreeRunControls::SetWalkerView(bool on) {
   walkerView_ = on;
@@ -31,16 +42,48 @@ void FreeRunControls::SetWalkerView(bool on) {
   if (bull) bull->SetEnabled(!on);
 }
 
-float FreeRunControls::Steering() {
+void FreeRunControls::SwitchLoop() {
+  if (path) path->SetEnabled(!path->Enabled());
+}
+
+void FreeRunControls::OpenLink() {
+  if (nav) nav->ActivateLinks();
+}
+
+namespace {
+// A finger on one of the on-screen controls neither steers nor starts the run.
+bool OnControl(int fingerId) {
+  const engine::EventSystem* events = engine::EventSystem::Current();
+  return events && events->IsPointerOverWidget(fingerId);
+}
+}  // namespace
+
+float FreeRunControls::Steering(bool& tapped) {
   float axis = Input::GetAxis("Horizontal");
-  if (Input::TouchCount() > 0) {
-    const engine::Touch t = Input::GetTouch(0);
-    if (t.phase == engine::TouchPhase::Began)
+  bool steerFingerListed = false;
+  for (int i = 0; i < Input::TouchCount(); ++i) {
+    const engine::Touch t = Input::GetTouch(i);
+    if (t.phase == engine::TouchPhase::Began && !steerFinger_ && !OnControl(t.fingerId)) {
+      steerFinger_ = t.fingerId;
       dragStartX_ = t.position.x;
-    else if (dragFullTurn > 0.0f)
-      axis += (t.position.x - dragStartX_) / dragFullTurn;
+      tapped = true;
+      steerFingerListed = true;
+      continue;
+    }
+    if (t.fingerId != steerFinger_) continue;
+    steerFingerListed = true;
+    if (dragFullTurn > 0.0f) axis += (t.position.x - dragStartX_) / dragFullTurn;
+    if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) steerFinger_.reset();
   }
+  if (!steerFingerListed) steerFinger_.reset();
   return std::clamp(axis, -1.0f, 1.0f);
+}
+
+bool FreeRunControls::JumpButtonLanded() {
+  const bool held = jumpButton && jumpButton->IsPressed();
+  const bool landed = held && !jumpHeld_;
+  jumpHeld_ = held;
+  return landed;
 }
 
 void FreeRunControls::CountLaps() {
@@ -59,17 +102,22 @@ std::optional<std::vector<engine::Vec3>> FreeRunControls::PathAcross() const {
 }
 
 void FreeRunControls::OnFrame() {
-  if (Input::GetKeyDown(Key::C)) SetWalkerView(!walkerView_);
-  if (Input::GetKeyDown(Key::P) && path) path->SetEnabled(!path->Enabled());
-  if (Input::GetKeyDown(Key::L)) nav->ActivateLinks();
-  const bool tapped = Input::GetKeyDown(Key::Enter) ||
-                      (Input::TouchCount() > 0 && Input::GetTouch(0).phase == engine::TouchPhase::Began);
-  const float steer = Steering();
+  if (Input::GetKeyDown(Key::C)) SwitchView();
+  if (Input::GetKeyDown(Key::P)) SwitchLoop();
+  if (Input::GetKeyDown(Key::L)) OpenLink();
+  bool tapped = Input::GetKeyDown(Key::Enter);
+  const float steer = Steering(tapped);
+  const bool jump = JumpButtonLanded();
   CountLaps();
   if (walkerView_) return;
   if (tapped && !started_) {
     started_ = true;
     bull->OnPlay();
+  }
+  if (jump) {
+    // What the space key does, for a finger: the bull's own step reads only the key.
+    bull->swipeUp = true;
+    bull->Jump();
   }
   if (path && path->IsActiveAndEnabled()) return;  // the loop drives the bull
   bull->MoveBull(steer);
