@@ -58,25 +58,23 @@ bool OnControl(int fingerId) {
 }
 }  // namespace
 
-float FreeRunControls::Steering(bool& tapped) {
-  float axis = Input::GetAxis("Horizontal");
+glm::vec2 FreeRunControls::Drag(bool& tapped) {
+  glm::vec2 drag{0.0f};
   bool steerFingerListed = false;
   for (int i = 0; i < Input::TouchCount(); ++i) {
     const engine::Touch t = Input::GetTouch(i);
     if (t.phase == engine::TouchPhase::Began && !steerFinger_ && !OnControl(t.fingerId)) {
       steerFinger_ = t.fingerId;
-      dragStartX_ = t.position.x;
+      dragStart_ = t.position;
       tapped = true;
-      steerFingerListed = true;
-      continue;
     }
     if (t.fingerId != steerFinger_) continue;
     steerFingerListed = true;
-    if (dragFullTurn > 0.0f) axis += (t.position.x - dragStartX_) / dragFullTurn;
+    if (dragFullTurn > 0.0f) drag = (t.position - dragStart_) / dragFullTurn;
     if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) steerFinger_.reset();
   }
   if (!steerFingerListed) steerFinger_.reset();
-  return std::clamp(axis, -1.0f, 1.0f);
+  return drag;
 }
 
 bool FreeRunControls::JumpButtonLanded() {
@@ -106,9 +104,13 @@ void FreeRunControls::OnFrame() {
   if (Input::GetKeyDown(Key::P)) SwitchLoop();
   if (Input::GetKeyDown(Key::L)) OpenLink();
   bool tapped = Input::GetKeyDown(Key::Enter);
-  const float steer = Steering(tapped);
+  const glm::vec2 drag = Drag(tapped);
   const bool jump = JumpButtonLanded();
   CountLaps();
+  if (walker) {
+    walker->touchAxes = walkerView_ ? drag : glm::vec2(0.0f);
+    walker->touchJump = walkerView_ && jumpHeld_;
+  }
   if (walkerView_) return;
   if (tapped && !started_) {
     started_ = true;
@@ -120,7 +122,7 @@ void FreeRunControls::OnFrame() {
     bull->Jump();
   }
   if (path && path->IsActiveAndEnabled()) return;  // the loop drives the bull
-  bull->MoveBull(steer);
+  bull->MoveBull(std::clamp(Input::GetAxis("Horizontal") + drag.x, -1.0f, 1.0f));
 }
 
 }  // namespace game

@@ -6,7 +6,8 @@
 //     frame, unless the waypoint loop drives it;
 //   Space jumps (read by the bull itself), and so does `jumpButton` the moment a finger lands on it;
 //   C or `cameraButton` switches between the bull's camera and the walker's, and hands the keys to
-//     the one shown;
+//     the one shown; the walker walks where such a finger is dragged (up is forward) and jumps
+//     while `jumpButton` is held;
 //   P or `loopButton` switches the waypoint loop on or off; L or `linkButton` switches the
 //     navigation mesh's off-mesh link on.
 // The way back to the lobby is a SceneLink of the scene (its BACK button and Escape).
@@ -55,15 +56,16 @@ class FreeRunControls : public engine::Component {
   std::optional<std::vector<engine::Vec3>> PathAcross() const;
 
  private:
-  // The steering input of this frame; `tapped` turns true when a finger went down on the open view.
-  float Steering(bool& tapped);
+  // How far the finger that went down on the open view is from where it went down, in
+  // `dragFullTurn`s; 0 without such a finger. `tapped` turns true when one went down this frame.
+  glm::vec2 Drag(bool& tapped);
   bool JumpButtonLanded();  // a finger landed on the jump button this frame
   void CountLaps();
 
   bool started_ = false;
   bool walkerView_ = false;
   std::optional<int> steerFinger_;  // the finger that went down on the open view and is still down
-  float dragStartX_ = 0.0f;
+  glm::vec2 dragStart_{0.0f};
   bool jumpHeld_ = false;
   int laps_ = 0;
   int lastIndex_ = -1;
