@@ -5,6 +5,7 @@
 #include "engine/input/input.h"
 #include "engine/serialize/registry.h"
 #include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
 #include "game/core/listener.h"
 
 namespace game {
@@ -27,11 +28,33 @@ static const auto reg = engine::Register<FreeRunControls>("FreeRunControls")
                             .Field("pathCheckFrom", &FreeRunControls::pathCheckFrom)
                             .Field("pathCheckTo", &FreeRunControls::pathCheckTo);
 
+namespace {
+engine::Label* LabelOf(const engine::Ref<engine::Button>& button) {
+  return button ? button->GetComponentInChildren<engine::Label>() : nullptr;
+}
+std::string TextOf(const engine::Ref<engine::Button>& button) {
+  const engine::Label* label = LabelOf(button);
+  return label ? label->Text() : std::string();
+}
+void ShowState(const engine::Ref<engine::Button>& button, const std::string& text, bool on) {
+  if (engine::Label* label = LabelOf(button)) label->SetText(on ? text + " ON" : text);
+}
+}  // namespace
+
 void FreeRunControls::OnStart() {
   SetWalkerView(false);
   if (cameraButton) cameraButton->AddListener(WhileAlive(this, &FreeRunControls::SwitchView));
   if (loopButton) loopButton->AddListener(WhileAlive(this, &FreeRunControls::SwitchLoop));
   if (linkButton) linkButton->AddListener(WhileAlive(this, &FreeRunControls::OpenLink));
+  loopText_ = TextOf(loopButton);
+  linkText_ = TextOf(linkButton);
+  ShowStates();
+}
+
+void FreeRunControls::ShowStates() {
+  ShowState(loopButton, loopText_, path && path->Enabled());
+  const engine::NavMeshLink* link = nav ? nav->GetComponent<engine::NavMeshLink>() : nullptr;
+  ShowState(linkButton, linkText_, link && link->Enabled());
 }
 
 void FreeRunControls::SetWalkerView(bool on) {
@@ -44,10 +67,12 @@ void FreeRunControls::SetWalkerView(bool on) {
 
 void FreeRunControls::SwitchLoop() {
   if (path) path->SetEnabled(!path->Enabled());
+  ShowStates();
 }
 
 void FreeRunControls::OpenLink() {
   if (nav) nav->ActivateLinks();
+  ShowStates();
 }
 
 namespace {

@@ -9,11 +9,13 @@
 //     the one shown; the walker walks where such a finger is dragged (up is forward) and jumps
 //     while `jumpButton` is held;
 //   P or `loopButton` switches the waypoint loop on or off; L or `linkButton` switches the
-//     navigation mesh's off-mesh link on.
+//     navigation mesh's off-mesh link on. While one is on, its button's label reads " ON" after
+//     the scene's text.
 // The way back to the lobby is a SceneLink of the scene (its BACK button and Escape).
 // It also counts the loop's laps and checks a path across the course, for the run report.
 #pragma once
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/render/camera.h"
@@ -60,6 +62,7 @@ class FreeRunControls : public engine::Component {
   // `dragFullTurn`s; 0 without such a finger. `tapped` turns true when one went down this frame.
   glm::vec2 Drag(bool& tapped);
   bool JumpButtonLanded();  // a finger landed on the jump button this frame
+  void ShowStates();        // the loop's and the link's button labels
   void CountLaps();
 
   bool started_ = false;
@@ -67,6 +70,7 @@ class FreeRunControls : public engine::Component {
   std::optional<int> steerFinger_;  // the finger that went down on the open view and is still down
   glm::vec2 dragStart_{0.0f};
   bool jumpHeld_ = false;
+  std::string loopText_, linkText_;  // the scene's labels of the two buttons
   int laps_ = 0;
   int lastIndex_ = -1;
 };

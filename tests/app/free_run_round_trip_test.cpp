@@ -38,11 +38,6 @@ class FreeRunRoundTrip : public app_test::RunFolderTest {
   static bool LobbyShown(const json& r) {
     return r["scene"] == "MainGame" && r["panels"]["lobby"]["shown"] == true && r["panels"]["inRun"]["shown"] == false;
   }
-  static std::string Label(const json& r, const std::string& object) {
-    for (const json& l : r["labels"])
-      if (l["object"] == object) return l["text"];
-    return "";
-  }
   // kSave as the report shows it after `loads` loads of the game scene.
   json SaveAfter(int loads) const {
     json settings(kSave);
@@ -55,8 +50,8 @@ TEST_F(FreeRunRoundTrip, TheShippedTouchScriptGoesFromTheLobbyRoundTheCourseAndB
   // The script taps FREE RUN at 0.5 s (frame 30, up in frame 31).
   const json lobby = Play("lobby", 25);
   ASSERT_TRUE(LobbyShown(lobby));
-  EXPECT_EQ(Label(lobby, "Run/HUD/MainHUD/FreeRunButton/FreeRunButtonLabel"), "FREE RUN");
-  EXPECT_EQ(Label(lobby, "Run/HUD/MainHUD/SettingsButton/SettingsButtonLabel"), "SETTINGS");
+  EXPECT_EQ(app_test::ShownLabel(lobby, "Run/HUD/MainHUD/FreeRunButton/FreeRunButtonLabel"), "FREE RUN");
+  EXPECT_EQ(app_test::ShownLabel(lobby, "Run/HUD/MainHUD/SettingsButton/SettingsButtonLabel"), "SETTINGS");
   EXPECT_EQ(lobby["settings"], SaveAfter(1)) << "the boot's load of the game scene counts";
 
   const json tapped = Play("tapped", 32);
@@ -81,12 +76,14 @@ TEST_F(FreeRunRoundTrip, TheShippedTouchScriptGoesFromTheLobbyRoundTheCourseAndB
   EXPECT_EQ(played["freeRun"]["loopOn"], true);
   EXPECT_EQ(played["freeRun"]["nav"]["linkOn"], true);
   EXPECT_EQ(played["freeRun"]["view"], "walker");
+  EXPECT_EQ(app_test::ShownLabel(played, "HUD/LoopButton/LoopButtonLabel"), "LOOP ON");
+  EXPECT_EQ(app_test::ShownLabel(played, "HUD/LinkButton/LinkButtonLabel"), "LINK ON");
 
   const json back = Play("back", 900);  // BACK at 14 s
   EXPECT_TRUE(LobbyShown(back));
   EXPECT_EQ(back["settings"], SaveAfter(2)) << "the way back is a load of the game scene, and counts";
   EXPECT_TRUE(back["locomotion"].is_null());
-  EXPECT_EQ(Label(back, "Run/HUD/MainHUD/LevelText"), "Level 4");
+  EXPECT_EQ(app_test::ShownLabel(back, "Run/HUD/MainHUD/LevelText"), "Level 4");
 }
 
 TEST_F(FreeRunRoundTrip, BackAndEscapeLeadFromTheCourseToTheLobbyAndEscapeInTheLobbyStaysThere) {

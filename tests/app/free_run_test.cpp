@@ -11,6 +11,7 @@
 
 #include "engine/runtime/content.h"
 #include "tests/app/run_binary.h"
+#include "tests/app/run_folder.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -98,6 +99,7 @@ TEST_F(FreeRunTest, TheLinkKeyOpensAPathAcrossTheCourseAndTheCameraKeySwitchesTo
   EXPECT_EQ(r["freeRun"]["nav"]["linkOn"], true);
   EXPECT_TRUE(r["freeRun"]["nav"]["acrossCourse"].is_number_integer());
   EXPECT_EQ(r["freeRun"]["view"], "walker");
+  EXPECT_EQ(app_test::ShownLabel(r, "HUD/LinkButton/LinkButtonLabel"), "LINK ON") << "the key's change shows";
   EXPECT_GT(r["freeRun"]["walker"][2].get<double>(), 8.0) << "walked forward with W from z = 6";
 }
 
@@ -119,12 +121,14 @@ TEST_F(FreeRunTest, AFingerOnAControlNeitherStartsNorSteersTheBull) {
   EXPECT_EQ(tapped["freeRun"]["started"], false);
   EXPECT_EQ(tapped["freeRun"]["view"], "bull") << "CAMERA twice: the walker and back";
   EXPECT_EQ(tapped["freeRun"]["loopOn"], false) << "LOOP twice: on and off";
+  EXPECT_EQ(app_test::ShownLabel(tapped, "HUD/LoopButton/LoopButtonLabel"), "LOOP");
 
   std::string log;
   // JUMP's centre is at (440, 190) on the 540 x 960 screen; a drag that starts there is no steer.
-  const json dragged = Run(220, Script("jumpdrag.jsonl", controls + "{\"frame\": 30, \"press\": \"Enter\"}\n"
-                                                         "{\"time\": 2.5, \"drag\": {\"from\": [440, 190], \"by\": [-240, 0], \"frames\": 40}}\n"),
-                           &log);
+  const std::string jumpDrag =
+      controls + "{\"frame\": 30, \"press\": \"Enter\"}\n"
+                 "{\"time\": 2.5, \"drag\": {\"from\": [440, 190], \"by\": [-240, 0], \"frames\": 40}}\n";
+  const json dragged = Run(220, Script("jumpdrag.jsonl", jumpDrag), &log);
   EXPECT_EQ(dragged["locomotion"]["forwardSpeed"], 25.0);
   EXPECT_NEAR(X(dragged), 0.0, 1e-3) << "no steer from a finger that went down on JUMP";
   EXPECT_NE(log.find("Jumping"), std::string::npos) << "it jumped when the finger landed on JUMP";
