@@ -81,6 +81,8 @@ TEST_F(FreeRunTest, TheWaypointLoopTakesTheBullRoundTheRingTwice) {
   ASSERT_FALSE(r.is_discarded());
   EXPECT_EQ(r["faults"], 0);
   EXPECT_EQ(r["freeRun"]["loopOn"], true);
+  EXPECT_EQ(app_test::ShownLabel(r, "HUD/LoopButton/LoopButtonLabel"), "LOOP ON") << "the key's change shows";
+  EXPECT_EQ(app_test::ShownLabel(r, "HUD/LinkButton/LinkButtonLabel"), "LINK");
   EXPECT_EQ(r["freeRun"]["laps"], 2);
   // On the hexagon of waypoints 9 from (0, 222): between its sides (7.8 away) and its corners.
   const double dx = X(r), dz = Z(r) - 222.0, away = std::sqrt(dx * dx + dz * dz);
