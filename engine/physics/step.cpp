@@ -55,7 +55,17 @@ void Impl::ReadScene() {
       }
       b->depthAt = Scene::Reparentings();
     }
-    b->frame = frames.Of(o);
+    // Bodies that rest (asleep, or kinematic and still) keep their frame until an object above
+    // them moves.
+    if (b->chainAt != Scene::Reparentings()) {
+      RecordChain(b->chain, o);
+      b->chainAt = Scene::Reparentings();
+      b->poseMark = ~std::uint64_t{0};
+    }
+    if (const std::uint64_t mark = ChainPoseMark(b->chain); mark != b->poseMark || b->frameStamp == 0) {
+      b->frame = frames.Of(o);
+      b->poseMark = mark;
+    }
     b->frameStamp = frameStamp;
   }
   for (BodyProxy* b : goneBodies) DropBody(b);
@@ -76,9 +86,9 @@ void Impl::ReadScene() {
     const bool onBodyObject = owner && &owner->GetObject() == &o && p.body->frameStamp == frameStamp;
     if (onBodyObject) {
       p.frame = p.body->frame;
-    } else if (!p.body && p.chainAt == Scene::Reparentings()) {
-      // A collider without a body (most of a level: the road, parked props) whose chain holds:
-      // its frame is read again only when an object of the chain has moved.
+    } else if (p.chainAt == Scene::Reparentings()) {
+      // A collider whose chain holds (most of a level: the road, parked props; and the parts of
+      // resting bodies): its frame is read again only when an object of the chain has moved.
       if (const std::uint64_t mark = ChainPoseMark(p.chain); mark != p.poseMark) {
         p.frame = frames.Of(o);
         p.poseMark = mark;

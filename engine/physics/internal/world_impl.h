@@ -157,6 +157,11 @@ struct alignas(64) BodyProxy {
   Pose written, previous, current;
   Frame frame;  // its object's frame, read this step (when frameStamp is current)
   std::uint64_t frameStamp = 0;
+  // Its object and ancestors when `frame` was last computed (at Scene::Reparentings() `chainAt`),
+  // and their ChainPoseMark then: while both hold, `frame` is still right.
+  std::vector<const Object*> chain;
+  std::uint64_t chainAt = ~std::uint64_t{0};
+  std::uint64_t poseMark = ~std::uint64_t{0};
 };
 
 // A joint's constraint. The frames are kept in each object's own frame, so a body rebuilt with a
