@@ -4,7 +4,7 @@
 # speed, with the frame time distribution of each (mean, p95, p99, worst). Goal: every frame
 # inside 16.7 ms.
 #
-#   sudo scripts/phone_bench.sh [BUILD_DIR] [CORE]     # defaults: build, core 0
+#   scripts/phone_bench.sh [BUILD_DIR] [CORE]     # as root; defaults: build, core 0
 #
 # The core is held back by a control group of its own, made here and removed at the end: on
 # cgroup v2 `cpu.max` "QUOTA PERIOD", on the v1 cpu controller `cpu.cfs_quota_us` and
