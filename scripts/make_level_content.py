@@ -378,7 +378,7 @@ def end_tile():
         arch.append(part("Check %d" % i, "box", "Finish" if i % 2 == 0 else "Wheel", (-HALF + 0.5 + i, 0.01, -6),
                          (1, 0.02, 1)))
     children = [group("Road", road_dressing(profile)), group("Finish Arch", arch),
-                {"name": "EndRunVolume", "position": [0, 2, -L + 1],
+                {"name": "EndRunVolume", "layer": END_OF_RUN_LAYER, "position": [0, 2, -L + 1],
                  "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 4, 2]}},
                                 {"type": "EndRunController"}]},
                 {"name": "FinishPoint", "tag": "stopBull", "position": [0, 2, -6],
@@ -429,10 +429,11 @@ LOOKS = {
 RAGDOLL_LAYER = 9  # content/physics/layers.json
 BULL_LAYER = 8  # the bull's body and horns (content/templates/run/rig.json)
 HEAVY_VEHICLE_LAYER = 10
-# What a runner's volume meets: only the things that knock people over by it (the bull's body and
-# horns, a shoved heavy vehicle). Against the road, parked props and other people it would only be
-# examined at every step for nothing.
-PERSON_VOLUME_MEETS = (1 << BULL_LAYER) | (1 << HEAVY_VEHICLE_LAYER)
+END_OF_RUN_LAYER = 11  # the end-of-run volume
+# What a runner's volume meets: only what reacts to it (the bull's body and horns and a shoved heavy
+# vehicle knock the runner over, the end-of-run volume stops it). Against the road, parked props and
+# other people it would only be examined at every step for nothing.
+PERSON_VOLUME_MEETS = (1 << BULL_LAYER) | (1 << HEAVY_VEHICLE_LAYER) | (1 << END_OF_RUN_LAYER)
 
 
 def bone(name, position, collider, joint, parts, children=()):
