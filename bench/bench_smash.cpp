@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -51,9 +52,15 @@ double ThreadMs() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-// The frames of one moment: the whole frame, and its engine part and its gathering part.
+double WallMs() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The frames of one moment: the whole frame, and its engine part and its gathering part; and the
+// whole frame on the wall clock (on a core held to a share of its speed, scripts/phone_bench.sh,
+// what a player waits for).
 struct Frames {
-  std::vector<double> whole, engine, gather;
+  std::vector<double> whole, engine, gather, wall;
   std::array<double, engine::kPhaseCount> phaseMs{};  // summed over the frames
 };
 
@@ -61,12 +68,14 @@ struct Frames {
 void TimedFrame(engine::Engine& engine, engine::DrawList& list, Frames& into) {
   std::array<double, engine::kPhaseCount> before{};
   for (std::size_t p = 0; p < engine::kPhaseCount; ++p) before[p] = engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs;
+  const double w = WallMs();
   const double a = ThreadMs();
   engine.Frame();
   const double b = ThreadMs();
   engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
   benchmark::DoNotOptimize(list.opaque.data());
   const double c = ThreadMs();
+  into.wall.push_back(WallMs() - w);
   into.whole.push_back(c - a);
   into.engine.push_back(b - a);
   into.gather.push_back(c - b);
@@ -100,7 +109,14 @@ void Report(benchmark::State& state, const char* name, Frames frames, std::size_
   std::sort(ms.begin(), ms.end());
   state.counters[std::string(name) + "_mean_ms"] = Mean(ms);
   state.counters[std::string(name) + "_p95_ms"] = ms[ms.size() * 95 / 100];
+  state.counters[std::string(name) + "_p99_ms"] = ms[ms.size() * 99 / 100];
   state.counters[std::string(name) + "_max_ms"] = ms.back();
+  std::vector<double>& wall = frames.wall;
+  std::sort(wall.begin(), wall.end());
+  state.counters[std::string(name) + "_wall_mean_ms"] = Mean(wall);
+  state.counters[std::string(name) + "_wall_p95_ms"] = wall[wall.size() * 95 / 100];
+  state.counters[std::string(name) + "_wall_p99_ms"] = wall[wall.size() * 99 / 100];
+  state.counters[std::string(name) + "_wall_max_ms"] = wall.back();
   state.counters[std::string(name) + "_engine_ms"] = Mean(frames.engine);
   state.counters[std::string(name) + "_gather_ms"] = Mean(frames.gather);
   // Where the engine's part goes: the phases that take a tenth of a millisecond or more.

@@ -378,7 +378,7 @@ def end_tile():
         arch.append(part("Check %d" % i, "box", "Finish" if i % 2 == 0 else "Wheel", (-HALF + 0.5 + i, 0.01, -6),
                          (1, 0.02, 1)))
     children = [group("Road", road_dressing(profile)), group("Finish Arch", arch),
-                {"name": "EndRunVolume", "position": [0, 2, -L + 1],
+                {"name": "EndRunVolume", "layer": END_OF_RUN_LAYER, "position": [0, 2, -L + 1],
                  "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 4, 2]}},
                                 {"type": "EndRunController"}]},
                 {"name": "FinishPoint", "tag": "stopBull", "position": [0, 2, -6],
@@ -427,6 +427,13 @@ LOOKS = {
 
 
 RAGDOLL_LAYER = 9  # content/physics/layers.json
+BULL_LAYER = 8  # the bull's body and horns (content/templates/run/rig.json)
+HEAVY_VEHICLE_LAYER = 10
+END_OF_RUN_LAYER = 11  # the end-of-run volume
+# What a runner's volume meets: only what reacts to it (the bull's body and horns and a shoved heavy
+# vehicle knock the runner over, the end-of-run volume stops it). Against the road, parked props and
+# other people it would only be examined at every step for nothing.
+PERSON_VOLUME_MEETS = (1 << BULL_LAYER) | (1 << HEAVY_VEHICLE_LAYER) | (1 << END_OF_RUN_LAYER)
 
 
 def bone(name, position, collider, joint, parts, children=()):
@@ -507,7 +514,8 @@ def person(name, look, ai):
         # and starts a hand's breadth above the road, so that it does not touch the road the runner
         # stands on (a trigger pair the physics would otherwise keep examining at every step).
         comps.insert(2, {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.45, "height": 1.75,
-                                                               "center": [0, 1.0, 0]}})
+                                                               "center": [0, 1.0, 0],
+                                                               "includeLayers": PERSON_VOLUME_MEETS}})
         comps.append({"type": "HumanAI", "fields": {"thisAnimator": root, "hipsRb": rag + "/Hips"}})
     s = L["size"]
     return {"name": root, "tag": "Human", "scale": [s, s, s], "components": comps,
@@ -639,6 +647,7 @@ def car_prop(name, material):
 def heavy_vehicle(name, length, width, height, material, cabin):
     v = vehicle(name, length, width, height, material, cabin)
     v["tag"] = "HeavyVehicle"
+    v["layer"] = HEAVY_VEHICLE_LAYER
     v["components"] = [body(100.0), v["components"][0],
                        box_collider((width + 0.6, height, length + 0.6), (0, height / 2, 0), trigger=True),
                        {"type": "HeavyVehicle"}, {"type": "ForceTesting"}]
