@@ -22,6 +22,7 @@
 #include "app/autopilot.h"
 #include "app/content_check.h"
 #include "app/launch_seed.h"
+#include "app/memory_trim.h"
 #include "app/balance.h"
 #include "app/options.h"
 #include "app/report.h"
@@ -248,6 +249,7 @@ int SetUp(Session& session, const app::Options& options) {
     session.autopilot->SetSteering(options.steer);
   }
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
+  engine.AddSystem<app::MemoryTrim>();
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
   if (session.drawing.window) engine.UseWallClock(true);
   return 0;
