@@ -109,11 +109,12 @@ int ListNotifications() {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The last save, before the report so that a failure counts among its faults. False when the
-// run's settings could not be kept (a read-only save said so when it opened, and is no failure).
+// The last save, before the report so that a failure counts among its faults (the store's own
+// line is the one fault). False when the run's settings could not be kept (a read-only save said
+// so when it opened, and is no failure).
 bool SaveAtExit() {
   if (engine::Store::Save() || engine::Store::IsReadOnly()) return true;
-  engine::Log::Error("The run's settings were not saved (the reason is above)");
+  std::fputs("stampedo: The run's settings were not saved (the reason is above)\n", stderr);
   return false;
 }
 

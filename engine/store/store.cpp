@@ -350,6 +350,63 @@ Opened UseWriteAheadLog(sqlite3* db) {
   }
 }
 
+// The file's header names this game (read from the bytes: SQLite itself may need to write an
+// index beside the file before it reads one).
+bool HeaderIsOurs(const std::string& path) {
+  unsigned char header[100] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
+  std::fclose(f);
+  const std::uint32_t id = (std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
+                           (std::uint32_t{header[70]} << 8) | header[71];
+  return whole && std::memcmp(header, "SQLite format 3", 16) == 0 && id == static_cast<std::uint32_t>(kApplicationId);
+}
+
+// A disk that is full or fails to write: the file may still be read.
+bool IsFullOrFailing(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_FULL || primary == SQLITE_IOERR;
+}
+
+// Opens `file` to read only and loads its values; the connection stays in `s.db` on success.
+Opened ReadWith(State& s, const std::string& uri, const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    Opened r{Outcome::Unavailable, std::string("cannot open: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc};
+    sqlite3_close_v2(db);
+    return r;
+  }
+  s.db = db;
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kOpenBusyMs);
+  Opened r = JudgeAndLoad(s, db, path, false);
+  if (r.outcome != Outcome::Ok) CloseDatabase(s);
+  return r;
+}
+
+// Reads the values committed to `path` without writing anything beside it: as usual (which
+// needs the log's index file), else from a private copy of the file and its log when a log is
+// there (a read-only folder holding a log but no index: the log's commits count), else as a file
+// nothing else changes. A copy's connection is closed once read.
+Opened ReadCommitted(State& s, const std::string& path) {
+  Opened r = ReadWith(s, FileUri(path, "mode=ro"), path);
+  if (r.outcome != Outcome::Unavailable) return r;
+  std::error_code ec;
+  if (fs::file_size(path + "-wal", ec) == 0 || ec) return ReadWith(s, FileUri(path, "immutable=1"), path);
+  std::string folder = (fs::temp_directory_path(ec) / "stampedo-read-XXXXXX").string();
+  if (ec || !mkdtemp(folder.data())) return {Outcome::Unavailable, "no private folder to read a copy of the file in"};
+  const std::string copy = (fs::path(folder) / Store::kFileName).string();
+  fs::copy_file(path, copy, ec);
+  if (!ec) fs::copy_file(path + "-wal", copy + "-wal", ec);
+  if (ec) r = {Outcome::Unavailable, "copying the file to read it: " + ec.message()};
+  else r = ReadWith(s, FileUri(copy, "mode=ro"), path);
+  CloseDatabase(s);
+  fs::remove_all(folder, ec);
+  return r;
+}
+
 // Opens `path` as our database, creating it when the file is new or empty. A file that cannot
 // be written is opened to read: the game plays with what it holds (`s.readOnly`).
 Opened OpenDatabase(State& s, const std::string& path) {
@@ -382,32 +439,55 @@ Opened OpenDatabase(State& s, const std::string& path) {
     return r;
   }
   if (r.outcome == Outcome::Damaged) return r;
-  // Not writable here? Read what is there: first as usual (which needs the log's index file),
-  // then as a file nothing else changes (a folder where no index can be made).
+  // Not writable here, or not now (a full disk)? Read what is there and play with it.
+  // (A new file that could not be set up holds nothing to play with: that stays a failure.)
   const bool notWritable = r.reason == "read-only" || IsNotWritable(rc);
-  if (!notWritable || !std::filesystem::exists(path)) return r;
+  const bool full = !notWritable && IsFullOrFailing(rc);
+  if (!std::filesystem::exists(path) || (!notWritable && !(full && HeaderIsOurs(path)))) return r;
   CloseDatabase(s);
-  const std::string why = r.reason;
-  for (const char* query : {"mode=ro", "immutable=1"}) {
-    db = nullptr;
-    rc = sqlite3_open_v2(FileUri(path, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    if (rc != SQLITE_OK) {
-      sqlite3_close_v2(db);
-      continue;
-    }
-    s.db = db;
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kOpenBusyMs);
-    Opened ro = JudgeAndLoad(s, db, path, false);
-    if (ro.outcome == Outcome::Ok) {
-      s.readOnly = true;
-      s.path = path;
-      return ro;
-    }
-    CloseDatabase(s);
-    if (ro.outcome == Outcome::Damaged) return ro;
+  Opened read = ReadCommitted(s, path);
+  if (read.outcome == Outcome::Damaged) return read;
+  if (read.outcome != Outcome::Ok) return r;
+  s.path = path;
+  if (notWritable) {
+    s.readOnly = true;
+  } else {
+    CloseDatabase(s);  // each save opens it again to write
+    s.retryWrite = true;
+    read.reason = r.reason;
   }
-  return r;
+  return read;
+}
+
+// Opens the file `path` names to write again, after it was only read (a full disk), keeping the
+// values in memory: those are the run's. False with `why` set when it still cannot be written.
+bool ReopenToWrite(State& s, std::string& why) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    why = std::string("cannot open: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    return false;
+  }
+  s.db = db;
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kSaveBusyMs);
+  std::int64_t appId = 0;
+  Opened r;
+  if ((rc = QueryInt(db, "PRAGMA application_id", appId)) != SQLITE_OK) r = Fail(db, rc, "header");
+  else if (appId != kApplicationId) r = {Outcome::Damaged, "it is no longer a settings file of this game"};
+  else r = UseWriteAheadLog(db);
+  if (r.outcome == Outcome::Ok && (rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) r = Fail(db, rc, "synchronous mode");
+  if (r.outcome == Outcome::Ok &&
+      (rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK)
+    r = Fail(db, rc, "preparing the write");
+  if (r.outcome != Outcome::Ok) {
+    why = r.reason;
+    CloseDatabase(s);
+    return false;
+  }
+  s.retryWrite = false;
+  return true;
 }
 
 // Renames the damaged file (and its write-ahead log) to a name no file has yet; "" on failure.
@@ -425,20 +505,30 @@ std::string MoveAside(const std::string& path, std::string& error) {
   return target;
 }
 
+// A failed save's line, said once while saves keep failing the same way: the save at the end of
+// a run and the engine's and the process's own last saves would repeat it.
+bool SaveFailed(State& s, const std::string& line) {
+  if (line != s.lastFailure) Log::Error(line);
+  s.lastFailure = line;
+  return false;
+}
+
 bool SaveNow(State& s) {
   if (s.dirty.empty()) return true;
   if (s.readOnly) return false;  // said once, when the store opened
-  if (!s.db) {
-    Log::Error("Stored settings could not be saved: no settings file is open (see the error when the store opened)");
-    return false;
+  if (!s.db && s.retryWrite) {
+    std::string why;
+    if (!ReopenToWrite(s, why)) return SaveFailed(s, "Stored settings could not be saved to '" + s.path + "' (" + why + ")");
+    Log::Info("Stored settings file '" + s.path + "' can be written again");
   }
+  if (!s.db)
+    return SaveFailed(s, "Stored settings could not be saved: no settings file is open (see the error when the store opened)");
   // The error of the step that failed, taken before the rollback replaces the connection's.
   auto fail = [&](const char* what, int rc) {
     const std::string message = Fail(s.db, rc, what).reason;
     sqlite3_reset(s.upsert);
     if (!sqlite3_get_autocommit(s.db)) Exec(s.db, "ROLLBACK");
-    Log::Error("Stored settings could not be saved to '" + s.path + "' (" + message + ")");
-    return false;
+    return SaveFailed(s, "Stored settings could not be saved to '" + s.path + "' (" + message + ")");
   };
   int rc = Exec(s.db, "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return fail("begin", rc);
@@ -453,6 +543,7 @@ bool SaveNow(State& s) {
   sqlite3_clear_bindings(s.upsert);
   if ((rc = Exec(s.db, "COMMIT")) != SQLITE_OK) return fail("commit", rc);
   s.dirty.clear();
+  s.lastFailure.clear();
   return true;
 }
 
@@ -565,6 +656,8 @@ bool Store::Open(const std::string& folder) {
   }
   s.open = true;
   s.readOnly = false;
+  s.retryWrite = false;
+  s.lastFailure.clear();
   s.values.clear();
   s.dirty.clear();
   HookEngine(s);
@@ -600,6 +693,9 @@ bool Store::Open(const std::string& folder) {
                  "' cannot be written here: the game plays with the settings it holds, and changes last until the "
                  "game ends");
   }
+  if (s.retryWrite)
+    Log::Warning("Stored settings file '" + path + "' cannot be written now (" + r.reason +
+                 "): the game plays with the settings it holds and tries again at each save; changes may not last");
   return true;
 }
 
@@ -613,12 +709,14 @@ void Store::Close() {
   s.dirty.clear();
   s.path.clear();
   s.readOnly = false;
+  s.retryWrite = false;
   s.open = false;
 }
 
 bool Store::IsOpen() { return S().open; }
 bool Store::IsPersistent() { return S().open && S().db != nullptr && !S().readOnly; }
 bool Store::IsReadOnly() { return S().open && S().readOnly; }
+bool Store::IsWaitingToWrite() { return S().open && S().retryWrite && !S().db; }
 
 std::string Store::ReadOnlyUri(const std::string& file) {
   // Without a write-ahead log beside it no copy of the game is writing, and a reader of a file in

@@ -84,6 +84,7 @@ TEST_F(AppReliabilityTest, FailuresAreNeverReportedAsSuccess) {
     int exitCode;
     const char* says;
     const char* neverSays;
+    const char* saysOnce = nullptr;
   } const cases[] = {
       {"screenshot to a full device", "--headless --frames 5 --screenshot /dev/full", 1, "the screenshot was not written",
        "Screenshot written to"},
@@ -93,7 +94,7 @@ TEST_F(AppReliabilityTest, FailuresAreNeverReportedAsSuccess) {
        "is a folder, not a script file", nullptr},
       {"a final save that fails", "--headless --frames 5 --report " + Quoted(ReportPath()) + " --data-dir " +
                                       Quoted(dir / "in the way" / "stampedo"),
-       1, "The run's settings were not saved", nullptr},
+       1, "The run's settings were not saved", nullptr, "Error: Stored settings could not be saved"},
   };
   // The off-screen GL driver's own allocations, unloaded at exit, read as leaks in the sanitizer
   // build (the test binary pins the driver, tests/render/gl_driver_pin.cpp; the game does not).
@@ -107,6 +108,11 @@ TEST_F(AppReliabilityTest, FailuresAreNeverReportedAsSuccess) {
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     if (c.neverSays) {
       EXPECT_EQ(run.output.find(c.neverSays), std::string::npos) << run.output;
+    }
+    if (c.saysOnce) {  // one failed save is one fault line, however many saves the ending tries
+      const std::size_t first = run.output.find(c.saysOnce);
+      EXPECT_NE(first, std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find(c.saysOnce, first + 1), std::string::npos) << run.output;
     }
   }
   if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
