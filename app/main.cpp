@@ -27,11 +27,13 @@
 #include "app/options.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
+#include "engine/assets/asset_loader.h"
 #include "engine/device/notifications.h"
 #include "engine/input/input.h"
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/content.h"
+#include "engine/serialize/scene_list.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
@@ -269,7 +271,8 @@ void Loop(Session& session, const app::Options& options) {
   double nextShot = 0.0;
   int shots = 0;
   bool lobbyDrawn = false;
-  while ((frames == 0 || session.ran < frames) && !engine.QuitRequested() && !g_stopSignal) {
+  while ((frames == 0 || session.ran < frames) && !engine.QuitRequested() && !g_stopSignal &&
+         engine::AssetLoader::Get().FailedScene().empty()) {
     if (session.drawing.window) {
       const auto now = Clock::now();
       engine.Frame(std::chrono::duration<float>(now - last).count());
@@ -306,6 +309,10 @@ int ShutDown(Session& session, const app::Options& options) {
   if (session.drawing.renderer && !options.screenshot.empty() && !Screenshot(*session.drawing.renderer, options.screenshot)) status = 1;
   const bool saved = SaveAtExit();
   if (!saved) status = 1;
+  // A scene the game asked for cannot be read: the content cannot run as made.
+  if (const std::string& scene = engine::AssetLoader::Get().FailedScene(); !scene.empty())
+    status = Fail("the scene " + scene + " cannot be loaded from " + engine::ContentSceneFile(scene) +
+                  " (the reason is above)");
   if (!options.report.empty()) {
     app::RunFacts facts;
     facts.frames = static_cast<std::uint64_t>(session.ran);

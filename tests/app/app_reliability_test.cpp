@@ -189,6 +189,24 @@ TEST_F(AppReliabilityTest, RunningOutOfMemoryIsSaidAsSuch) {
 }
 #endif
 
+// A game scene that cannot be read is content that cannot run: the run ends at once, saved and
+// reported, with status 1 and a line naming the file, never left on the boot scene for ever.
+TEST_F(AppReliabilityTest, AGameSceneThatCannotBeReadEndsTheRunWithAFailure) {
+  const std::string saved = engine::ContentRoot();
+  const fs::path content = dir / "content";
+  fs::copy(saved, content, fs::copy_options::recursive);
+  fs::remove(content / "scenes" / "main_game.json");
+  setenv("STAMPEDO_CONTENT", content.c_str(), 1);
+  const Outcome run = Stampedo("--headless --frames 3000 --data-dir " + Data() + " --report " + Quoted(ReportPath()));
+  setenv("STAMPEDO_CONTENT", saved.c_str(), 1);
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("the scene MainGame cannot be loaded from scenes/main_game.json"), std::string::npos)
+      << run.output;
+  const json r = ReadReport();
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_LT(r["frames"].get<int>(), 3000) << "it waited on the boot scene";
+}
+
 // The shipped content passes the check.
 TEST_F(AppReliabilityTest, TheShippedContentPassesTheCheck) {
   const Outcome run = Stampedo("--check-content");
@@ -230,6 +248,14 @@ TEST_F(AppReliabilityTest, TheContentCheckListsEveryFaultWithItsFileAndPath) {
         "templates/levels/level_6.json: $.format: expected format 1"}},
       {"a file nothing names", [](const fs::path& root) { std::ofstream(root / "templates" / "stray.json") << "{}"; },
        {"templates/stray.json: not named by the scene list, a catalogue or the animation folder"}},
+      // missing files are named as missing, not only through what uses them
+      {"no layer table", [](const fs::path& root) { fs::remove(root / "physics" / "layers.json"); },
+       {"physics/layers.json: missing; the game needs it"}},
+      {"no materials", [](const fs::path& root) { fs::remove(root / "materials.json"); },
+       {"materials.json: missing; the game needs it"}},
+      {"no catalogues", [](const fs::path& root) { fs::remove_all(root / "catalogues"); }, {"catalogues: missing"}},
+      {"no game scene", [](const fs::path& root) { fs::remove(root / "scenes" / "main_game.json"); },
+       {"scenes/main_game.json: cannot be read"}},
   };
   const std::string saved = engine::ContentRoot();
   for (const Case& c : cases) {
