@@ -76,11 +76,11 @@ elif [[ -n "$base" && -n "$end" ]]; then
   if ((growth * 100 <= base * margin)); then within=yes; fi
   echo "memory growth:      $growth kB from after 100 levels to the end ($(python3 -c "print(f'{100 * $growth / $base:+.1f}')")%; flat up to +$margin%): $within"
   # The trend: each reading from 100 levels on (the end at the levels played) against its level.
-  trend=$(python3 - "$limit" "$played" <<<"$readings" <<'PY'
+  trend=$(python3 - "$limit" "$played" "$readings" <<'PY'
 import re, sys
 limit, played = int(sys.argv[1]), int(sys.argv[2])
 points = []
-for line in sys.stdin:
+for line in sys.argv[3].splitlines():
     when, _, kb = line.strip().rpartition("=")
     m = re.fullmatch(r"after (\d+) levels", when)
     if m and int(m.group(1)) >= 100:
