@@ -21,15 +21,19 @@
 
 #include "app/autopilot.h"
 #include "app/content_check.h"
+#include "app/launch_seed.h"
+#include "app/memory_trim.h"
 #include "app/balance.h"
 #include "app/options.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
+#include "engine/assets/asset_loader.h"
 #include "engine/device/notifications.h"
 #include "engine/input/input.h"
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/content.h"
+#include "engine/serialize/scene_list.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
@@ -48,19 +52,36 @@ const Clock::time_point kStarted = Clock::now();  // as early as the process let
 volatile std::sig_atomic_t g_stopSignal = 0;
 void OnStopSignal(int signal) { g_stopSignal = signal; }
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Our handlers, not SDL's: SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run like a
 // closed window, saved and reported. A closed standard output (`| head`) must not end a run:
-// SIGPIPE is ignored and the lost lines are only lost lines.
+// SIGPIPE is ignored and the lost lines are only lost lines. Installed before anything else, so
+// that a signal in the first milliseconds is a stop like any other; a stop signal the parent
+// left blocked is let through.
 void InstallSignalHandlers() {
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &stop, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (int signal : kStopSignals) {
+    sigaction(signal, &stop, nullptr);
+    sigaddset(&unblock, signal);
+  }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+// The jobs that end before a game starts (--balance, --check-content, ...) have nothing to save:
+// the signals do what they usually do, also one that came while the options were read.
+void LeaveSignalsToTheSystem() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+  if (g_stopSignal) std::raise(g_stopSignal);
 }
 
 // Running out of memory ends the run with a line that says so and status 1, on any thread and
@@ -90,11 +111,12 @@ int ListNotifications() {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The last save, before the report so that a failure counts among its faults. False when the
-// run's settings could not be kept (a read-only save said so when it opened, and is no failure).
+// The last save, before the report so that a failure counts among its faults (the store's own
+// line is the one fault). False when the run's settings could not be kept (a read-only save said
+// so when it opened, and is no failure).
 bool SaveAtExit() {
   if (engine::Store::Save() || engine::Store::IsReadOnly()) return true;
-  engine::Log::Error("The run's settings were not saved (the reason is above)");
+  std::fputs("stampedo: The run's settings were not saved (the reason is above)\n", stderr);
   return false;
 }
 
@@ -127,27 +149,34 @@ int Fail(const std::string& why) {
   return 1;
 }
 
+// A command line that cannot be run: the reason and the usage, status 2.
+int BadCommandLine(const std::string& why) {
+  std::fprintf(stderr, "stampedo: %s\n%s", why.c_str(), app::HelpText().c_str());
+  return 2;
+}
+
 // ---------------------------------------------------------------- set up
 
 // The jobs that end before any game starts: bad options, --help, --notifications and
 // --check-content. Returns the exit code when the process is to end here.
 std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
   std::string error;
-  if (!app::ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "stampedo: %s\n%s", error.c_str(), app::HelpText().c_str());
-    return 2;
-  }
+  if (!app::ParseOptions(argc, argv, options, error)) return BadCommandLine(error);
   if (options.help) {
     std::fputs(app::HelpText().c_str(), stdout);
     return 0;
   }
+  const bool playing = options.balanceRuns == 0 && !options.listNotifications && !options.checkContent;
+  if (!playing) LeaveSignalsToTheSystem();
   if (options.balanceRuns > 0) return app::RunBalance(options);
+  if (!options.seedGiven) options.seed = app::FreshSeed();
   engine::Random::SetSeed(options.seed);
   game::FpsCounter::SetShown(options.fps);
   if (options.quality >= 0) engine::DeviceServices::GetInfo().PinQualityLevel(options.quality);
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
   if (options.listNotifications) return ListNotifications();
   if (options.checkContent) return app::CheckContent();
+  engine::Log::Info("Seed " + std::to_string(options.seed));  // `--seed N` plays this launch again
   return std::nullopt;
 }
 
@@ -201,11 +230,20 @@ struct Session {
 int SetUp(Session& session, const app::Options& options) {
   engine::Engine& engine = session.engine;
   engine.SetAuthoringView(options.authoring);
+  if (!game::RegisterScenes(engine) || engine.BuildList().empty())
+    return Fail("the scene list in " + engine::ContentRoot() + " cannot be read (the reason is above)");
+  // The boot scene, build index 0, brings up the game scene; --scene starts another one.
+  const std::vector<std::string>& list = engine.BuildList();
+  session.bootScene = list.front();
+  const std::string first = options.scene.empty() ? list.front() : options.scene;
+  if (std::find(list.begin(), list.end(), first) == list.end()) {
+    std::string names;
+    for (const std::string& n : list) names += (names.empty() ? "" : ", ") + n;
+    return BadCommandLine("--scene: no scene '" + first + "' in the scene list (" + names + ")");
+  }
   std::string error;
   if (auto drawing = StartDrawing(options, error)) session.drawing = *drawing;
   else return Fail(error);
-  if (!game::RegisterScenes(engine) || engine.BuildList().empty())
-    return Fail("the scene list in " + engine::ContentRoot() + " cannot be read (the reason is above)");
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
   session.autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
@@ -214,15 +252,7 @@ int SetUp(Session& session, const app::Options& options) {
     session.autopilot->SetSteering(options.steer);
   }
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
-  // The boot scene, build index 0, brings up the game scene; --scene starts another one.
-  const std::vector<std::string>& list = engine.BuildList();
-  session.bootScene = list.front();
-  const std::string first = options.scene.empty() ? list.front() : options.scene;
-  if (std::find(list.begin(), list.end(), first) == list.end()) {
-    std::string names;
-    for (const std::string& n : list) names += (names.empty() ? "" : ", ") + n;
-    return Fail("--scene: no scene '" + first + "' in the scene list (" + names + ")");
-  }
+  engine.AddSystem<app::MemoryTrim>();
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
   if (session.drawing.window) engine.UseWallClock(true);
   return 0;
@@ -241,7 +271,8 @@ void Loop(Session& session, const app::Options& options) {
   double nextShot = 0.0;
   int shots = 0;
   bool lobbyDrawn = false;
-  while ((frames == 0 || session.ran < frames) && !engine.QuitRequested() && !g_stopSignal) {
+  while ((frames == 0 || session.ran < frames) && !engine.QuitRequested() && !g_stopSignal &&
+         engine::AssetLoader::Get().FailedScene().empty()) {
     if (session.drawing.window) {
       const auto now = Clock::now();
       engine.Frame(std::chrono::duration<float>(now - last).count());
@@ -278,6 +309,10 @@ int ShutDown(Session& session, const app::Options& options) {
   if (session.drawing.renderer && !options.screenshot.empty() && !Screenshot(*session.drawing.renderer, options.screenshot)) status = 1;
   const bool saved = SaveAtExit();
   if (!saved) status = 1;
+  // A scene the game asked for cannot be read: the content cannot run as made.
+  if (const std::string& scene = engine::AssetLoader::Get().FailedScene(); !scene.empty())
+    status = Fail("the scene " + scene + " cannot be loaded from " + engine::ContentSceneFile(scene) +
+                  " (the reason is above)");
   if (!options.report.empty()) {
     app::RunFacts facts;
     facts.frames = static_cast<std::uint64_t>(session.ran);
@@ -305,7 +340,6 @@ int ShutDown(Session& session, const app::Options& options) {
 int Play(int argc, char** argv) {
   app::Options options;
   if (const auto code = EarlyExit(argc, argv, options)) return *code;
-  InstallSignalHandlers();
   if (!options.shotsDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.shotsDir, ec);
@@ -328,6 +362,7 @@ int Play(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallSignalHandlers();
   InstallOutOfMemoryHandler();
   try {
     return Play(argc, argv);

@@ -22,7 +22,8 @@ std::string HelpText() {
   return "usage: stampedo [options]\n"
          "  --headless        play without a window or GPU; the log goes to standard output\n"
          "  --frames N        stop after N frames (headless default: 600, one frame = 1/60 s)\n"
-         "  --seed S          seed of the random source, for a reproducible run (default 1)\n"
+         "  --seed S          seed of the random source, for a reproducible run (default: a fresh\n"
+         "                    one at each launch, logged as \"Seed N\" and in the --report)\n"
          "  --data-dir DIR    where the save lives (default $XDG_DATA_HOME/stampedo)\n"
          "  --input FILE      play a script of touches, taps and keys (JSON lines; see README.md)\n"
          "  --autopilot       steer towards the things ahead and tap through the panels by itself\n"
@@ -31,7 +32,8 @@ std::string HelpText() {
          "                    when --headless or when no window can open)\n"
          "  --shots DIR       write a PNG into DIR every few seconds of play (see --shot-every)\n"
          "  --shot-every S    seconds between --shots pictures (default 5)\n"
-         "  --size WxH        window or off-screen size in pixels (default 540x960, a phone upright)\n"
+         "  --size WxH        window or off-screen size in pixels (default 540x960, a phone upright;\n"
+         "                    64 to 4096 each, at most 3840x2160 pixels in all)\n"
          "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
          "  --scene NAME      start in that scene of content/scene_list.json instead of the boot scene\n"
          "                    (Boot, MainGame, or FreeRun: the open course of the locomotion bull)\n"
@@ -61,6 +63,11 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         return false;
       }
       v = argv[++i];
+      // `--data-dir --frames 5`: the value was forgotten, and the next option would be taken for it.
+      if (v.size() > 1 && v[0] == '-' && v[1] == '-') {
+        error = std::string(arg) + " needs a value, not the option '" + std::string(v) + "'";
+        return false;
+      }
       return true;
     };
     auto text = [&](std::string& into) {
@@ -106,6 +113,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         error = "--seed takes a whole number from 0 to 4294967295, not '" + std::string(v) + "'";
         return false;
       }
+      out.seedGiven = true;
     } else if (arg == "--scene") {
       if (!text(out.scene)) return false;
     } else if (arg == "--check-content") {
@@ -140,9 +148,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       if (!value(v)) return false;
       const auto x = v.find('x');
       int w = 0, h = 0;
-      if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 64 ||
-          h < 64 || w > 8192 || h > 8192) {
-        error = "--size takes WIDTHxHEIGHT in pixels, 64 to 8192 each, not '" + std::string(v) + "'";
+      // Bounded before anything opens: a surface far beyond a screen takes gigabytes and minutes
+      // to set up, and some drivers fail inside rather than refuse it.
+      if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+          w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide || static_cast<long>(w) * h > kMaxPixels) {
+        error = "--size takes WIDTHxHEIGHT in pixels, " + std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) +
+                " each and at most " + std::to_string(kMaxPixels) + " pixels in all (3840x2160), not '" +
+                std::string(v) + "'";
         return false;
       }
       out.width = w;

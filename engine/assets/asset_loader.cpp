@@ -357,6 +357,7 @@ void AssetLoader::AdvanceScenes() {
       if (!read.Ok()) {
         Log::Error(read.error);
         op->done = op->failed = true;  // the current scene stays
+        failedScene_ = op->name;
         continue;
       }
       Engine::Get().LoadPreparedScene(op->name, [d = read.description](Scene& s) { BuildObjects(*d, s); });

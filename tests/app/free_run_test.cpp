@@ -161,7 +161,7 @@ TEST_F(FreeRunTest, SceneNamesAreCheckedAndListedInTheHelp) {
   const auto help = app_test::Stampedo("--help");
   EXPECT_NE(help.output.find("--scene NAME"), std::string::npos);
   const auto bad = app_test::Stampedo("--headless --scene Nowhere --frames 1 --data-dir '" + (dir / "n").string() + "'");
-  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_EQ(bad.exitCode, 2) << "a scene that is not in the list is a bad command line";
   EXPECT_NE(bad.output.find("Boot, MainGame, FreeRun"), std::string::npos) << bad.output;
   const fs::path report = dir / "main.json";
   const auto main = app_test::Stampedo("--headless --scene MainGame --frames 30 --data-dir '" + (dir / "m").string() +
