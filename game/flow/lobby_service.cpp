@@ -122,10 +122,9 @@ engine::Routine LobbyService::ChangeEndProgressBarPercentage() {
 
 void LobbyService::LoadNextLevel() { LevelController::Instance()->NextLevel(); }
 
-void LobbyService::ReloadLevel() {
-  LevelController::retryRequested = true;
-  engine::Engine::Get().LoadScene("MainGame");
-}
+// The new load starts with a new LevelController whose levelFailed is the scene's, so a level
+// of 10 or more draws again, never the failed template ("CurrLevel" still names it).
+void LobbyService::ReloadLevel() { engine::Engine::Get().LoadScene("MainGame"); }
 
 void LobbyService::OpenSettingsPanel() {
   engine::DeviceServices::GetHaptics().Pulse(1);
