@@ -106,18 +106,23 @@ void LobbyService::LevelCompleted() {
 void LobbyService::StartFillAmount() { StartRoutine(ChangeEndProgressBarPercentage()); }
 
 engine::Routine LobbyService::ChangeEndProgressBarPercentage() {
+  const EffectsManager& effects = *EffectsManager::Instance();
+  const auto label = [&](int score) {
+    _textEndprogressionBar->SetText(std::to_string(score) + "$/" + std::to_string(effects.maxProgress) + "$");
+  };
   const float start = _endProgressionBarImage->FillAmount();
   float elapsed = 0.0f;
   while (elapsed < updateSpeedSeconds) {
     elapsed += engine::Time::deltaTime;
     const float t = std::clamp(elapsed / updateSpeedSeconds, 0.0f, 1.0f);
     _endProgressionBarImage->SetFillAmount(start + (1.0f - start) * t);
+    // The label shows with the bar and counts the score up as it fills, rather than standing
+    // empty until the bar is full.
+    label(static_cast<int>(static_cast<float>(effects.currentProgress) * t));
     co_await engine::NextFrame{};
   }
   _endProgressionBarImage->SetFillAmount(1.0f);
-  const EffectsManager& effects = *EffectsManager::Instance();
-  _textEndprogressionBar->SetText(std::to_string(effects.currentProgress) + "$/" + std::to_string(effects.maxProgress) +
-                                  "$");
+  label(effects.currentProgress);
 }
 
 void LobbyService::LoadNextLevel() { LevelController::Instance()->NextLevel(); }

@@ -204,12 +204,22 @@ TEST_F(LobbyTest, TheEndBarEndsFullWithTheScoreAgainstTheTarget) {
     Step(49);  // 0.98 s: the delayed call has not run
     EXPECT_EQ(s.endBar->FillAmount(), 0.25f);
     float last = 0.25f;
+    int lastScore = 0;
     bool rose = false;
     for (int i = 0; i < 40; ++i) {
       Step();
       EXPECT_GE(s.endBar->FillAmount(), last);
       rose |= s.endBar->FillAmount() > 0.25f && s.endBar->FillAmount() < 1.0f;
       last = s.endBar->FillAmount();
+      if (last > 0.25f) {
+        // The label shows with the bar, counting the score up towards 130 as it fills.
+        const std::string& text = s.endBarText->text;
+        ASSERT_TRUE(text.ends_with("$/100$")) << "frame " << i << ": \"" << text << "\"";
+        const int score = std::stoi(text);
+        EXPECT_GE(score, lastScore);
+        EXPECT_LE(score, 130);
+        lastScore = score;
+      }
     }
     EXPECT_EQ(s.endBar->FillAmount(), 1.0f) << "full whatever the damage";
     EXPECT_EQ(s.endBarText->text, "130$/100$");
