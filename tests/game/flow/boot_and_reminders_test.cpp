@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/random.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
+#include "engine/runtime/random.h"
 #include "engine/ui/selectable.h"
 #include "game/flow/ad_manager.h"
 #include "game/flow/notification_example.h"

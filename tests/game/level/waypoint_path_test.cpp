@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+
 #include "engine/physics/character_controller.h"
 #include "engine/render/guides.h"
 #include "engine/runtime/engine.h"

@@ -2,11 +2,11 @@
 // the end at speed 30 (or none once the bull has reached the end point), and the rage push table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
-#include <algorithm>
-#include <string>
 #include "engine/physics/rigidbody.h"
 #include "game/flow/level_controller.h"
 #include "tests/game/flow/push_bands.h"

@@ -3,9 +3,9 @@
 // gear's fixed step, StartRun, EndRunController and Reload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
-#include <algorithm>
 #include "engine/physics/contact.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
