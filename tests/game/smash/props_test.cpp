@@ -316,6 +316,20 @@ TEST_F(PropsTest, ReloadLoadsTheActiveSceneAnew) {
   Step(1);
   EXPECT_EQ(loads, before + 1);
   EXPECT_EQ(engine->ActiveSceneName(), "MainGame");
+
+  // In another scene it reloads that one, not the game scene.
+  int otherLoads = 0;
+  engine->RegisterScene("Other", [&](Scene& other) {
+    ++otherLoads;
+    other.CreateObject("Button").AddComponent<game::Reload>();
+  });
+  ASSERT_TRUE(engine->LoadSceneNow("Other"));
+  Step(1);
+  scene().FindComponent<game::Reload>()->reload();
+  Step(1);
+  EXPECT_EQ(otherLoads, 2);
+  EXPECT_EQ(loads, before + 1);
+  EXPECT_EQ(engine->ActiveSceneName(), "Other");
 }
 
 // A gear on a tile that the track turned keeps turning about its own x axis, not the world's.
