@@ -371,9 +371,11 @@ def end_tile():
     L = END_LENGTH
     profile = profile_points(L, lambda z: 0.0, ANCHOR_SPACING)
     left, right = strip_edges(profile)
-    arch = [part("Pillar Left", "box", "Finish", (-HALF - 1, 3, -6), (1, 6, 1)),
-            part("Pillar Right", "box", "Finish", (HALF + 1, 3, -6), (1, 6, 1)),
-            part("Banner", "box", "Finish", (0, 6.25, -6), (ROAD_WIDTH + 3, 1.5, 0.6))]
+    # A dark arch: the camera's finale passes under the banner, and the HUD's white and yellow
+    # labels must stay readable over it.
+    arch = [part("Pillar Left", "box", "FinishArch", (-HALF - 1, 3, -6), (1, 6, 1)),
+            part("Pillar Right", "box", "FinishArch", (HALF + 1, 3, -6), (1, 6, 1)),
+            part("Banner", "box", "FinishArch", (0, 6.25, -6), (ROAD_WIDTH + 3, 1.5, 0.6))]
     for i in range(14):
         arch.append(part("Check %d" % i, "box", "Finish" if i % 2 == 0 else "Wheel", (-HALF + 0.5 + i, 0.01, -6),
                          (1, 0.02, 1)))
