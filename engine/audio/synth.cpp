@@ -385,10 +385,10 @@ std::vector<float> StingFailed() {
 }
 
 std::vector<float> Tap() {
-  Buffer b(Frames(0.09f));
-  Bell(b, 0, 0.09f, 1400, 0.6f, 45);
-  Thump(b, 0, Frames(0.05f), 180, 200, 80, 60, 0.4f);
-  return b.Finish(0.6f);
+  Buffer b(Frames(0.22f));
+  Bell(b, 0, 0.22f, 1400, 0.6f, 30);
+  Thump(b, 0, Frames(0.06f), 180, 200, 80, 60, 0.4f);
+  return b.Finish(0.7f);
 }
 
 // The lobby's loop: slow bell chords over a soft pulse, eight beats at 96 a minute.
@@ -405,7 +405,7 @@ std::vector<float> LobbyLoop() {
     if (i % 4 == 0)
       for (int v = 0; v < 3; ++v) Bell(b, at, 2.4f, chord[v], 0.12f, 1.2f, (static_cast<float>(v) - 1) * 0.4f);
   }
-  return b.Finish(0.5f);
+  return b.Finish(0.6f);
 }
 
 constexpr int kHornSteps = 12;
