@@ -45,6 +45,7 @@ class AudioSystem : public System {
   std::uint64_t FramesMixed() const { return framesMixed_; }
 
   void FrameEnd(Scene&) override;
+  void FocusChanged(bool hasFocus) override { AudioListener::SetSuspended(!hasFocus); }  // the music stops with the app
   void SceneDiscarding(Scene&) override;
 
  private:
