@@ -996,9 +996,9 @@ def level(k):
 
 # The first level teaches the game: tutorial stops ("Demo" trigger volumes across the road) at
 # these distances down its track, one per panel of the tutorial (steer, doors, smash, horns, rage).
-# The doors stop comes before the first tile's door can (18 units in), and the rage stop before
+# The doors stop comes right after the steering one, and the rage stop before
 # the horns on the way can fill the bar: a stop met in rage would leave its panel up to the end.
-TUTORIAL_STOPS = [8, 15, 60, 100, 135]
+TUTORIAL_STOPS = [30, 40, 80, 115, 150]
 
 
 def tutorial_stops(level_name):
