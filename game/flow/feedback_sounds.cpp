@@ -83,7 +83,7 @@ void FeedbackSounds::Play(const feedback::Event& event) {
   // Real time: a burst of smashes in one step sounds once, and no game clock is read.
   const auto slot = static_cast<std::size_t>(event.cue) % lastPlayed_.size();
   const double now = engine::Time::realtimeSinceStartup;
-  if (played_ > 0 && now - lastPlayed_[slot] < sameCueGap && event.cue != feedback::Cue::Tap) return;
+  if (now - lastPlayed_[slot] < sameCueGap && event.cue != feedback::Cue::Tap) return;
   if (static_cast<int>(source->VoiceCount()) >= mostVoices) return;
   lastPlayed_[slot] = now;
   const float force = std::isfinite(event.force) ? std::clamp(event.force, 0.0f, 1.0f) : 1.0f;

@@ -43,7 +43,11 @@ class FeedbackSounds : public engine::Component {
   int played_ = 0;
   float musicVolume_ = -1.0f;  // the music source's own volume, read at the first frame
   float duck_ = 1.0f;
-  std::array<double, 16> lastPlayed_{};
+  std::array<double, 16> lastPlayed_ = [] {
+    std::array<double, 16> never{};
+    never.fill(-1e9);  // no cue has sounded yet
+    return never;
+  }();
   std::array<engine::AudioClipRef, 16> horns_;
 };
 
