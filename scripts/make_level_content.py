@@ -730,16 +730,25 @@ DOOR_WIDTH = 5.6
 DOOR_X = HALF - DOOR_WIDTH / 2
 
 
+# Doors end a run outside rage, so they look it: red planks or a steel sheet with its ribs on the
+# side the bull runs at (-z), and a band of yellow and black hazard stripes across the face.
+def hazard_band(width, y, z, count=9):
+    step = width / count
+    return [part("Hazard %d" % i, "box", "Hazard" if i % 2 == 0 else "HazardDark",
+                 (-width / 2 + step * (i + 0.5), y, z), (step, 0.45, 0.06), (0, 0, 0)) for i in range(count)]
+
+
 def wooden_door():
-    planks = [part("Plank %d" % i, "box", "Door" if i % 2 == 0 else "DoorLight", (-2.25 + 0.9 * i, 1.8, 0), (0.85, 3.6, 0.3))
+    planks = [part("Plank %d" % i, "box", "DoorDanger" if i % 2 == 0 else "DoorDangerLight", (-2.25 + 0.9 * i, 1.8, 0), (0.85, 3.6, 0.3))
               for i in range(6)]
     cubes = [piece("Cube %d" % i, "box", "Door" if i % 2 == 0 else "DoorLight", (-2.25 + 0.9 * (i % 6), 0.6 + 1.2 * (i // 6), 0),
                    (0.8, 1.1, 0.3), life=3.0) for i in range(18)]
     return {"name": "Wooden Door", "children": [
         {"name": "Door", "components": [
             {"type": "HitDoor", "fields": {"Cubes": "Wooden Door/Cubes"}}, box_collider((DOOR_WIDTH, 3.6, 0.6), (0, 1.8, 0), trigger=True)],
-         "children": planks + [part("Beam", "box", "DoorDark", (0, 2.9, 0.2), (5.4, 0.3, 0.1)),
-                               part("Beam Low", "box", "DoorDark", (0, 0.9, 0.2), (5.4, 0.3, 0.1))]},
+         "children": planks + [part("Beam", "box", "DoorDark", (0, 2.9, -0.2), (5.4, 0.3, 0.1)),
+                               part("Beam Low", "box", "DoorDark", (0, 0.9, -0.2), (5.4, 0.3, 0.1))]
+                     + hazard_band(5.4, 1.9, -0.2)},
         {"name": "Cubes", "active": False, "children": cubes},
         part("Post L", "box", "DoorDark", (-2.85, 2.0, 0), (0.3, 4.0, 0.5)),
         part("Post R", "box", "DoorDark", (2.85, 2.0, 0), (0.3, 4.0, 0.5))]}
@@ -747,7 +756,8 @@ def wooden_door():
 
 def metal_door():
     whole = {"name": "Whole", "children": [part("Sheet", "box", "Metal", (0, 1.8, 0), (5.4, 3.6, 0.2))] +
-             [part("Rib %d" % i, "box", "MetalDark", (-2.0 + 1.0 * i, 1.8, 0.12), (0.15, 3.5, 0.08)) for i in range(5)]}
+             [part("Rib %d" % i, "box", "MetalDark", (-2.0 + 1.0 * i, 1.8, -0.16), (0.22, 3.5, 0.14)) for i in range(5)] +
+             hazard_band(5.4, 3.2, -0.26) + hazard_band(5.4, 0.5, -0.26)}
     broken = {"name": "Broken", "active": False, "children": [
         piece("Sheet %d" % i, "box", "Metal" if i % 2 == 0 else "MetalDark", (-2.0 + 1.33 * (i % 4), 0.9 + 1.8 * (i // 4), 0),
               (1.3, 1.7, 0.2), mass=1.0) for i in range(8)]}
@@ -996,8 +1006,10 @@ def level(k):
 
 
 # The first level teaches the game: tutorial stops ("Demo" trigger volumes across the road) at
-# these distances down its track, one per panel of the tutorial (steer, smash, horns, rage).
-TUTORIAL_STOPS = [30, 95, 165, 235]
+# these distances down its track, one per panel of the tutorial (steer, doors, smash, horns, rage).
+# The doors stop comes right after the steering one, and the rage stop before
+# the horns on the way can fill the bar: a stop met in rage would leave its panel up to the end.
+TUTORIAL_STOPS = [30, 40, 80, 115, 150]
 
 
 def tutorial_stops(level_name):

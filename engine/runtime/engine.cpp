@@ -169,6 +169,11 @@ void Engine::Frame(float unscaledSeconds) {
     ~FrameScope() { flag = false; }
   } scope(inFrame_);
   const Stopwatch frame;
+  if (Held()) {
+    HeldFrame();
+    profile_.AddFrame(frame.Ms());
+    return;
+  }
   AdvanceClocks(unscaledSeconds);
 
   Timed(Phase::Input, [&] { ForEachSystem([&](System& s) { s.FrameBegin(); }); });
@@ -187,6 +192,20 @@ void Engine::Frame(float unscaledSeconds) {
     Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
   }
   profile_.AddFrame(frame.Ms());
+}
+
+// A frame of a held game: the frame counts (input scripts go by it), no clock moves, and only
+// input, the UI's taps (part of the starts), drawing and the services' frame ends happen.
+void Engine::HeldFrame() {
+  ++Time::frameCount;
+  Time::unscaledDeltaTime = 0.0f;
+  Time::deltaTime = 0.0f;
+  Timed(Phase::Input, [&] { ForEachSystem([&](System& s) { s.FrameBegin(); }); });
+  if (!scene_) return;
+  Scene& scene = *scene_;
+  Timed(Phase::Starts, [&] { RunStarts(scene); });
+  Timed(Phase::Drawing, [&] { Draw(scene); });
+  Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
 }
 
 // The one place a frame's length is bounded: not negative, not a number, nor longer than the

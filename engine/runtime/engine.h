@@ -93,6 +93,12 @@ class Engine {
   }
   void SetFocus(bool hasFocus);
   bool HasFocus() const { return focus_; }
+  // A held game takes no steps: its frames read input, let the UI take its taps and draw, and the
+  // game clock stands still. The game holds while it has no focus (as a phone's app does in the
+  // background) and while something asks for a hold (a pause panel).
+  void SetHoldRequested(bool hold) { holdRequested_ = hold; }
+  bool HoldRequested() const { return holdRequested_; }
+  bool Held() const { return holdRequested_ || !focus_; }
   void RequestQuit() { quit_ = true; }
   bool QuitRequested() const { return quit_; }
   const EngineSettings& Settings() const { return settings_; }
@@ -124,6 +130,7 @@ class Engine {
  private:
   bool DoLoad(const std::string& name, SceneBuilder prepared = {});
   // The frame's phases, one call each.
+  void HeldFrame();
   void AdvanceClocks(float unscaledSeconds);
   void LoadRequestedScene();
   void RunStarts(Scene& scene);
@@ -155,6 +162,7 @@ class Engine {
   double wallStart_ = 0.0;
   bool wallClock_ = false;
   bool focus_ = true;
+  bool holdRequested_ = false;
   bool quit_ = false;
   bool authoringView_ = false;
   bool profileShown_ = false;

@@ -15,6 +15,7 @@
 #include "game/bull/player_move.h"
 #include "game/core/listener.h"
 #include "game/flow/effects_manager.h"
+#include "game/flow/feedback.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/run_outcome.h"
@@ -41,6 +42,7 @@ static const auto reg = engine::Register<LobbyService>("LobbyService")
                             .Field("interstitialVideo", &LobbyService::interstitialVideo);
 
 void LobbyService::OnCreate() {
+  feedback::ResetTally();  // each load of the game scene counts a run of its own
   // A scored hit flashes this lobby's target label ("FlashText"), while this lobby lives.
   previousFlashFinder_ = EffectsManager::SetTargetFlashFinder([self = engine::Ref<LobbyService>(this)] {
     const LobbyService* lobby = self.Get();
@@ -92,6 +94,7 @@ void LobbyService::GameOver() {
   _levelFailed->SetActive(true);
   RunOutcome::last = RunOutcome::End::Failed;
   LevelController::Instance()->levelFailed = true;
+  feedback::Emit(feedback::Cue::LevelFailed);
 }
 
 void LobbyService::LevelCompleted() {
@@ -101,6 +104,7 @@ void LobbyService::LevelCompleted() {
   _levelCompleteHUD->SetActive(true);
   RunOutcome::last = RunOutcome::End::Completed;
   Invoke("StartFillAmount", 1.0f, [this] { StartFillAmount(); });
+  feedback::Emit(feedback::Cue::LevelComplete);
 }
 
 void LobbyService::StartFillAmount() { StartRoutine(ChangeEndProgressBarPercentage()); }

@@ -56,14 +56,15 @@ TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
   std::ofstream(script) << "# start the run, then steer right\n"
                            "{\"frame\": 40, \"tap\": [270, 430]}\n"
                            "{\"time\": 2.5, \"drag\": {\"from\": [270, 300], \"by\": [150, 0], \"frames\": 30}}\n"
-                           "{\"time\": 4.5, \"tap\": \"TutorialNextButton\"}\n";  // past the first tutorial stop
-  const Outcome run = Stampedo("--headless --frames 360 --seed 1 --data-dir " + Data() + " --input '" + script.string() +
+                           "{\"time\": 4.5, \"tap\": \"TutorialNextButton\"}\n"   // past the first tutorial stop
+                           "{\"time\": 6.0, \"tap\": \"TutorialNextButton\"}\n";  // and the doors stop just after it
+  const Outcome run = Stampedo("--headless --frames 420 --seed 1 --data-dir " + Data() + " --input '" + script.string() +
                                "' --report '" + Report() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const json r = ReadReport();
   ASSERT_FALSE(r.is_discarded()) << "the report is JSON";
   EXPECT_EQ(r["scene"], "MainGame");
-  EXPECT_EQ(r["frames"], 360);
+  EXPECT_EQ(r["frames"], 420);
   EXPECT_EQ(r["seed"], 1);
   EXPECT_EQ(r["faults"], 0) << run.output;
   EXPECT_EQ(r["panels"]["lobby"]["shown"], false);
