@@ -23,6 +23,8 @@
 #include "app/content_check.h"
 #include "app/balance.h"
 #include "app/options.h"
+#include "app/recording.h"
+#include "app/replay.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
 #include "engine/device/notifications.h"
@@ -131,7 +133,7 @@ int Fail(const std::string& why) {
 
 // The jobs that end before any game starts: bad options, --help, --notifications and
 // --check-content. Returns the exit code when the process is to end here.
-std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
+std::optional<int> EarlyExit(int argc, char** argv, app::Options& options, app::Replay& replay) {
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) {
     std::fprintf(stderr, "stampedo: %s\n%s", error.c_str(), app::HelpText().c_str());
@@ -140,6 +142,10 @@ std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
   if (options.help) {
     std::fputs(app::HelpText().c_str(), stdout);
     return 0;
+  }
+  if (!options.replay.empty()) {
+    if (!replay.Load(options.replay, error)) return Fail(error);
+    options = replay.SessionOptions(options);
   }
   if (options.balanceRuns > 0) return app::RunBalance(options);
   engine::Random::SetSeed(options.seed);
@@ -193,6 +199,8 @@ struct Session {
   engine::Engine& engine;
   Drawing drawing;
   app::Autopilot* autopilot = nullptr;
+  app::Replay* replay = nullptr;      // --replay: the recording that drives the frames
+  app::SessionRecorder recorder;      // --record, or the window's own recording
   std::string bootScene;  // build index 0
   int ran = 0;            // frames run
 };
@@ -242,10 +250,13 @@ void Loop(Session& session, const app::Options& options) {
   int shots = 0;
   bool lobbyDrawn = false;
   while ((frames == 0 || session.ran < frames) && !engine.QuitRequested() && !g_stopSignal) {
-    if (session.drawing.window) {
-      const auto now = Clock::now();
-      engine.Frame(std::chrono::duration<float>(now - last).count());
-      last = now;
+    if (session.replay) {
+      session.replay->Frame(engine);
+    } else if (session.drawing.window) {
+      // Measured in the recording's unit, so that a recording holds the very lengths the game saw.
+      const auto length = std::chrono::duration_cast<app::FrameTicks>(Clock::now() - last);
+      last += length;
+      engine.Frame(app::FrameSeconds(length.count()));
     } else {
       engine.Frame();
     }
@@ -272,7 +283,9 @@ void Loop(Session& session, const app::Options& options) {
 
 // The last screenshot, the save and the report. Returns the exit code.
 int ShutDown(Session& session, const app::Options& options) {
-  const bool stoppedBySignal = g_stopSignal != 0;
+  const bool stoppedBySignal =
+      g_stopSignal != 0 || (session.replay && session.replay->StoppedBySignal(static_cast<std::uint64_t>(session.ran)));
+  session.recorder.Finish(static_cast<std::uint64_t>(session.ran), stoppedBySignal);
   if (stoppedBySignal) engine::Log::Info("Stopped by a signal: saving and quitting");
   int status = 0;
   if (session.drawing.renderer && !options.screenshot.empty() && !Screenshot(*session.drawing.renderer, options.screenshot)) status = 1;
@@ -301,10 +314,43 @@ int ShutDown(Session& session, const app::Options& options) {
   return status;
 }
 
+// Where the session's recording goes: --record names it; a window keeps its own in the save
+// folder unless --no-record says not to. "" for none.
+std::string RecordingPath(const app::Options& options, const Session& session) {
+  if (!options.record.empty()) return options.record;
+  if (!session.drawing.window || options.noRecord) return {};
+  std::string error;
+  if (auto path = app::NewSessionRecording(engine::DataDir() + "/recordings", error)) return *path;
+  engine::Log::Warning("This session is not recorded: " + error);
+  return {};
+}
+
+// Starts the session's recording after set-up; false when --record's file cannot be written
+// (the window's own recording only warns).
+bool StartRecording(Session& session, const app::Options& options, app::SessionStart start) {
+  const std::string path = RecordingPath(options, session);
+  if (path.empty()) return true;
+  app::CaptureDevice(start);
+  start.screen = engine::Input::ScreenSize();
+  start.authoring = session.engine.AuthoringView();
+  std::string error;
+  if (session.recorder.Open(path, start, session.engine, error)) {
+    engine::Log::Info("Recording the session to " + path);
+    return true;
+  }
+  if (!options.record.empty()) {
+    Fail(error);
+    return false;
+  }
+  engine::Log::Warning("This session is not recorded: " + error);
+  return true;
+}
+
 // Set up, loop, shut down.
 int Play(int argc, char** argv) {
   app::Options options;
-  if (const auto code = EarlyExit(argc, argv, options)) return *code;
+  app::Replay replay;
+  if (const auto code = EarlyExit(argc, argv, options, replay)) return *code;
   InstallSignalHandlers();
   if (!options.shotsDir.empty()) {
     std::error_code ec;
@@ -320,7 +366,16 @@ int Play(int argc, char** argv) {
   settings.headless = options.headless;
   engine::Engine engine(settings);
   Session session(engine);
+  // What the session starts from, read before the first scene reads or changes it.
+  if (!options.replay.empty()) replay.RestoreSettings();
+  const app::SessionStart start = app::CaptureStart(options);
   if (const int failed = SetUp(session, options)) return failed;
+  if (!options.replay.empty()) {
+    session.replay = &replay;
+    replay.Begin(engine);
+  } else if (!StartRecording(session, options, start)) {
+    return 1;
+  }
   Loop(session, options);
   return ShutDown(session, options);
 }
