@@ -27,6 +27,7 @@
 #include "app/replay.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
+#include "engine/assets/asset_loader.h"
 #include "engine/device/notifications.h"
 #include "engine/input/input.h"
 #include "engine/render/font.h"
@@ -335,6 +336,10 @@ bool StartRecording(Session& session, const app::Options& options, app::SessionS
   start.authoring = session.engine.AuthoringView();
   std::string error;
   if (session.recorder.Open(path, start, session.engine, error)) {
+    // A window streams templates and scenes in as its loader thread reads them, so the frame
+    // they arrive in would hang on the thread's speed; a recorded session takes each one at the
+    // first frame boundary it is due at, waiting for the read there, as a headless run does.
+    if (session.drawing.window) engine::AssetLoader::Get().SetWaitForReads(true);
     engine::Log::Info("Recording the session to " + path);
     return true;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/assets/asset_loader.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/input/input_record.h"
@@ -73,6 +74,9 @@ void Replay::RestoreSettings() const {
 }
 
 void Replay::Begin(engine::Engine& engine) const {
+  // A recorded window took its loader at this point (to wait for its reads); so does its replay,
+  // so that the services run in the same order.
+  if (recording_.start.window) engine::AssetLoader::Get().SetWaitForReads(true);
   engine::InputRecording::StartPlayback();
   engine::Input::SetScreenSize(recording_.start.screen);
   engine.SetAuthoringView(recording_.start.authoring);
