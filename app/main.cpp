@@ -371,14 +371,17 @@ int Play(int argc, char** argv) {
   settings.headless = options.headless;
   engine::Engine engine(settings);
   Session session(engine);
-  // What the session starts from, read before the first scene reads or changes it.
-  if (!options.replay.empty()) replay.RestoreSettings();
-  const app::SessionStart start = app::CaptureStart(options);
+  // What a recorded session starts from, read before the first scene reads or changes it (a
+  // window may be recorded, headless runs only with --record).
+  const bool replaying = !options.replay.empty();
+  if (replaying) replay.RestoreSettings();
+  std::optional<app::SessionStart> start;
+  if (!replaying && (!options.record.empty() || !options.headless)) start = app::CaptureStart(options);
   if (const int failed = SetUp(session, options)) return failed;
-  if (!options.replay.empty()) {
+  if (replaying) {
     session.replay = &replay;
     replay.Begin(engine);
-  } else if (!StartRecording(session, options, start)) {
+  } else if (start && !StartRecording(session, options, *start)) {
     return 1;
   }
   Loop(session, options);

@@ -42,6 +42,7 @@ struct Slot {
   glm::vec2 previous{0.0f};  // position at the start of this frame
   TouchPhase phase = TouchPhase::Began;
   std::optional<TouchPhase> endNextFrame;  // lifted in the frame it went down
+  int recorded = 0;                        // its source's number in a recording
   bool gone() const { return phase == TouchPhase::Ended || phase == TouchPhase::Canceled; }
 };
 
@@ -103,21 +104,15 @@ int LowestFreeFingerId() {
 
 // ---- recording: each rule below tells a recorder what it was asked, in the engine's terms ----
 
-// The sources other than numbered fingers and the mouse, numbered in the order they first came,
-// for the whole process (a recording's numbers must not repeat for two fingers).
-std::vector<SourceId>& OtherSources() {
-  static std::vector<SourceId> sources;
-  return sources;
-}
-
+// A source's number in a recording: numbered fingers keep theirs, the mouse is -1, and any other
+// finger gets the lowest number from 10 up that no listed touch has, so the numbers stay few and
+// a replay's touches pair up with their sources exactly as the session's did.
 int RecordedSource(const SourceId& source) {
   if (source.kind == SourceId::Kind::Virtual) return static_cast<int>(source.finger);
   if (source.kind == SourceId::Kind::Mouse) return InputRecording::kMouseSource;
-  auto& others = OtherSources();
-  const auto found = std::find(others.begin(), others.end(), source);
-  if (found != others.end()) return InputRecording::kFirstOtherSource + static_cast<int>(found - others.begin());
-  others.push_back(source);
-  return InputRecording::kFirstOtherSource + static_cast<int>(others.size() - 1);
+  if (const Slot* s = FindSlot(source)) return s->recorded;
+  for (int n = InputRecording::kFirstOtherSource;; ++n)
+    if (std::none_of(S().slots.begin(), S().slots.end(), [n](const Slot& s) { return s.recorded == n; })) return n;
 }
 
 SourceId PlayedSource(int recorded) {
@@ -126,11 +121,11 @@ SourceId PlayedSource(int recorded) {
   return {SourceId::Kind::Virtual, 0, recorded};
 }
 
-void NoteTouch(InputEvent::Kind kind, const SourceId& source, std::optional<glm::vec2> at = std::nullopt) {
+void NoteTouch(InputEvent::Kind kind, int source, std::optional<glm::vec2> at = std::nullopt) {
   if (!InputRecording::Recorder()) return;
   InputEvent e;
   e.kind = kind;
-  e.source = RecordedSource(source);
+  e.source = source;
   e.hasPosition = at.has_value();
   e.position = at.value_or(glm::vec2(0.0f));
   InputRecording::Note(e);
@@ -146,7 +141,8 @@ void ApplyMove(const SourceId& source, glm::vec2 at) {
 }
 
 void FingerDown(const SourceId& source, glm::vec2 at) {
-  NoteTouch(InputEvent::Kind::Down, source, at);
+  const int recorded = RecordedSource(source);
+  NoteTouch(InputEvent::Kind::Down, recorded, at);
   if (Slot* s = FindSlot(source)) {  // a repeated down: treat it as a move
     s->position = at;
     if (s->phase == TouchPhase::Began) s->previous = at;
@@ -157,19 +153,21 @@ void FingerDown(const SourceId& source, glm::vec2 at) {
   slot.source = source;
   slot.fingerId = LowestFreeFingerId();
   slot.position = slot.previous = at;
+  slot.recorded = recorded;
   S().slots.push_back(slot);
 }
 
 void FingerMove(const SourceId& source, glm::vec2 at) {
-  if (!FindSlot(source)) return;
-  NoteTouch(InputEvent::Kind::Move, source, at);
+  const Slot* s = FindSlot(source);
+  if (!s) return;
+  NoteTouch(InputEvent::Kind::Move, s->recorded, at);
   ApplyMove(source, at);
 }
 
 void FingerGone(const SourceId& source, std::optional<glm::vec2> at, TouchPhase how) {
   Slot* s = FindSlot(source);
   if (!s) return;
-  NoteTouch(how == TouchPhase::Canceled ? InputEvent::Kind::Cancel : InputEvent::Kind::Up, source, at);
+  NoteTouch(how == TouchPhase::Canceled ? InputEvent::Kind::Cancel : InputEvent::Kind::Up, s->recorded, at);
   if (at) ApplyMove(source, *at);
   if (s->phase == TouchPhase::Began) s->endNextFrame = how;
   else s->phase = how;

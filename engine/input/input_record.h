@@ -36,7 +36,7 @@ struct InputEvent {
   explicit InputEvent(Kind k) : kind(k) {}
   Kind kind = Kind::Down;
   // Which finger: 0 to 9 the numbered fingers of scripts and pushes, -1 the mouse, 10 and up any
-  // other source (a touch screen's fingers), numbered in the order they first appeared.
+  // other source (a touch screen's fingers), the lowest number from 10 up that no listed touch has.
   int source = 0;
   glm::vec2 position{0.0f};
   bool hasPosition = false;
