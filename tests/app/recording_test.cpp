@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <sstream>
@@ -71,6 +72,25 @@ std::uint64_t WholeFrames(const std::string& text) {
   return frames;
 }
 
+// For the copies of the game that draw in a window: Mesa keeps a few allocations in globals that
+// the leak checker of a sanitizer build reports once its libraries unload at exit (see
+// tests/render/gl_driver_pin.cpp), so those copies leave leak checking to the headless ones.
+class WindowRuns {
+ public:
+  WindowRuns() {
+    const char* now = std::getenv("ASAN_OPTIONS");
+    if (now) old_ = now;
+    setenv("ASAN_OPTIONS", (old_ ? *old_ + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
+  }
+  ~WindowRuns() {
+    if (old_) setenv("ASAN_OPTIONS", old_->c_str(), 1);
+    else unsetenv("ASAN_OPTIONS");
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
 class RecordingTest : public app_test::RunFolderTest {
  protected:
   // Records a session with `args` on the save `save`, then replays it; both must exit 0 with
@@ -117,7 +137,10 @@ TEST_F(RecordingTest, AScriptedWindowSessionReplaysToTheSameReportAndLog) {
             "{\"frame\": 300, \"pickup\": \"Horn\"}\n"
             "{\"frame\": 310, \"tap\": \"NoSuchWidget\"}\n"
             "{\"frame\": 320, \"press\": \"H\"}\n");
-  RecordAndReplay("--frames 400 --size 135x240 --quality 0 --input " + Quoted(dir / "script.jsonl"), "window");
+  {
+    const WindowRuns window;
+    RecordAndReplay("--frames 400 --size 135x240 --quality 0 --input " + Quoted(dir / "script.jsonl"), "window");
+  }
   EXPECT_NE(sessionOutput.find("Drawing in a window"), std::string::npos) << sessionOutput;
   EXPECT_NE(sessionOutput.find("no shown widget is named 'NoSuchWidget'"), std::string::npos) << sessionOutput;
   // The window's frames were not all the same length: the replay had the recorded ones.
@@ -212,6 +235,7 @@ TEST_F(RecordingTest, AReplayNeverTouchesTheSaveOfTheSessionItCameFrom) {
 
 TEST_F(RecordingTest, AWindowKeepsItsLastFiveRecordingsUnlessToldNot) {
   const fs::path save = dir / "save";
+  const WindowRuns window;
   for (int i = 0; i < 6; ++i) {
     const Outcome run = Stampedo("--frames 3 --data-dir " + Quoted(save));
     ASSERT_EQ(run.exitCode, 0) << run.output;
