@@ -25,6 +25,8 @@
 #include "app/memory_trim.h"
 #include "app/balance.h"
 #include "app/options.h"
+#include "app/recording.h"
+#include "app/replay.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
 #include "engine/assets/asset_loader.h"
@@ -159,7 +161,7 @@ int BadCommandLine(const std::string& why) {
 
 // The jobs that end before any game starts: bad options, --help, --notifications and
 // --check-content. Returns the exit code when the process is to end here.
-std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
+std::optional<int> EarlyExit(int argc, char** argv, app::Options& options, app::Replay& replay) {
   std::string error;
   if (!app::ParseOptions(argc, argv, options, error)) return BadCommandLine(error);
   if (options.help) {
@@ -168,6 +170,10 @@ std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
   }
   const bool playing = options.balanceRuns == 0 && !options.listNotifications && !options.checkContent;
   if (!playing) LeaveSignalsToTheSystem();
+  if (!options.replay.empty()) {
+    if (!replay.Load(options.replay, error)) return Fail(error);
+    options = replay.SessionOptions(options);
+  }
   if (options.balanceRuns > 0) return app::RunBalance(options);
   if (!options.seedGiven) options.seed = app::FreshSeed();
   engine::Random::SetSeed(options.seed);
@@ -222,6 +228,8 @@ struct Session {
   engine::Engine& engine;
   Drawing drawing;
   app::Autopilot* autopilot = nullptr;
+  app::Replay* replay = nullptr;      // --replay: the recording that drives the frames
+  app::SessionRecorder recorder;      // --record, or the window's own recording
   std::string bootScene;  // build index 0
   int ran = 0;            // frames run
 };
@@ -273,10 +281,13 @@ void Loop(Session& session, const app::Options& options) {
   bool lobbyDrawn = false;
   while ((frames == 0 || session.ran < frames) && !engine.QuitRequested() && !g_stopSignal &&
          engine::AssetLoader::Get().FailedScene().empty()) {
-    if (session.drawing.window) {
-      const auto now = Clock::now();
-      engine.Frame(std::chrono::duration<float>(now - last).count());
-      last = now;
+    if (session.replay) {
+      session.replay->Frame(engine);
+    } else if (session.drawing.window) {
+      // Measured in the recording's unit, so that a recording holds the very lengths the game saw.
+      const auto length = std::chrono::duration_cast<app::FrameTicks>(Clock::now() - last);
+      last += length;
+      engine.Frame(app::FrameSeconds(length.count()));
     } else {
       engine.Frame();
     }
@@ -303,7 +314,9 @@ void Loop(Session& session, const app::Options& options) {
 
 // The last screenshot, the save and the report. Returns the exit code.
 int ShutDown(Session& session, const app::Options& options) {
-  const bool stoppedBySignal = g_stopSignal != 0;
+  const bool stoppedBySignal =
+      g_stopSignal != 0 || (session.replay && session.replay->StoppedBySignal(static_cast<std::uint64_t>(session.ran)));
+  session.recorder.Finish(static_cast<std::uint64_t>(session.ran), stoppedBySignal);
   if (stoppedBySignal) engine::Log::Info("Stopped by a signal: saving and quitting");
   int status = 0;
   if (session.drawing.renderer && !options.screenshot.empty() && !Screenshot(*session.drawing.renderer, options.screenshot)) status = 1;
@@ -336,10 +349,47 @@ int ShutDown(Session& session, const app::Options& options) {
   return status;
 }
 
+// Where the session's recording goes: --record names it; a window keeps its own in the save
+// folder unless --no-record says not to. "" for none.
+std::string RecordingPath(const app::Options& options, const Session& session) {
+  if (!options.record.empty()) return options.record;
+  if (!session.drawing.window || options.noRecord) return {};
+  std::string error;
+  if (auto path = app::NewSessionRecording(engine::DataDir() + "/recordings", error)) return *path;
+  engine::Log::Warning("This session is not recorded: " + error);
+  return {};
+}
+
+// Starts the session's recording after set-up; false when --record's file cannot be written
+// (the window's own recording only warns).
+bool StartRecording(Session& session, const app::Options& options, app::SessionStart start) {
+  const std::string path = RecordingPath(options, session);
+  if (path.empty()) return true;
+  app::CaptureDevice(start);
+  start.screen = engine::Input::ScreenSize();
+  start.authoring = session.engine.AuthoringView();
+  std::string error;
+  if (session.recorder.Open(path, start, session.engine, error)) {
+    // A window streams templates and scenes in as its loader thread reads them, so the frame
+    // they arrive in would hang on the thread's speed; a recorded session takes each one at the
+    // first frame boundary it is due at, waiting for the read there, as a headless run does.
+    if (session.drawing.window) engine::AssetLoader::Get().SetWaitForReads(true);
+    engine::Log::Info("Recording the session to " + path);
+    return true;
+  }
+  if (!options.record.empty()) {
+    Fail(error);
+    return false;
+  }
+  engine::Log::Warning("This session is not recorded: " + error);
+  return true;
+}
+
 // Set up, loop, shut down.
 int Play(int argc, char** argv) {
   app::Options options;
-  if (const auto code = EarlyExit(argc, argv, options)) return *code;
+  app::Replay replay;
+  if (const auto code = EarlyExit(argc, argv, options, replay)) return *code;
   if (!options.shotsDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.shotsDir, ec);
@@ -354,7 +404,19 @@ int Play(int argc, char** argv) {
   settings.headless = options.headless;
   engine::Engine engine(settings);
   Session session(engine);
+  // What a recorded session starts from, read before the first scene reads or changes it (a
+  // window may be recorded, headless runs only with --record).
+  const bool replaying = !options.replay.empty();
+  if (replaying) replay.RestoreSettings();
+  std::optional<app::SessionStart> start;
+  if (!replaying && (!options.record.empty() || !options.headless)) start = app::CaptureStart(options);
   if (const int failed = SetUp(session, options)) return failed;
+  if (replaying) {
+    session.replay = &replay;
+    replay.Begin(engine);
+  } else if (start && !StartRecording(session, options, *start)) {
+    return 1;
+  }
   Loop(session, options);
   return ShutDown(session, options);
 }

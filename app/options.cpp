@@ -48,6 +48,11 @@ std::string HelpText() {
          "  --balance RUNS    play RUNS seeded autopilot runs of each level template 0-9 headless,\n"
          "                    several at once, and print a table of the damage reached (with\n"
          "                    --report FILE, also as JSON)\n"
+         "  --record FILE     write a recording of the session to FILE as it runs (a window also\n"
+         "                    keeps its last five in the save folder's recordings/ by itself)\n"
+         "  --no-record       the window keeps no recording of its own\n"
+         "  --replay FILE     play a recording back headless, frame for frame, on a save of its own;\n"
+         "                    with --report, --shots, --shot-every, --screenshot and --frames only\n"
          "  --help            this text\n"
          "exit status: 0 done (also when stopped by SIGINT, SIGTERM or SIGHUP, saved and reported);\n"
          "1 a failure at run time (content, save, report or screenshot; the reason is printed);\n"
@@ -55,8 +60,12 @@ std::string HelpText() {
 }
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
+  std::string_view notWithReplay;  // an option a replay takes from its recording instead
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (notWithReplay.empty() && arg != "--replay" && arg != "--report" && arg != "--shots" && arg != "--shot-every" &&
+        arg != "--screenshot" && arg != "--frames")
+      notWithReplay = arg;
     auto value = [&](std::string_view& v) {
       if (i + 1 >= argc) {
         error = std::string(arg) + " needs a value";
@@ -128,6 +137,12 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       if (!text(out.screenshot)) return false;
     } else if (arg == "--shots") {
       if (!text(out.shotsDir)) return false;
+    } else if (arg == "--record") {
+      if (!text(out.record)) return false;
+    } else if (arg == "--replay") {
+      if (!text(out.replay)) return false;
+    } else if (arg == "--no-record") {
+      out.noRecord = true;
     } else if (arg == "--levels" || arg == "--balance") {
       if (!value(v)) return false;
       int n = 0;
@@ -163,6 +178,11 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       error = "unknown option '" + std::string(arg) + "'";
       return false;
     }
+  }
+  if (!out.replay.empty() && !notWithReplay.empty()) {
+    error = "--replay takes the session's options from its recording; " + std::string(notWithReplay) +
+            " cannot go with it (only --report, --shots, --shot-every, --screenshot and --frames can)";
+    return false;
   }
   if (!out.steer && !out.autopilot && out.balanceRuns == 0) {
     error = "--no-steer tells the autopilot how to play; add --autopilot";

@@ -27,6 +27,9 @@ struct Options {
   int levels = 0;             // with the autopilot: quit once this many levels have ended (0: play on)
   bool steer = true;          // --no-steer: the autopilot taps through the panels but never steers
   int balanceRuns = 0;        // --balance: seeded autopilot runs per level template (0: play instead)
+  std::string record;         // write a recording of the session here (see app/recording.h)
+  bool noRecord = false;      // --no-record: the window keeps no recording of its own
+  std::string replay;         // play this recording back headless instead of a session of its own
   int width = 540;            // the window, or the off-screen surface, in pixels
   int height = 960;
 };
