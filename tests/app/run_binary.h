@@ -37,9 +37,10 @@ inline Outcome StampedoUnseeded(const std::string& args) {
 }
 
 // The same on seed 1 unless the arguments name a seed: a launch without one draws a fresh seed,
-// and a test's outcome must not depend on the launch.
+// and a test's outcome must not depend on the launch. A replay takes its seed from its recording.
 inline Outcome Stampedo(const std::string& args) {
-  return StampedoUnseeded(args.find("--seed") == std::string::npos ? "--seed 1 " + args : args);
+  const bool seeded = args.find("--seed") != std::string::npos || args.find("--replay") != std::string::npos;
+  return StampedoUnseeded(seeded ? args : "--seed 1 " + args);
 }
 
 }  // namespace app_test

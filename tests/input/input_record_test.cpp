@@ -144,7 +144,7 @@ TEST(InputRecordTest, AWindowsInputWithPushedAndScriptedInputPlaysBackFrameForFr
         InputRecording::SetRecorder(&recorded);
       });
   ASSERT_EQ(recorded.lengths.size(), 14u);
-  ASSERT_EQ(live.size(), 14u);
+  ASSERT_EQ(live.size(), 12u);  // the two frames without focus hold the game: no step sees them
   EXPECT_NE(live[2].find("1Moved"), std::string::npos) << live[2];  // a finger and the mouse moved at once
 
   const std::vector<std::string> played = Session(
