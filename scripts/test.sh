@@ -25,7 +25,9 @@ suite() {
 }
 
 stage "normal build"
-scripts/build.sh release
+# The game and its suite; the benchmarks build with everything else in an everyday build
+# (scripts/build.sh release) and are run by hand, so the test command leaves them out.
+scripts/build.sh release stampedo stampedo_tests
 stage "content: the generated files are up to date and every file checks"
 scripts/make_level_content.py --check
 build/stampedo --check-content
