@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/autopilot.h"
+#include "bench/frame_times.h"
 #include "engine/input/input.h"
 #include "engine/render/draw_list.h"
 #include "engine/render/font.h"
@@ -31,32 +32,12 @@
 
 namespace {
 
-double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double WallMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 int LevelsWanted() {
   const char* text = std::getenv("STAMPEDO_BENCH_LEVELS");
   const int n = text ? std::atoi(text) : 0;
   return n > 0 ? n : 20;
 }
 
-void Distribution(benchmark::State& state, const std::string& name, std::vector<double> ms) {
-  if (ms.empty()) return;
-  std::sort(ms.begin(), ms.end());
-  double sum = 0;
-  for (double m : ms) sum += m;
-  state.counters[name + "_mean_ms"] = sum / static_cast<double>(ms.size());
-  state.counters[name + "_p95_ms"] = ms[ms.size() * 95 / 100];
-  state.counters[name + "_p99_ms"] = ms[ms.size() * 99 / 100];
-  state.counters[name + "_max_ms"] = ms.back();
-}
 
 void BM_AutopilotSession(benchmark::State& state) {
   std::string folder = (std::filesystem::temp_directory_path() / "stampedo-bench-XXXXXX").string();
@@ -84,13 +65,13 @@ void BM_AutopilotSession(benchmark::State& state) {
     // The autopilot's own guard: five minutes of game time a level.
     const int limit = levels * 60 * 300;
     for (int frame = 0; frame < limit && !engine.QuitRequested(); ++frame) {
-      const double w = WallMs();
-      const double c = ThreadMs();
+      const double w = bench::WallMs();
+      const double c = bench::ThreadMs();
       engine.Frame();
       engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
       benchmark::DoNotOptimize(list.opaque.data());
-      cpu.push_back(ThreadMs() - c);
-      wall.push_back(WallMs() - w);
+      cpu.push_back(bench::ThreadMs() - c);
+      wall.push_back(bench::WallMs() - w);
     }
     state.counters["levels"] = autopilot.LevelsCompleted() + autopilot.LevelsFailed();
     state.counters["completed"] = autopilot.LevelsCompleted();
@@ -101,8 +82,8 @@ void BM_AutopilotSession(benchmark::State& state) {
       state.counters[std::string("worst_") + engine::PhaseName(phase) + "_ms"] = engine.Profile().Of(phase).maxMs;
     }
   }
-  Distribution(state, "cpu", std::move(cpu));
-  Distribution(state, "wall", std::move(wall));
+  bench::Distribution(state, "cpu", cpu);
+  bench::Distribution(state, "wall", wall);
   engine::Store::Close();
   std::filesystem::remove_all(folder);
 }

@@ -37,24 +37,13 @@
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/lobby_service.h"
+#include "bench/frame_times.h"
 #include "game/game.h"
 #include "game/rage/horn_pickup.h"
 #include "game/rage/rage_mode.h"
 #include "game/smash/smash_tally.h"
 
 namespace {
-
-// The frame's CPU work is timed on this thread's own clock: on a busy machine, time another
-// process took the core from it does not count.
-double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-double WallMs() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // The frames of one moment: the whole frame, and its engine part and its gathering part; and the
 // whole frame on the wall clock (on a core held to a share of its speed, scripts/phone_bench.sh,
@@ -68,14 +57,14 @@ struct Frames {
 void TimedFrame(engine::Engine& engine, engine::DrawList& list, Frames& into) {
   std::array<double, engine::kPhaseCount> before{};
   for (std::size_t p = 0; p < engine::kPhaseCount; ++p) before[p] = engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs;
-  const double w = WallMs();
-  const double a = ThreadMs();
+  const double w = bench::WallMs();
+  const double a = bench::ThreadMs();
   engine.Frame();
-  const double b = ThreadMs();
+  const double b = bench::ThreadMs();
   engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
   benchmark::DoNotOptimize(list.opaque.data());
-  const double c = ThreadMs();
-  into.wall.push_back(WallMs() - w);
+  const double c = bench::ThreadMs();
+  into.wall.push_back(bench::WallMs() - w);
   into.whole.push_back(c - a);
   into.engine.push_back(b - a);
   into.gather.push_back(c - b);
@@ -96,29 +85,14 @@ double Floor(const std::vector<double>& frames, std::size_t perIteration) {
   return sum / static_cast<double>(perIteration);
 }
 
-double Mean(const std::vector<double>& ms) {
-  double sum = 0;
-  for (double m : ms) sum += m;
-  return ms.empty() ? 0.0 : sum / static_cast<double>(ms.size());
-}
-
 void Report(benchmark::State& state, const char* name, Frames frames, std::size_t perIteration) {
   std::vector<double>& ms = frames.whole;
   if (ms.empty()) return;
   state.counters[std::string(name) + "_floor_ms"] = Floor(ms, perIteration);
-  std::sort(ms.begin(), ms.end());
-  state.counters[std::string(name) + "_mean_ms"] = Mean(ms);
-  state.counters[std::string(name) + "_p95_ms"] = ms[ms.size() * 95 / 100];
-  state.counters[std::string(name) + "_p99_ms"] = ms[ms.size() * 99 / 100];
-  state.counters[std::string(name) + "_max_ms"] = ms.back();
-  std::vector<double>& wall = frames.wall;
-  std::sort(wall.begin(), wall.end());
-  state.counters[std::string(name) + "_wall_mean_ms"] = Mean(wall);
-  state.counters[std::string(name) + "_wall_p95_ms"] = wall[wall.size() * 95 / 100];
-  state.counters[std::string(name) + "_wall_p99_ms"] = wall[wall.size() * 99 / 100];
-  state.counters[std::string(name) + "_wall_max_ms"] = wall.back();
-  state.counters[std::string(name) + "_engine_ms"] = Mean(frames.engine);
-  state.counters[std::string(name) + "_gather_ms"] = Mean(frames.gather);
+  bench::Distribution(state, name, ms);
+  bench::Distribution(state, std::string(name) + "_wall", frames.wall);
+  state.counters[std::string(name) + "_engine_ms"] = bench::Mean(frames.engine);
+  state.counters[std::string(name) + "_gather_ms"] = bench::Mean(frames.gather);
   // Where the engine's part goes: the phases that take a tenth of a millisecond or more.
   for (std::size_t p = 0; p < engine::kPhaseCount; ++p) {
     const double mean = frames.phaseMs[p] / static_cast<double>(ms.size());
