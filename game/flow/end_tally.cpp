@@ -60,7 +60,13 @@ void EndTally::OnFrame() {
   // Eased out: fast at first, settling on the score.
   const float eased = 1.0f - (1.0f - f) * (1.0f - f);
   const int shown = static_cast<int>(std::lround(eased * static_cast<float>(effects->currentProgress)));
-  if (completeTotal) completeTotal->SetText("+" + std::to_string(shown) + "$");
+  if (completeTotal) {
+    // Appended, not "+" + std::to_string(...): GCC 12 warns falsely on that (its bug 105329).
+    std::string total(1, '+');
+    total += std::to_string(shown);
+    total += '$';
+    completeTotal->SetText(total);
+  }
   if (completeLines) {
     const int lines = lineSeconds > 0.0f ? 1 + static_cast<int>(shownFor_ / lineSeconds) : 99;
     completeLines->SetText(Breakdown(tally, lines));
