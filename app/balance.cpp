@@ -177,8 +177,14 @@ int RunBalance(const Options& options) {
   const fs::path root = fs::temp_directory_path(ec) / ("stampedo-balance-" + std::to_string(getpid()));
   std::vector<Job> pending;
   for (int t = 0; t < kTemplates; ++t)
-    for (int s = 1; s <= options.balanceRuns; ++s)
-      pending.push_back({t, static_cast<std::uint32_t>(s), root / ("t" + std::to_string(t) + "-s" + std::to_string(s)), -1});
+    for (int s = 1; s <= options.balanceRuns; ++s) {
+      // Appended, not "t" + std::to_string(...): GCC 12 warns falsely on that (its bug 105329).
+      std::string folder(1, 't');
+      folder += std::to_string(t);
+      folder += "-s";
+      folder += std::to_string(s);
+      pending.push_back({t, static_cast<std::uint32_t>(s), root / folder, -1});
+    }
   std::reverse(pending.begin(), pending.end());  // taken from the back: template 0 first
 
   const int jobs = Jobs();

@@ -60,7 +60,12 @@ int CheckContent() {
   {
     engine::Engine engine;
 
-    // The lists and tables every scene relies on.
+    // The lists and tables every scene relies on. A missing one is named as such, not only
+    // through the files that use what it would hold (and the layer table would pass unseen: the
+    // game lets every pair of layers meet without it).
+    for (const char* needed : {"materials.json", "physics/layers.json", "catalogues"})
+      if (std::error_code missing; !fs::exists(fs::path(engine::ContentRoot()) / needed, missing))
+        engine::Log::Error(std::string(needed) + ": missing; the game needs it");
     seen.insert("materials.json");
     engine::MaterialLibrary::LoadContent();
     seen.insert("physics/layers.json");

@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <optional>
+#include <memory>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -20,15 +21,21 @@
 
 #include "app/autopilot.h"
 #include "app/content_check.h"
+#include "app/launch_seed.h"
+#include "app/memory_trim.h"
 #include "app/balance.h"
 #include "app/options.h"
+#include "app/recording.h"
+#include "app/replay.h"
 #include "app/report.h"
 #include "app/rig_watch.h"
+#include "engine/assets/asset_loader.h"
 #include "engine/device/notifications.h"
 #include "engine/input/input.h"
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/runtime/content.h"
+#include "engine/serialize/scene_list.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
@@ -48,19 +55,36 @@ const Clock::time_point kStarted = Clock::now();  // as early as the process let
 volatile std::sig_atomic_t g_stopSignal = 0;
 void OnStopSignal(int signal) { g_stopSignal = signal; }
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 // Our handlers, not SDL's: SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run like a
 // closed window, saved and reported. A closed standard output (`| head`) must not end a run:
-// SIGPIPE is ignored and the lost lines are only lost lines.
+// SIGPIPE is ignored and the lost lines are only lost lines. Installed before anything else, so
+// that a signal in the first milliseconds is a stop like any other; a stop signal the parent
+// left blocked is let through.
 void InstallSignalHandlers() {
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &stop, nullptr);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  for (int signal : kStopSignals) {
+    sigaction(signal, &stop, nullptr);
+    sigaddset(&unblock, signal);
+  }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, nullptr);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+// The jobs that end before a game starts (--balance, --check-content, ...) have nothing to save:
+// the signals do what they usually do, also one that came while the options were read.
+void LeaveSignalsToTheSystem() {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+  if (g_stopSignal) std::raise(g_stopSignal);
 }
 
 // Running out of memory ends the run with a line that says so and status 1, on any thread and
@@ -90,11 +114,12 @@ int ListNotifications() {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// The last save, before the report so that a failure counts among its faults. False when the
-// run's settings could not be kept (a read-only save said so when it opened, and is no failure).
+// The last save, before the report so that a failure counts among its faults (the store's own
+// line is the one fault). False when the run's settings could not be kept (a read-only save said
+// so when it opened, and is no failure).
 bool SaveAtExit() {
   if (engine::Store::Save() || engine::Store::IsReadOnly()) return true;
-  engine::Log::Error("The run's settings were not saved (the reason is above)");
+  std::fputs("stampedo: The run's settings were not saved (the reason is above)\n", stderr);
   return false;
 }
 
@@ -127,27 +152,38 @@ int Fail(const std::string& why) {
   return 1;
 }
 
+// A command line that cannot be run: the reason and the usage, status 2.
+int BadCommandLine(const std::string& why) {
+  std::fprintf(stderr, "stampedo: %s\n%s", why.c_str(), app::HelpText().c_str());
+  return 2;
+}
+
 // ---------------------------------------------------------------- set up
 
 // The jobs that end before any game starts: bad options, --help, --notifications and
 // --check-content. Returns the exit code when the process is to end here.
-std::optional<int> EarlyExit(int argc, char** argv, app::Options& options) {
+std::optional<int> EarlyExit(int argc, char** argv, app::Options& options, app::Replay& replay) {
   std::string error;
-  if (!app::ParseOptions(argc, argv, options, error)) {
-    std::fprintf(stderr, "stampedo: %s\n%s", error.c_str(), app::HelpText().c_str());
-    return 2;
-  }
+  if (!app::ParseOptions(argc, argv, options, error)) return BadCommandLine(error);
   if (options.help) {
     std::fputs(app::HelpText().c_str(), stdout);
     return 0;
   }
+  const bool playing = options.balanceRuns == 0 && !options.listNotifications && !options.checkContent;
+  if (!playing) LeaveSignalsToTheSystem();
+  if (!options.replay.empty()) {
+    if (!replay.Load(options.replay, error)) return Fail(error);
+    options = replay.SessionOptions(options);
+  }
   if (options.balanceRuns > 0) return app::RunBalance(options);
+  if (!options.seedGiven) options.seed = app::FreshSeed();
   engine::Random::SetSeed(options.seed);
   game::FpsCounter::SetShown(options.fps);
   if (options.quality >= 0) engine::DeviceServices::GetInfo().PinQualityLevel(options.quality);
   if (!options.dataDir.empty()) engine::SetDataDir(options.dataDir);
   if (options.listNotifications) return ListNotifications();
   if (options.checkContent) return app::CheckContent();
+  engine::Log::Info("Seed " + std::to_string(options.seed));  // `--seed N` plays this launch again
   return std::nullopt;
 }
 
@@ -193,9 +229,11 @@ struct Session {
   engine::Engine& engine;
   Drawing drawing;
   app::Autopilot* autopilot = nullptr;
+  app::Replay* replay = nullptr;      // --replay: the recording that drives the frames
+  app::SessionRecorder recorder;      // --record, or the window's own recording
   std::string bootScene;  // build index 0
   int ran = 0;            // frames run
-  double last = 0.0;      // when the last windowed frame began (platform seconds)
+  Clock::time_point last;  // when the last windowed frame began
   double nextShot = 0.0;
   int shots = 0;
   bool lobbyDrawn = false;
@@ -224,11 +262,20 @@ const app::Options* g_options = nullptr;
 int SetUp(Session& session, const app::Options& options) {
   engine::Engine& engine = session.engine;
   engine.SetAuthoringView(options.authoring);
+  if (!game::RegisterScenes(engine) || engine.BuildList().empty())
+    return Fail("the scene list in " + engine::ContentRoot() + " cannot be read (the reason is above)");
+  // The boot scene, build index 0, brings up the game scene; --scene starts another one.
+  const std::vector<std::string>& list = engine.BuildList();
+  session.bootScene = list.front();
+  const std::string first = options.scene.empty() ? list.front() : options.scene;
+  if (std::find(list.begin(), list.end(), first) == list.end()) {
+    std::string names;
+    for (const std::string& n : list) names += (names.empty() ? "" : ", ") + n;
+    return BadCommandLine("--scene: no scene '" + first + "' in the scene list (" + names + ")");
+  }
   std::string error;
   if (auto drawing = StartDrawing(options, error)) session.drawing = *drawing;
   else return Fail(error);
-  if (!game::RegisterScenes(engine) || engine.BuildList().empty())
-    return Fail("the scene list in " + engine::ContentRoot() + " cannot be read (the reason is above)");
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
   session.autopilot = options.autopilot ? &engine.AddSystem<app::Autopilot>() : nullptr;
@@ -237,15 +284,7 @@ int SetUp(Session& session, const app::Options& options) {
     session.autopilot->SetSteering(options.steer);
   }
   engine.AddSystem<app::RigWatch>();  // what the report's "rig": {"moving"} says
-  // The boot scene, build index 0, brings up the game scene; --scene starts another one.
-  const std::vector<std::string>& list = engine.BuildList();
-  session.bootScene = list.front();
-  const std::string first = options.scene.empty() ? list.front() : options.scene;
-  if (std::find(list.begin(), list.end(), first) == list.end()) {
-    std::string names;
-    for (const std::string& n : list) names += (names.empty() ? "" : ", ") + n;
-    return Fail("--scene: no scene '" + first + "' in the scene list (" + names + ")");
-  }
+  engine.AddSystem<app::MemoryTrim>();
   if (!engine.LoadSceneNow(first)) return Fail("the scene " + first + " cannot be loaded (the reason is above)");
   if (session.drawing.window && !options.fixedStep) engine.UseWallClock(true);
   return 0;
@@ -261,11 +300,16 @@ bool Frame(Session& session, const app::Options& options) {
   engine::Engine& engine = session.engine;
   engine::Renderer* renderer = session.drawing.renderer;
   const int frames = options.frames > 0 ? options.frames : (session.drawing.window ? 0 : 600);
-  if ((frames != 0 && session.ran >= frames) || engine.QuitRequested() || g_stopSignal) return false;
-  if (session.drawing.window && !options.fixedStep) {
-    const double now = engine::platform::Now();
-    engine.Frame(static_cast<float>(session.last > 0.0 ? now - session.last : 0.0));
-    session.last = now;
+  if ((frames != 0 && session.ran >= frames) || engine.QuitRequested() || g_stopSignal ||
+      !engine::AssetLoader::Get().FailedScene().empty())
+    return false;
+  if (session.replay) {
+    session.replay->Frame(engine);
+  } else if (session.drawing.window && !options.fixedStep) {
+    // Measured in the recording's unit, so that a recording holds the very lengths the game saw.
+    const auto length = std::chrono::duration_cast<app::FrameTicks>(Clock::now() - session.last);
+    session.last += length;
+    engine.Frame(app::FrameSeconds(length.count()));
   } else {
     engine.Frame();
   }
@@ -293,12 +337,18 @@ bool Frame(Session& session, const app::Options& options) {
 
 // The last screenshot, the save and the report. Returns the exit code.
 int ShutDown(Session& session, const app::Options& options) {
-  const bool stoppedBySignal = g_stopSignal != 0;
+  const bool stoppedBySignal =
+      g_stopSignal != 0 || (session.replay && session.replay->StoppedBySignal(static_cast<std::uint64_t>(session.ran)));
+  session.recorder.Finish(static_cast<std::uint64_t>(session.ran), stoppedBySignal);
   if (stoppedBySignal) engine::Log::Info("Stopped by a signal: saving and quitting");
   int status = 0;
   if (session.drawing.renderer && !options.screenshot.empty() && !Screenshot(*session.drawing.renderer, options.screenshot)) status = 1;
   const bool saved = SaveAtExit();
   if (!saved) status = 1;
+  // A scene the game asked for cannot be read: the content cannot run as made.
+  if (const std::string& scene = engine::AssetLoader::Get().FailedScene(); !scene.empty())
+    status = Fail("the scene " + scene + " cannot be loaded from " + engine::ContentSceneFile(scene) +
+                  " (the reason is above)");
   if (!options.report.empty()) {
     app::RunFacts facts = session.Facts(options);
     facts.quitBySignal = stoppedBySignal;
@@ -314,12 +364,61 @@ int ShutDown(Session& session, const app::Options& options) {
   return status;
 }
 
+// Where the session's recording goes: --record names it; a window keeps its own in the save
+// folder unless --no-record says not to. "" for none.
+std::string RecordingPath(const app::Options& options, const Session& session) {
+  if (!options.record.empty()) return options.record;
+  if (!session.drawing.window || options.noRecord) return {};
+  std::string error;
+  if (auto path = app::NewSessionRecording(engine::DataDir() + "/recordings", error)) return *path;
+  engine::Log::Warning("This session is not recorded: " + error);
+  return {};
+}
+
+// Starts the session's recording after set-up; false when --record's file cannot be written
+// (the window's own recording only warns).
+bool StartRecording(Session& session, const app::Options& options, app::SessionStart start) {
+  const std::string path = RecordingPath(options, session);
+  if (path.empty()) return true;
+  app::CaptureDevice(start);
+  start.screen = engine::Input::ScreenSize();
+  start.authoring = session.engine.AuthoringView();
+  std::string error;
+  if (session.recorder.Open(path, start, session.engine, error)) {
+    // A window streams templates and scenes in as its loader thread reads them, so the frame
+    // they arrive in would hang on the thread's speed; a recorded session takes each one at the
+    // first frame boundary it is due at, waiting for the read there, as a headless run does.
+    if (session.drawing.window) engine::AssetLoader::Get().SetWaitForReads(true);
+    engine::Log::Info("Recording the session to " + path);
+    return true;
+  }
+  if (!options.record.empty()) {
+    Fail(error);
+    return false;
+  }
+  engine::Log::Warning("This session is not recorded: " + error);
+  return true;
+}
+
 // Set up, loop, shut down. The platform runs the loop: on the desktop it returns after the
 // shut-down; in a browser it never returns, and the page goes on drawing frames.
-int Play(int argc, char** argv) {
+// What the frames use, alive until the loop has ended: a browser's loop runs on after Play has
+// returned to the page (engine/platform), so none of it may live in Play's own stack frame.
+struct Game {
   app::Options options;
-  if (const auto code = EarlyExit(argc, argv, options)) return *code;
-  InstallSignalHandlers();
+  app::Replay replay;
+  std::optional<engine::Engine> engine;
+  std::optional<Session> session;
+  int status = 0;
+};
+
+int Play(int argc, char** argv) {
+  static std::unique_ptr<Game> game;
+  game = std::make_unique<Game>();
+  Game* g = game.get();
+  app::Options& options = g->options;
+  app::Replay& replay = g->replay;
+  if (const auto code = EarlyExit(argc, argv, options, replay)) return *code;
   if (!options.shotsDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.shotsDir, ec);
@@ -331,16 +430,31 @@ int Play(int argc, char** argv) {
 
   engine::EngineSettings settings;
   settings.headless = options.headless;
-  engine::Engine engine(settings);
-  Session session(engine);
+  engine::Engine& engine = g->engine.emplace(settings);
+  Session& session = g->session.emplace(engine);
+  // What a recorded session starts from, read before the first scene reads or changes it (a
+  // window may be recorded, headless runs only with --record).
+  const bool replaying = !options.replay.empty();
+  if (replaying) replay.RestoreSettings();
+  std::optional<app::SessionStart> start;
+  if (!replaying && (!options.record.empty() || !options.headless)) start = app::CaptureStart(options);
   if (const int failed = SetUp(session, options)) return failed;
+  if (replaying) {
+    session.replay = &replay;
+    replay.Begin(engine);
+  } else if (start && !StartRecording(session, options, *start)) {
+    return 1;
+  }
   g_session = &session;
   g_options = &options;
-  int status = 0;
-  engine::platform::RunLoop([&] { return Frame(session, options); },
-                            [&] { status = ShutDown(session, options); });
+  session.last = Clock::now();
+  engine::platform::RunLoop([g] { return Frame(*g->session, g->options); },
+                            [g] { g->status = ShutDown(*g->session, g->options); });
+  // Only the desktop comes back here, with the loop over.
   g_session = nullptr;
   g_options = nullptr;
+  const int status = g->status;
+  game.reset();
   return status;
 }
 
@@ -356,6 +470,7 @@ extern "C" const char* stampedo_report() {
 }
 
 int main(int argc, char** argv) {
+  InstallSignalHandlers();
   InstallOutOfMemoryHandler();
   try {
     return Play(argc, argv);

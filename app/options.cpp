@@ -22,7 +22,8 @@ std::string HelpText() {
   return "usage: stampedo [options]\n"
          "  --headless        play without a window or GPU; the log goes to standard output\n"
          "  --frames N        stop after N frames (headless default: 600, one frame = 1/60 s)\n"
-         "  --seed S          seed of the random source, for a reproducible run (default 1)\n"
+         "  --seed S          seed of the random source, for a reproducible run (default: a fresh\n"
+         "                    one at each launch, logged as \"Seed N\" and in the --report)\n"
          "  --data-dir DIR    where the save lives (default $XDG_DATA_HOME/stampedo)\n"
          "  --input FILE      play a script of touches, taps and keys (JSON lines; see README.md)\n"
          "  --autopilot       steer towards the things ahead and tap through the panels by itself\n"
@@ -31,7 +32,8 @@ std::string HelpText() {
          "                    when --headless or when no window can open)\n"
          "  --shots DIR       write a PNG into DIR every few seconds of play (see --shot-every)\n"
          "  --shot-every S    seconds between --shots pictures (default 5)\n"
-         "  --size WxH        window or off-screen size in pixels (default 540x960, a phone upright)\n"
+         "  --size WxH        window or off-screen size in pixels (default 540x960, a phone upright;\n"
+         "                    64 to 4096 each, at most 3840x2160 pixels in all)\n"
          "  --authoring       show the authoring view's guides (F1 switches them in a window)\n"
          "  --scene NAME      start in that scene of content/scene_list.json instead of the boot scene\n"
          "                    (Boot, MainGame, or FreeRun: the open course of the locomotion bull)\n"
@@ -48,6 +50,11 @@ std::string HelpText() {
          "  --balance RUNS    play RUNS seeded autopilot runs of each level template 0-9 headless,\n"
          "                    several at once, and print a table of the damage reached (with\n"
          "                    --report FILE, also as JSON)\n"
+         "  --record FILE     write a recording of the session to FILE as it runs (a window also\n"
+         "                    keeps its last five in the save folder's recordings/ by itself)\n"
+         "  --no-record       the window keeps no recording of its own\n"
+         "  --replay FILE     play a recording back headless, frame for frame, on a save of its own;\n"
+         "                    with --report, --shots, --shot-every, --screenshot and --frames only\n"
          "  --help            this text\n"
          "exit status: 0 done (also when stopped by SIGINT, SIGTERM or SIGHUP, saved and reported);\n"
          "1 a failure at run time (content, save, report or screenshot; the reason is printed);\n"
@@ -55,14 +62,23 @@ std::string HelpText() {
 }
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
+  std::string_view notWithReplay;  // an option a replay takes from its recording instead
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (notWithReplay.empty() && arg != "--replay" && arg != "--report" && arg != "--shots" && arg != "--shot-every" &&
+        arg != "--screenshot" && arg != "--frames")
+      notWithReplay = arg;
     auto value = [&](std::string_view& v) {
       if (i + 1 >= argc) {
         error = std::string(arg) + " needs a value";
         return false;
       }
       v = argv[++i];
+      // `--data-dir --frames 5`: the value was forgotten, and the next option would be taken for it.
+      if (v.size() > 1 && v[0] == '-' && v[1] == '-') {
+        error = std::string(arg) + " needs a value, not the option '" + std::string(v) + "'";
+        return false;
+      }
       return true;
     };
     auto text = [&](std::string& into) {
@@ -110,6 +126,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         error = "--seed takes a whole number from 0 to 4294967295, not '" + std::string(v) + "'";
         return false;
       }
+      out.seedGiven = true;
     } else if (arg == "--scene") {
       if (!text(out.scene)) return false;
     } else if (arg == "--check-content") {
@@ -124,6 +141,12 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       if (!text(out.screenshot)) return false;
     } else if (arg == "--shots") {
       if (!text(out.shotsDir)) return false;
+    } else if (arg == "--record") {
+      if (!text(out.record)) return false;
+    } else if (arg == "--replay") {
+      if (!text(out.replay)) return false;
+    } else if (arg == "--no-record") {
+      out.noRecord = true;
     } else if (arg == "--levels" || arg == "--balance") {
       if (!value(v)) return false;
       int n = 0;
@@ -144,9 +167,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       if (!value(v)) return false;
       const auto x = v.find('x');
       int w = 0, h = 0;
-      if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) || w < 64 ||
-          h < 64 || w > 8192 || h > 8192) {
-        error = "--size takes WIDTHxHEIGHT in pixels, 64 to 8192 each, not '" + std::string(v) + "'";
+      // Bounded before anything opens: a surface far beyond a screen takes gigabytes and minutes
+      // to set up, and some drivers fail inside rather than refuse it.
+      if (x == std::string_view::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+          w < kMinSide || h < kMinSide || w > kMaxSide || h > kMaxSide || static_cast<long>(w) * h > kMaxPixels) {
+        error = "--size takes WIDTHxHEIGHT in pixels, " + std::to_string(kMinSide) + " to " + std::to_string(kMaxSide) +
+                " each and at most " + std::to_string(kMaxPixels) + " pixels in all (3840x2160), not '" +
+                std::string(v) + "'";
         return false;
       }
       out.width = w;
@@ -155,6 +182,11 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       error = "unknown option '" + std::string(arg) + "'";
       return false;
     }
+  }
+  if (!out.replay.empty() && !notWithReplay.empty()) {
+    error = "--replay takes the session's options from its recording; " + std::string(notWithReplay) +
+            " cannot go with it (only --report, --shots, --shot-every, --screenshot and --frames can)";
+    return false;
   }
   if (!out.steer && !out.autopilot && out.balanceRuns == 0) {
     error = "--no-steer tells the autopilot how to play; add --autopilot";

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,6 +37,7 @@
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/lobby_service.h"
+#include "bench/frame_times.h"
 #include "game/game.h"
 #include "game/rage/horn_pickup.h"
 #include "game/rage/rage_mode.h"
@@ -43,17 +45,11 @@
 
 namespace {
 
-// The frame's CPU work is timed on this thread's own clock: on a busy machine, time another
-// process took the core from it does not count.
-double ThreadMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// The frames of one moment: the whole frame, and its engine part and its gathering part.
+// The frames of one moment: the whole frame, and its engine part and its gathering part; and the
+// whole frame on the wall clock (on a core held to a share of its speed, scripts/phone_bench.sh,
+// what a player waits for).
 struct Frames {
-  std::vector<double> whole, engine, gather;
+  std::vector<double> whole, engine, gather, wall;
   std::array<double, engine::kPhaseCount> phaseMs{};  // summed over the frames
 };
 
@@ -61,12 +57,14 @@ struct Frames {
 void TimedFrame(engine::Engine& engine, engine::DrawList& list, Frames& into) {
   std::array<double, engine::kPhaseCount> before{};
   for (std::size_t p = 0; p < engine::kPhaseCount; ++p) before[p] = engine.Profile().Of(static_cast<engine::Phase>(p)).totalMs;
-  const double a = ThreadMs();
+  const double w = bench::WallMs();
+  const double a = bench::ThreadMs();
   engine.Frame();
-  const double b = ThreadMs();
+  const double b = bench::ThreadMs();
   engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
   benchmark::DoNotOptimize(list.opaque.data());
-  const double c = ThreadMs();
+  const double c = bench::ThreadMs();
+  into.wall.push_back(bench::WallMs() - w);
   into.whole.push_back(c - a);
   into.engine.push_back(b - a);
   into.gather.push_back(c - b);
@@ -87,22 +85,14 @@ double Floor(const std::vector<double>& frames, std::size_t perIteration) {
   return sum / static_cast<double>(perIteration);
 }
 
-double Mean(const std::vector<double>& ms) {
-  double sum = 0;
-  for (double m : ms) sum += m;
-  return ms.empty() ? 0.0 : sum / static_cast<double>(ms.size());
-}
-
 void Report(benchmark::State& state, const char* name, Frames frames, std::size_t perIteration) {
   std::vector<double>& ms = frames.whole;
   if (ms.empty()) return;
   state.counters[std::string(name) + "_floor_ms"] = Floor(ms, perIteration);
-  std::sort(ms.begin(), ms.end());
-  state.counters[std::string(name) + "_mean_ms"] = Mean(ms);
-  state.counters[std::string(name) + "_p95_ms"] = ms[ms.size() * 95 / 100];
-  state.counters[std::string(name) + "_max_ms"] = ms.back();
-  state.counters[std::string(name) + "_engine_ms"] = Mean(frames.engine);
-  state.counters[std::string(name) + "_gather_ms"] = Mean(frames.gather);
+  bench::Distribution(state, name, ms);
+  bench::Distribution(state, std::string(name) + "_wall", frames.wall);
+  state.counters[std::string(name) + "_engine_ms"] = bench::Mean(frames.engine);
+  state.counters[std::string(name) + "_gather_ms"] = bench::Mean(frames.gather);
   // Where the engine's part goes: the phases that take a tenth of a millisecond or more.
   for (std::size_t p = 0; p < engine::kPhaseCount; ++p) {
     const double mean = frames.phaseMs[p] / static_cast<double>(ms.size());

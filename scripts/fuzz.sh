@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
 # Fuzzes the scene and template reader: scripts/fuzz.sh [seconds] (default 60).
-# Builds the libFuzzer target with clang in build-fuzz/, seeds a corpus from the content files
-# and the test data, and runs for the given time. Exits non-zero when the fuzzer finds a crash;
-# the crashing input is left in build-fuzz/ (crash-*).
+# Builds the libFuzzer target in the sanitizer build (build-asan/, clang), seeds a corpus from the
+# content files and the test data, and runs for the given time. Exits non-zero when the fuzzer
+# finds a crash; the crashing input is left in build-asan/fuzz/ (crash-*).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-dir=build-fuzz
-export CC=clang CXX=clang++
-# Everything is instrumented, so the fuzzer sees coverage inside the reader, not just the target.
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSTAMPEDO_FUZZ=ON -DSTAMPEDO_BENCH=OFF \
-  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined" >/dev/null
-ninja -C "$dir" fuzz_scene_loader
+# The reader's files carry the fuzzer's coverage there, so it sees what it reaches inside the reader.
+scripts/build.sh sanitize fuzz_scene_loader
+dir=build-asan/fuzz
+mkdir -p "$dir"
 
 # The content the inputs may name: the shipped content and the test data side by side.
 content="$dir/content"
@@ -34,5 +32,5 @@ if [ -n "${CI:-}" ]; then fixed=(-seed=1 -runs=40000); fi
 cd "$dir"
 STAMPEDO_CONTENT="$PWD/content" ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ./fuzz_scene_loader "${fixed[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
-  -dict=../fuzz/scene_loader.dict -print_final_stats=1 corpus
+  ../fuzz_scene_loader "${fixed[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
+  -dict=../../fuzz/scene_loader.dict -print_final_stats=1 corpus

@@ -371,14 +371,16 @@ def end_tile():
     L = END_LENGTH
     profile = profile_points(L, lambda z: 0.0, ANCHOR_SPACING)
     left, right = strip_edges(profile)
-    arch = [part("Pillar Left", "box", "Finish", (-HALF - 1, 3, -6), (1, 6, 1)),
-            part("Pillar Right", "box", "Finish", (HALF + 1, 3, -6), (1, 6, 1)),
-            part("Banner", "box", "Finish", (0, 6.25, -6), (ROAD_WIDTH + 3, 1.5, 0.6))]
+    # A dark arch: the camera's finale passes under the banner, and the HUD's white and yellow
+    # labels must stay readable over it.
+    arch = [part("Pillar Left", "box", "FinishArch", (-HALF - 1, 3, -6), (1, 6, 1)),
+            part("Pillar Right", "box", "FinishArch", (HALF + 1, 3, -6), (1, 6, 1)),
+            part("Banner", "box", "FinishArch", (0, 6.25, -6), (ROAD_WIDTH + 3, 1.5, 0.6))]
     for i in range(14):
         arch.append(part("Check %d" % i, "box", "Finish" if i % 2 == 0 else "Wheel", (-HALF + 0.5 + i, 0.01, -6),
                          (1, 0.02, 1)))
     children = [group("Road", road_dressing(profile)), group("Finish Arch", arch),
-                {"name": "EndRunVolume", "position": [0, 2, -L + 1],
+                {"name": "EndRunVolume", "layer": END_OF_RUN_LAYER, "position": [0, 2, -L + 1],
                  "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 4, 2]}},
                                 {"type": "EndRunController"}]},
                 {"name": "FinishPoint", "tag": "stopBull", "position": [0, 2, -6],
@@ -427,6 +429,13 @@ LOOKS = {
 
 
 RAGDOLL_LAYER = 9  # content/physics/layers.json
+BULL_LAYER = 8  # the bull's body and horns (content/templates/run/rig.json)
+HEAVY_VEHICLE_LAYER = 10
+END_OF_RUN_LAYER = 11  # the end-of-run volume
+# What a runner's volume meets: only what reacts to it (the bull's body and horns and a shoved heavy
+# vehicle knock the runner over, the end-of-run volume stops it). Against the road, parked props and
+# other people it would only be examined at every step for nothing.
+PERSON_VOLUME_MEETS = (1 << BULL_LAYER) | (1 << HEAVY_VEHICLE_LAYER) | (1 << END_OF_RUN_LAYER)
 
 
 def bone(name, position, collider, joint, parts, children=()):
@@ -507,7 +516,8 @@ def person(name, look, ai):
         # and starts a hand's breadth above the road, so that it does not touch the road the runner
         # stands on (a trigger pair the physics would otherwise keep examining at every step).
         comps.insert(2, {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.45, "height": 1.75,
-                                                               "center": [0, 1.0, 0]}})
+                                                               "center": [0, 1.0, 0],
+                                                               "includeLayers": PERSON_VOLUME_MEETS}})
         comps.append({"type": "HumanAI", "fields": {"thisAnimator": root, "hipsRb": rag + "/Hips"}})
     s = L["size"]
     return {"name": root, "tag": "Human", "scale": [s, s, s], "components": comps,
@@ -639,6 +649,7 @@ def car_prop(name, material):
 def heavy_vehicle(name, length, width, height, material, cabin):
     v = vehicle(name, length, width, height, material, cabin)
     v["tag"] = "HeavyVehicle"
+    v["layer"] = HEAVY_VEHICLE_LAYER
     v["components"] = [body(100.0), v["components"][0],
                        box_collider((width + 0.6, height, length + 0.6), (0, height / 2, 0), trigger=True),
                        {"type": "HeavyVehicle"}, {"type": "ForceTesting"}]
@@ -719,16 +730,25 @@ DOOR_WIDTH = 5.6
 DOOR_X = HALF - DOOR_WIDTH / 2
 
 
+# Doors end a run outside rage, so they look it: red planks or a steel sheet with its ribs on the
+# side the bull runs at (-z), and a band of yellow and black hazard stripes across the face.
+def hazard_band(width, y, z, count=9):
+    step = width / count
+    return [part("Hazard %d" % i, "box", "Hazard" if i % 2 == 0 else "HazardDark",
+                 (-width / 2 + step * (i + 0.5), y, z), (step, 0.45, 0.06), (0, 0, 0)) for i in range(count)]
+
+
 def wooden_door():
-    planks = [part("Plank %d" % i, "box", "Door" if i % 2 == 0 else "DoorLight", (-2.25 + 0.9 * i, 1.8, 0), (0.85, 3.6, 0.3))
+    planks = [part("Plank %d" % i, "box", "DoorDanger" if i % 2 == 0 else "DoorDangerLight", (-2.25 + 0.9 * i, 1.8, 0), (0.85, 3.6, 0.3))
               for i in range(6)]
     cubes = [piece("Cube %d" % i, "box", "Door" if i % 2 == 0 else "DoorLight", (-2.25 + 0.9 * (i % 6), 0.6 + 1.2 * (i // 6), 0),
                    (0.8, 1.1, 0.3), life=3.0) for i in range(18)]
     return {"name": "Wooden Door", "children": [
         {"name": "Door", "components": [
             {"type": "HitDoor", "fields": {"Cubes": "Wooden Door/Cubes"}}, box_collider((DOOR_WIDTH, 3.6, 0.6), (0, 1.8, 0), trigger=True)],
-         "children": planks + [part("Beam", "box", "DoorDark", (0, 2.9, 0.2), (5.4, 0.3, 0.1)),
-                               part("Beam Low", "box", "DoorDark", (0, 0.9, 0.2), (5.4, 0.3, 0.1))]},
+         "children": planks + [part("Beam", "box", "DoorDark", (0, 2.9, -0.2), (5.4, 0.3, 0.1)),
+                               part("Beam Low", "box", "DoorDark", (0, 0.9, -0.2), (5.4, 0.3, 0.1))]
+                     + hazard_band(5.4, 1.9, -0.2)},
         {"name": "Cubes", "active": False, "children": cubes},
         part("Post L", "box", "DoorDark", (-2.85, 2.0, 0), (0.3, 4.0, 0.5)),
         part("Post R", "box", "DoorDark", (2.85, 2.0, 0), (0.3, 4.0, 0.5))]}
@@ -736,7 +756,8 @@ def wooden_door():
 
 def metal_door():
     whole = {"name": "Whole", "children": [part("Sheet", "box", "Metal", (0, 1.8, 0), (5.4, 3.6, 0.2))] +
-             [part("Rib %d" % i, "box", "MetalDark", (-2.0 + 1.0 * i, 1.8, 0.12), (0.15, 3.5, 0.08)) for i in range(5)]}
+             [part("Rib %d" % i, "box", "MetalDark", (-2.0 + 1.0 * i, 1.8, -0.16), (0.22, 3.5, 0.14)) for i in range(5)] +
+             hazard_band(5.4, 3.2, -0.26) + hazard_band(5.4, 0.5, -0.26)}
     broken = {"name": "Broken", "active": False, "children": [
         piece("Sheet %d" % i, "box", "Metal" if i % 2 == 0 else "MetalDark", (-2.0 + 1.33 * (i % 4), 0.9 + 1.8 * (i // 4), 0),
               (1.3, 1.7, 0.2), mass=1.0) for i in range(8)]}
@@ -985,8 +1006,10 @@ def level(k):
 
 
 # The first level teaches the game: tutorial stops ("Demo" trigger volumes across the road) at
-# these distances down its track, one per panel of the tutorial (steer, smash, horns, rage).
-TUTORIAL_STOPS = [30, 95, 165, 235]
+# these distances down its track, one per panel of the tutorial (steer, doors, smash, horns, rage).
+# The doors stop comes right after the steering one, and the rage stop before
+# the horns on the way can fill the bar: a stop met in rage would leave its panel up to the end.
+TUTORIAL_STOPS = [30, 40, 80, 115, 150]
 
 
 def tutorial_stops(level_name):

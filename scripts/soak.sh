@@ -4,9 +4,13 @@
 # autopilot play LEVELS levels headless in one process on a throw-away save, and prints the levels
 # played, the faults logged, the sanitizer reports (LeakSanitizer's included, run at exit), the
 # resident memory at the start, every 100 levels and at the end, and the wall time.
-# Memory is flat when the end is at most SOAK_MEMORY_MARGIN percent (default 10) above the
-# reading after the first 100 levels: those fill the allocator's caches and the sanitizer's
-# quarantine (the start is far below), so a run of 100 levels or fewer is too short to judge.
+# Memory is judged from the reading after the first 100 levels on: those fill the allocator's
+# caches and the sanitizer's quarantine (the start is far below), so a run of 100 levels or fewer
+# is too short to judge. It is flat when the end is at most SOAK_MEMORY_MARGIN percent (default
+# 10) above that reading and, in a run of more than 200 levels, its trend (the least-squares
+# growth per 100 levels over the readings from 100 levels to the end) is at most
+# SOAK_GROWTH_LIMIT kB (default 100): a small growth every hundred levels adds up in a long
+# session even while the end stays within the margin.
 # The exit code is 0 only when every level was played with no fault, no sanitizer report and
 # memory that is flat or not judged.
 set -euo pipefail
@@ -19,6 +23,11 @@ fi
 margin=${SOAK_MEMORY_MARGIN:-10}
 if ! [[ "$margin" =~ ^[0-9]+$ ]]; then
   echo "soak.sh: SOAK_MEMORY_MARGIN must be a whole number of percent, not '$margin'" >&2
+  exit 2
+fi
+limit=${SOAK_GROWTH_LIMIT:-100}
+if ! [[ "$limit" =~ ^[0-9]+$ ]]; then
+  echo "soak.sh: SOAK_GROWTH_LIMIT must be a whole number of kB per 100 levels, not '$limit'" >&2
   exit 2
 fi
 STAMPEDO_JOBS=${STAMPEDO_JOBS:-3} scripts/build.sh sanitize stampedo >/dev/null
@@ -63,8 +72,35 @@ if ((levels <= 100)); then
   echo "memory growth:      not judged (the first 100 levels fill the caches; play more)"
 elif [[ -n "$base" && -n "$end" ]]; then
   growth=$((end - base))
-  if ((growth * 100 <= base * margin)); then flat=yes; fi
-  echo "memory growth:      $growth kB from after 100 levels to the end ($(python3 -c "print(f'{100 * $growth / $base:+.1f}')")%; flat up to +$margin%): $flat"
+  within=no
+  if ((growth * 100 <= base * margin)); then within=yes; fi
+  echo "memory growth:      $growth kB from after 100 levels to the end ($(python3 -c "print(f'{100 * $growth / $base:+.1f}')")%; flat up to +$margin%): $within"
+  # The trend: each reading from 100 levels on (the end at the levels played) against its level.
+  trend=$(python3 - "$limit" "$played" "$readings" <<'PY'
+import re, sys
+limit, played = int(sys.argv[1]), int(sys.argv[2])
+points = []
+for line in sys.argv[3].splitlines():
+    when, _, kb = line.strip().rpartition("=")
+    m = re.fullmatch(r"after (\d+) levels", when)
+    if m and int(m.group(1)) >= 100:
+        points.append((int(m.group(1)), int(kb)))
+    elif when == "at the end" and played > 0 and all(played > x for x, _ in points):
+        points.append((played, int(kb)))
+if len(points) < 3:
+    print("not judged (fewer than three readings from 100 levels on; play more than 200 levels)")
+    sys.exit(0)
+n = len(points)
+mx = sum(x for x, _ in points) / n
+my = sum(y for _, y in points) / n
+slope = sum((x - mx) * (y - my) for x, y in points) / sum((x - mx) ** 2 for x, _ in points)
+steps = ", ".join(f"{b - a:+d}" for (_, a), (_, b) in zip(points, points[1:]))
+print(f"{100 * slope:+.0f} kB per 100 levels (steps {steps} kB; flat up to +{limit}): "
+      + ("yes" if 100 * slope <= limit else "no"))
+PY
+)
+  echo "memory trend:       $trend"
+  if [[ $within == yes && $trend != *": no" ]]; then flat=yes; fi
 else
   echo "memory growth:      ? (a resident memory line is missing): no"
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the whole suite three times: a normal build, an AddressSanitizer +
-# UndefinedBehaviorSanitizer build, and a plain Release build (how packagers build). Before that
-# the content is checked: the generator's files are up to date and every content file reads.
-# The suite runs with HOME pointing at a fresh empty folder, which must still be empty after.
+# Builds and runs the whole suite twice: the normal build (optimised as players and packagers build
+# it) and an AddressSanitizer + UndefinedBehaviorSanitizer build, which also makes the fuzzer.
+# Before that the content is checked: the generator's files are up to date and every content file
+# reads. The suite runs with HOME pointing at a fresh empty folder, which must still be empty after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -11,6 +11,9 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktra
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+started=$SECONDS
+# Says how long the stage took, so that the budget of a small machine can be kept.
+stage() { echo "== $1 (at $((SECONDS - started)) s)"; }
 # Runs the suite of one build folder with no home of its own to write to.
 suite() {
   (cd "$1" && HOME="$home" XDG_DATA_HOME= ctest --output-on-failure -j "$jobs")
@@ -21,22 +24,21 @@ suite() {
   fi
 }
 
-echo "== normal build"
-scripts/build.sh release
-echo "== content: the generated files are up to date and every file checks"
+stage "normal build"
+# The game and its suite; the benchmarks build with everything else in an everyday build
+# (scripts/build.sh release) and are run by hand, so the test command leaves them out.
+scripts/build.sh release stampedo stampedo_tests
+stage "content: the generated files are up to date and every file checks"
 scripts/make_level_content.py --check
 build/stampedo --check-content
 suite build
 
-echo "== sanitizer build (address, undefined)"
+stage "sanitizer build (address, undefined)"
 scripts/build.sh sanitize
 suite build-asan
 
-echo "== plain Release build"
-scripts/build.sh plain
-suite build-plain
-
 if [ -x scripts/fuzz.sh ]; then
-  echo "== fuzzing the content loader briefly"
+  stage "fuzzing the content loader briefly"
   scripts/fuzz.sh 60
 fi
+stage "done"

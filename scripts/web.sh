@@ -31,7 +31,7 @@ font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 # clang 14 warns that its experimental coroutines will go in LLVM 15: a note on the toolchain
 # (engine/runtime/coroutine.h picks the standard header wherever there is one), not on our code.
 cxxflags="-Wno-deprecated-experimental-coroutine -std=c++20 -O2 -DNDEBUG -Wall -Wextra -Werror -ffp-contract=off -fexceptions -I$root \
--isystem $out/include -isystem /usr/include/stb -isystem $out/deps/include -include $root/engine/platform/web/charconv_compat.h"
+-isystem $out/include -isystem /usr/include/stb -isystem $out/deps/include"
 # Link: WebGL 2 only, a heap that grows, the save's file system (IndexedDB), what the page calls.
 ldflags="-O2 -fexceptions -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576 -sENVIRONMENT=web -lidbfs.js \
@@ -39,11 +39,24 @@ ldflags="-O2 -fexceptions -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_ME
 -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,FS \
 --preload-file $root/content@/content --preload-file $font@$font --exclude-file '*.md'"
 
+# The build's version (app/build_version.cmake, as the desktop build writes it); the file is only
+# rewritten when the version changes.
+cmake "-DROOT=$root" "-DOUT=$out/obj/build_version.cpp" "-DCOMPILER=$(em++ --version | head -1)" \
+  "-DFLAGS=$cxxflags" -P app/build_version.cmake
+
 sources=$( (find engine game -name '*.cpp' -not -path 'engine/platform/desktop/*'; ls app/*.cpp) | sort)
 {
   echo "cxxflags = $cxxflags"
+  # The headers every file reads, parsed once (as the desktop build does), with the standard
+  # library's missing pieces for this toolchain first.
+  echo "rule pch"
+  echo "  command = em++ \$cxxflags -x c++-header -MD -MF \$out.d \$in -o \$out"
+  echo "  depfile = \$out.d"
+  echo "  deps = gcc"
+  echo "  description = em++ precompiled \$in"
+  echo "build obj/precompiled.pch: pch $root/engine/platform/web/precompiled.h"
   echo "rule cxx"
-  echo "  command = em++ \$cxxflags \$extra -MD -MF \$out.d -c \$in -o \$out"
+  echo "  command = em++ \$cxxflags -include-pch obj/precompiled.pch \$extra -MD -MF \$out.d -c \$in -o \$out"
   echo "  depfile = \$out.d"
   echo "  deps = gcc"
   echo "  description = em++ \$in"
@@ -53,11 +66,13 @@ sources=$( (find engine game -name '*.cpp' -not -path 'engine/platform/desktop/*
   objs=()
   for s in $sources; do
     o=obj/${s%.cpp}.o
-    echo "build $o: cxx $root/$s"
+    echo "build $o: cxx $root/$s | obj/precompiled.pch"
     # Only one file knows the source tree; in the page it is the packed root.
     [ "$s" = engine/runtime/content.cpp ] && echo "  extra = -DSTAMPEDO_SOURCE_DIR=\\\"\\\""
     objs+=("$o")
   done
+  echo "build obj/build_version.o: cxx obj/build_version.cpp | obj/precompiled.pch"
+  objs+=(obj/build_version.o)
   content_files=$(find content -type f | sort | sed "s|^|$root/|" | tr '\n' ' ')
   echo "build stampedo.js | stampedo.wasm stampedo.data: link ${objs[*]} | $content_files $font $deps/.built"
 } > "$out/build.ninja.new"

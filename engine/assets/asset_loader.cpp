@@ -72,6 +72,7 @@ bool Ready(const std::shared_future<ReadResult>& f) {
 }
 
 ReadResult Take(const std::shared_future<ReadResult>& f, const std::string& what) {
+  platform::RunJobsUntil([&f] { return Ready(f); });
   try {
     return f.get();
   } catch (const std::exception& e) {
@@ -357,6 +358,7 @@ void AssetLoader::AdvanceScenes() {
       if (!read.Ok()) {
         Log::Error(read.error);
         op->done = op->failed = true;  // the current scene stays
+        failedScene_ = op->name;
         continue;
       }
       Engine::Get().LoadPreparedScene(op->name, [d = read.description](Scene& s) { BuildObjects(*d, s); });

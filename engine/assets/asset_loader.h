@@ -163,6 +163,9 @@ class AssetLoader final : public System {
   void SetWaitForReads(bool wait) { waitForReads_ = wait; }
   std::size_t PendingCount() const { return pending_.size(); }
   std::size_t CopyCount() const { return copies_.size(); }
+  // The last scene whose file could not be read or checked ("" while none): the scene that asked
+  // for it stays, and the game cannot go on as made.
+  const std::string& FailedScene() const { return failedScene_; }
 
   void FrameBoundary(Scene& scene) override;
   void SceneDiscarding(Scene& scene) override;
@@ -190,6 +193,7 @@ class AssetLoader final : public System {
   int minimumFrames_ = 1;
   bool waitForReads_ = true;
   bool discarding_ = false;
+  std::string failedScene_;
 };
 
 // Scene loading, for gameplay code.

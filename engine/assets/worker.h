@@ -13,6 +13,10 @@ namespace engine {
 
 namespace platform {
 void RunWorkerJobs(double deadline, double (*now)());  // a browser's frames, between them
+// Called before waiting for a posted job's result: where there is no thread to run it (a
+// browser), the posted jobs run here, in order, until `ready` says the awaited one is done or
+// none is left. A thread's platform returns at once.
+void RunJobsUntil(const std::function<bool()>& ready);
 }
 
 class Worker {
@@ -32,6 +36,8 @@ class Worker {
 
  private:
   friend void platform::RunWorkerJobs(double, double (*)());
+  friend void platform::RunJobsUntil(const std::function<bool()>&);
+  friend bool RunOneWorkerJob();
   void Enqueue(std::function<void()> job);
   void Run();
 

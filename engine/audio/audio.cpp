@@ -11,12 +11,15 @@
 namespace engine {
 namespace {
 std::atomic<bool> g_paused{false};
+std::atomic<bool> g_suspended{false};
 std::atomic<float> g_volume{1.0f};
 constexpr double kMostSecondsPerMix = 1.0;  // a long stall is not worth mixing in full
 }  // namespace
 
 void AudioListener::SetPaused(bool paused) { g_paused = paused; }
 bool AudioListener::IsPaused() { return g_paused; }
+void AudioListener::SetSuspended(bool suspended) { g_suspended = suspended; }
+bool AudioListener::IsSuspended() { return g_suspended; }
 void AudioListener::SetVolume(float volume) { g_volume = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f; }
 float AudioListener::Volume() { return g_volume; }
 
@@ -56,7 +59,7 @@ void AudioSystem::FrameEnd(Scene&) {
   framesMixed_ += frames;
   // Nothing to hear: paused (every voice holds its place) or nothing playing. The frame clock
   // moves on without writing a sample.
-  if (AudioListener::IsPaused() || mixer_->Idle()) {
+  if (AudioListener::IsSilenced() || mixer_->Idle()) {
     lastPeak_ = 0.0f;
     return;
   }

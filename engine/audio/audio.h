@@ -20,6 +20,11 @@ class AudioListener {
  public:
   static void SetPaused(bool paused);  // true silences all audio and holds every sound in place
   static bool IsPaused();
+  // The app's own hold while it is in the background: silences and holds everything as the pause
+  // does, apart from the player's sound switch, so getting the focus back restores what was.
+  static void SetSuspended(bool suspended);
+  static bool IsSuspended();
+  static bool IsSilenced() { return IsPaused() || IsSuspended(); }  // either of the two holds
   static void SetVolume(float volume); // master volume, 0 to 1
   static float Volume();
 };
@@ -40,6 +45,7 @@ class AudioSystem : public System {
   std::uint64_t FramesMixed() const { return framesMixed_; }
 
   void FrameEnd(Scene&) override;
+  void FocusChanged(bool hasFocus) override { AudioListener::SetSuspended(!hasFocus); }  // the music stops with the app
   void SceneDiscarding(Scene&) override;
 
  private:

@@ -71,7 +71,7 @@ std::size_t Mixer::VoiceCount(std::uint64_t owner) const {
 
 float Mixer::Mix(float* out, std::size_t frames) {
   std::fill(out, out + frames * AudioClip::kChannels, 0.0f);
-  if (AudioListener::IsPaused()) return 0.0f;
+  if (AudioListener::IsSilenced()) return 0.0f;
   const float master = AudioListener::Volume();
   std::lock_guard lock(mutex_);
   if (voices_.empty()) return 0.0f;  // the silence is written; nothing to add or clamp

@@ -289,11 +289,140 @@ std::vector<float> SmashCar() {
   return b.Finish(0.9f);
 }
 
+// ---- cues: horn pick-ups, rage, doors, stings, taps, and the lobby's loop ----
+
+// A bell-like tone: a sine with a little of its octave and twelfth, soft attack, long decay.
+void Bell(Buffer& b, std::size_t at, float seconds, float freq, float gain, float decay, float pan = 0.0f) {
+  for (std::size_t i = 0; i < Frames(seconds); ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    const float tone = std::sin(2 * kPi * freq * t) + 0.35f * std::sin(4 * kPi * freq * t) * std::exp(-t * 6) +
+                       0.15f * std::sin(6 * kPi * freq * t) * std::exp(-t * 10);
+    b.Add(at + i, tone * gain * std::min(1.0f, t / 0.004f) * std::exp(-t * decay), pan);
+  }
+}
+
+// A brass-ish note: a filtered sawtooth with a swell, for the stings.
+void Brass(Buffer& b, std::size_t at, float seconds, float freq, float gain, float pan = 0.0f, float bend = 0.0f) {
+  float phase = 0, lp = 0;
+  const std::size_t n = Frames(seconds);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / kRate;
+    phase += freq * (1 + bend * t) / kRate;
+    phase -= std::floor(phase);
+    const float saw = 2 * phase - 1;
+    const float cutoff = 600 + 2400 * std::min(1.0f, t / 0.08f);
+    lp += (1 - std::exp(-2 * kPi * cutoff / kRate)) * (saw - lp);
+    const float release = std::min(1.0f, static_cast<float>(n - i) / static_cast<float>(Frames(0.08f)));
+    b.Add(at + i, lp * gain * std::min(1.0f, t / 0.02f) * release, pan);
+  }
+}
+
+// The horn pick-up chime, `step` semitones above its base: the pitch rises with the rage counter.
+std::vector<float> HornChime(int step) {
+  Buffer b(Frames(0.45f));
+  const float f = 660.0f * std::pow(2.0f, static_cast<float>(step) / 12.0f);
+  Bell(b, 0, 0.45f, f, 0.5f, 9);
+  Bell(b, Frames(0.05f), 0.4f, f * 1.5f, 0.35f, 11, 0.2f);
+  return b.Finish(0.7f);
+}
+
+std::vector<float> RageOn() {
+  Buffer b(Frames(1.3f));
+  Noise n{0x7a6e0u};
+  Thump(b, 0, b.Size(), 40, 60, 6, 3, 1.0f);
+  Biquad roar;
+  for (std::size_t i = 0; i < b.Size(); ++i) {  // a rising roar
+    const float t = static_cast<float>(i) / kRate;
+    if (i % 32 == 0) roar.BandPass(200 + 1400 * std::min(1.0f, t / 0.7f), 1.2f);
+    b.Add(i, roar.Run(n.Next()) * std::min(1.0f, t / 0.1f) * std::exp(-t * 1.8f) * 1.6f);
+  }
+  Brass(b, Frames(0.05f), 0.9f, 110, 0.35f, -0.3f, 0.4f);
+  Brass(b, Frames(0.05f), 0.9f, 164.8f, 0.3f, 0.3f, 0.4f);
+  return b.Finish(0.9f);
+}
+
+std::vector<float> RageOff() {
+  Buffer b(Frames(0.8f));
+  Noise n{0x0ffu};
+  Biquad sweep;
+  for (std::size_t i = 0; i < b.Size(); ++i) {  // air let out: a falling band of noise
+    const float t = static_cast<float>(i) / kRate;
+    if (i % 32 == 0) sweep.BandPass(2500 * std::exp(-t * 3) + 150, 1.5f);
+    b.Add(i, sweep.Run(n.Next()) * std::min(1.0f, t / 0.03f) * std::exp(-t * 3.5f));
+  }
+  return b.Finish(0.6f);
+}
+
+std::vector<float> DoorBreak() {
+  Buffer b(Frames(1.0f));
+  Noise n{0xd00b2u};
+  Thump(b, 0, b.Size(), 38, 50, 10, 5, 1.0f);
+  Biquad crack;
+  crack.BandPass(900, 1.0f);
+  NoiseBurst(b, 0, 0.5f, crack, 9, 1.4f, n);
+  Partials(b, Frames(0.02f), 0.9f, kMetalFreqs, kMetalAmps, kMetalDecays, 6, n, 0.5f);
+  return b.Finish(0.9f);
+}
+
+std::vector<float> StingComplete() {
+  Buffer b(Frames(1.6f));
+  const float notes[4] = {523.25f, 659.25f, 783.99f, 1046.5f};  // C E G C, rising
+  for (int i = 0; i < 4; ++i) {
+    const float hold = i == 3 ? 0.9f : 0.16f;
+    Brass(b, Frames(0.12f * static_cast<float>(i)), hold, notes[i] / 2, 0.35f, 0.0f);
+    Bell(b, Frames(0.12f * static_cast<float>(i)), hold + 0.4f, notes[i], 0.3f, i == 3 ? 3.0f : 8.0f, i % 2 ? 0.3f : -0.3f);
+  }
+  return b.Finish(0.8f);
+}
+
+std::vector<float> StingFailed() {
+  Buffer b(Frames(1.4f));
+  const float notes[3] = {392.0f, 369.99f, 349.23f};  // G, F sharp, F: sinking
+  for (int i = 0; i < 3; ++i)
+    Brass(b, Frames(0.3f * static_cast<float>(i)), i == 2 ? 0.9f : 0.28f, notes[i] / 2, 0.4f, 0.0f, i == 2 ? -0.08f : 0.0f);
+  Thump(b, Frames(0.6f), Frames(0.7f), 45, 30, 10, 6, 0.6f);
+  return b.Finish(0.75f);
+}
+
+std::vector<float> Tap() {
+  Buffer b(Frames(0.22f));
+  Bell(b, 0, 0.22f, 1400, 0.6f, 30);
+  Thump(b, 0, Frames(0.06f), 180, 200, 80, 60, 0.4f);
+  return b.Finish(0.7f);
+}
+
+// The lobby's loop: slow bell chords over a soft pulse, eight beats at 96 a minute.
+std::vector<float> LobbyLoop() {
+  constexpr int kBeats = 8;
+  const std::size_t beat = static_cast<std::size_t>(kRate * 60 / 96);
+  Buffer b(beat * kBeats, true);
+  const float chords[2][3] = {{220.0f, 277.18f, 329.63f}, {246.94f, 293.66f, 369.99f}};
+  for (int i = 0; i < kBeats; ++i) {
+    const std::size_t at = static_cast<std::size_t>(i) * beat;
+    Thump(b, at, Frames(0.3f), 50, 30, 30, 12, i % 2 ? 0.25f : 0.45f);
+    const float (&chord)[3] = chords[i / 4];
+    Bell(b, at + beat / 2, 0.6f, chord[i % 3] * 2, 0.16f, 5, (static_cast<float>(i % 3) - 1) * 0.5f);
+    if (i % 4 == 0)
+      for (int v = 0; v < 3; ++v) Bell(b, at, 2.4f, chord[v], 0.12f, 1.2f, (static_cast<float>(v) - 1) * 0.4f);
+  }
+  return b.Finish(0.6f);
+}
+
+constexpr int kHornSteps = 12;
+
 }  // namespace
 
 const std::vector<std::string_view>& SynthesizedSoundNames() {
-  static const std::vector<std::string_view> names = {"music_drive", "shout",      "smash_metal",
-                                                      "smash_glass", "smash_wood", "smash_car"};
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all = {"music_drive", "shout",       "smash_metal",    "smash_glass",
+                                         "smash_wood",  "smash_car",   "music_lobby",    "rage_on",
+                                         "rage_off",    "door_break",  "sting_complete", "sting_failed",
+                                         "ui_tap"};
+    static const char* const horns[kHornSteps] = {"horn_0", "horn_1", "horn_2", "horn_3", "horn_4",  "horn_5",
+                                                  "horn_6", "horn_7", "horn_8", "horn_9", "horn_10", "horn_11"};
+    for (const char* h : horns) all.emplace_back(h);
+    return all;
+  }();
   return names;
 }
 
@@ -304,6 +433,22 @@ std::vector<float> SynthesizeSound(std::string_view name) {
   if (name == "smash_glass") return SmashGlass();
   if (name == "smash_wood") return SmashWood();
   if (name == "smash_car") return SmashCar();
+  if (name == "music_lobby") return LobbyLoop();
+  if (name == "rage_on") return RageOn();
+  if (name == "rage_off") return RageOff();
+  if (name == "door_break") return DoorBreak();
+  if (name == "sting_complete") return StingComplete();
+  if (name == "sting_failed") return StingFailed();
+  if (name == "ui_tap") return Tap();
+  if (name.starts_with("horn_")) {
+    const std::string_view digits = name.substr(5);
+    int step = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9' || digits.size() > 2) return {};
+      step = step * 10 + (c - '0');
+    }
+    if (!digits.empty() && step < kHornSteps) return HornChime(step);
+  }
   return {};
 }
 

@@ -9,7 +9,8 @@ namespace engine {
 
 // Interleaved stereo at AudioClip::kRate, peaks at most 0.9; empty for an unknown name.
 // Names: music_drive (a seamless loop of four bars), shout, smash_metal, smash_glass,
-// smash_wood, smash_car.
+// smash_wood, smash_car, music_lobby (a calm loop of two bars), rage_on, rage_off, door_break,
+// sting_complete, sting_failed, ui_tap, and horn_0 to horn_11 (one chime a semitone apart).
 std::vector<float> SynthesizeSound(std::string_view name);
 const std::vector<std::string_view>& SynthesizedSoundNames();
 

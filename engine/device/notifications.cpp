@@ -141,6 +141,9 @@ void DesktopNotificationScheduler::FallBack(const std::string& what) const {
 bool DesktopNotificationScheduler::Open() const {
   if (tried_) return db_ != nullptr;
   tried_ = true;
+  // A save that is only read, or cannot be written now: the store has said once that changes
+  // may not last, and the reminders are such changes. They stay in memory for the run.
+  if (Store::IsReadOnly() || Store::IsWaitingToWrite()) return false;
   std::error_code ec;
   const auto parent = std::filesystem::path(path_).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);

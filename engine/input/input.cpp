@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/input/input_pump.h"
+#include "engine/input/input_record.h"
 #include "engine/input/input_script.h"
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
@@ -40,6 +41,7 @@ struct Slot {
   glm::vec2 previous{0.0f};  // position at the start of this frame
   TouchPhase phase = TouchPhase::Began;
   std::optional<TouchPhase> endNextFrame;  // lifted in the frame it went down
+  int recorded = 0;                        // its source's number in a recording
   bool gone() const { return phase == TouchPhase::Ended || phase == TouchPhase::Canceled; }
 };
 
@@ -99,7 +101,47 @@ int LowestFreeFingerId() {
   }
 }
 
+// ---- recording: each rule below tells a recorder what it was asked, in the engine's terms ----
+
+// A source's number in a recording: numbered fingers keep theirs, the mouse is -1, and any other
+// finger gets the lowest number from 10 up that no listed touch has, so the numbers stay few and
+// a replay's touches pair up with their sources exactly as the session's did.
+int RecordedSource(const SourceId& source) {
+  if (source.kind == SourceId::Kind::Virtual) return static_cast<int>(source.finger);
+  if (source.kind == SourceId::Kind::Mouse) return InputRecording::kMouseSource;
+  if (const Slot* s = FindSlot(source)) return s->recorded;
+  for (int n = InputRecording::kFirstOtherSource;; ++n)
+    if (std::none_of(S().slots.begin(), S().slots.end(), [n](const Slot& s) { return s.recorded == n; })) return n;
+}
+
+SourceId PlayedSource(int recorded) {
+  if (recorded == InputRecording::kMouseSource) return {SourceId::Kind::Mouse};
+  if (recorded >= InputRecording::kFirstOtherSource) return {SourceId::Kind::Device, 0, recorded};
+  return {SourceId::Kind::Virtual, 0, recorded};
+}
+
+void NoteTouch(InputEvent::Kind kind, int source, std::optional<glm::vec2> at = std::nullopt) {
+  if (!InputRecording::Recorder()) return;
+  InputEvent e;
+  e.kind = kind;
+  e.source = source;
+  e.hasPosition = at.has_value();
+  e.position = at.value_or(glm::vec2(0.0f));
+  InputRecording::Note(e);
+}
+
+void ApplyMove(const SourceId& source, glm::vec2 at) {
+  Slot* s = FindSlot(source);
+  if (!s) return;
+  s->position = at;
+  // A touch shows Began for its whole first frame, with no movement of its own.
+  if (s->phase == TouchPhase::Began) s->previous = at;
+  else s->phase = s->position != s->previous ? TouchPhase::Moved : TouchPhase::Stationary;
+}
+
 void FingerDown(const SourceId& source, glm::vec2 at) {
+  const int recorded = RecordedSource(source);
+  NoteTouch(InputEvent::Kind::Down, recorded, at);
   if (Slot* s = FindSlot(source)) {  // a repeated down: treat it as a move
     s->position = at;
     if (s->phase == TouchPhase::Began) s->previous = at;
@@ -110,27 +152,28 @@ void FingerDown(const SourceId& source, glm::vec2 at) {
   slot.source = source;
   slot.fingerId = LowestFreeFingerId();
   slot.position = slot.previous = at;
+  slot.recorded = recorded;
   S().slots.push_back(slot);
 }
 
 void FingerMove(const SourceId& source, glm::vec2 at) {
-  Slot* s = FindSlot(source);
+  const Slot* s = FindSlot(source);
   if (!s) return;
-  s->position = at;
-  // A touch shows Began for its whole first frame, with no movement of its own.
-  if (s->phase == TouchPhase::Began) s->previous = at;
-  else s->phase = s->position != s->previous ? TouchPhase::Moved : TouchPhase::Stationary;
+  NoteTouch(InputEvent::Kind::Move, s->recorded, at);
+  ApplyMove(source, at);
 }
 
 void FingerGone(const SourceId& source, std::optional<glm::vec2> at, TouchPhase how) {
   Slot* s = FindSlot(source);
   if (!s) return;
-  if (at) FingerMove(source, *at);
+  NoteTouch(how == TouchPhase::Canceled ? InputEvent::Kind::Cancel : InputEvent::Kind::Up, s->recorded, at);
+  if (at) ApplyMove(source, *at);
   if (s->phase == TouchPhase::Began) s->endNextFrame = how;
   else s->phase = how;
 }
 
 void CancelAllTouches() {
+  if (InputRecording::Recorder()) InputRecording::Note(InputEvent(InputEvent::Kind::CancelAll));
   for (auto& s : S().slots) {
     if (s.gone()) continue;
     if (s.phase == TouchPhase::Began) s.endNextFrame = TouchPhase::Canceled;
@@ -140,17 +183,45 @@ void CancelAllTouches() {
 
 void KeyChange(Key k, bool pressed) {
   const int i = KeyIndex(k);
-  if (pressed) {
-    if (!S().held[i]) S().down[i] = true;
-    S().held[i] = true;
-  } else {
-    if (S().held[i]) S().up[i] = true;
-    S().held[i] = false;
+  if (S().held[i] == pressed) return;  // no change, nothing to tell
+  if (InputRecording::Recorder()) {
+    InputEvent e{pressed ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp};
+    e.key = k;
+    InputRecording::Note(e);
   }
+  (pressed ? S().down : S().up)[i] = true;
+  S().held[i] = pressed;
 }
 
 void ReleaseAllKeys() {
   for (int i = 0; i < kKeyCount; ++i) KeyChange(static_cast<Key>(i), false);
+}
+
+// An input error line, recorded so that a replay logs it too.
+void InputError(std::string line) {
+  if (InputRecording::Recorder()) {
+    InputEvent e{InputEvent::Kind::Error};
+    e.text = line;
+    InputRecording::Note(e);
+  }
+  Log::Error(line);
+}
+
+void Pickup(const std::string& item) {
+  if (InputRecording::Recorder()) {
+    InputEvent e{InputEvent::Kind::Pickup};
+    e.text = item;
+    InputRecording::Note(e);
+  }
+  if (!S().pickup) {
+    Log::Error("Input: nothing counts pick-ups, so '" + item + "' was not picked up");
+    return;
+  }
+  try {
+    S().pickup(item);
+  } catch (const std::exception& e) {
+    Log::Error("Input: the pick-up of '" + item + "' failed: " + e.what());
+  }
 }
 
 // ---- scripted and pushed actions ----
@@ -176,7 +247,7 @@ void Perform(const InputAction& a, bool fromScript) {
       if (a.kind == K::Tap) {
         at = Input::LocateWidget(a.widget);
         if (!at) {
-          Log::Error(std::string(S().locator ? "Input: no shown widget is named '" : "Input: no widget locator to find '") +
+          InputError(std::string(S().locator ? "Input: no shown widget is named '" : "Input: no widget locator to find '") +
                      a.widget + "' for a tap");
           break;
         }
@@ -191,17 +262,7 @@ void Perform(const InputAction& a, bool fromScript) {
       break;
     case K::KeyDown: KeyChange(a.key, true); break;
     case K::KeyUp: KeyChange(a.key, false); break;
-    case K::Pickup:
-      if (!S().pickup) {
-        Log::Error("Input: nothing counts pick-ups, so '" + a.widget + "' was not picked up");
-        break;
-      }
-      try {
-        S().pickup(a.widget);
-      } catch (const std::exception& e) {
-        Log::Error("Input: the pick-up of '" + a.widget + "' failed: " + e.what());
-      }
-      break;
+    case K::Pickup: Pickup(a.widget); break;
     case K::Focus:
       if (Engine* engine = Engine::TryGet()) engine->SetFocus(a.focus);
       break;
@@ -263,9 +324,50 @@ void Sync() {
   if (S().wantsPump) NeedPump();
 }
 
+bool PlayingBack();
+
 void Push(InputAction a) {
+  if (PlayingBack()) return;  // the recording holds what these made
   S().pushed.push_back(std::move(a));
   NeedPump();
+}
+
+// ---- playback ----
+
+struct Playback {
+  bool on = false;
+  std::vector<InputEvent> next;  // the next frame's events
+  InputRecorder* recorder = nullptr;
+};
+
+Playback& P() {
+  static Playback playback;
+  return playback;
+}
+
+bool PlayingBack() { return P().on; }
+
+void Apply(const InputEvent& e) {
+  using K = InputEvent::Kind;
+  const SourceId source = PlayedSource(e.source);
+  switch (e.kind) {
+    case K::Down: FingerDown(source, e.position); break;
+    case K::Move: FingerMove(source, e.position); break;
+    case K::Up: FingerGone(source, e.hasPosition ? std::optional<glm::vec2>(e.position) : std::nullopt, TouchPhase::Ended); break;
+    case K::Cancel: FingerGone(source, std::nullopt, TouchPhase::Canceled); break;
+    case K::CancelAll: CancelAllTouches(); break;
+    case K::KeyDown: KeyChange(e.key, true); break;
+    case K::KeyUp: KeyChange(e.key, false); break;
+    case K::Pickup: Pickup(e.text); break;
+    case K::Error: InputError(e.text); break;
+    case K::Focus:
+      if (Engine* engine = Engine::TryGet()) engine->SetFocus(e.on);
+      break;
+    case K::Screen: Input::SetScreenSize(e.position); break;
+    case K::Authoring:
+      if (Engine* engine = Engine::TryGet()) engine->SetAuthoringView(e.on);
+      break;
+  }
 }
 
 bool UnknownName(std::string_view kind, std::string_view name) {
@@ -357,7 +459,14 @@ glm::vec2 Input::ScreenSize() { return S().screen; }
 
 void Input::SetScreenSize(glm::vec2 size) {
   auto sane = [](float v) { return std::isfinite(v) && v >= 1.0f ? v : 1.0f; };
-  S().screen = {sane(size.x), sane(size.y)};
+  const glm::vec2 screen{sane(size.x), sane(size.y)};
+  if (screen == S().screen) return;
+  S().screen = screen;
+  if (InputRecording::Recorder()) {
+    InputEvent e{InputEvent::Kind::Screen};
+    e.position = screen;
+    InputRecording::Note(e);
+  }
 }
 
 // ---- feeding ----
@@ -376,6 +485,7 @@ void Input::BeginFrame() {
   AdvanceGestures();
   PlayScriptFrame();
   for (const InputAction& a : std::exchange(st.pushed, {})) Perform(a, false);
+  for (const InputEvent& e : std::exchange(P().next, {})) Apply(e);
 }
 
 void Input::FeedFinger(std::int64_t device, std::int64_t finger, glm::vec2 position, TouchPhase phase) {
@@ -426,6 +536,10 @@ std::uint64_t Input::FrameSerial() { return S().serial; }
 // ---- scripts ----
 
 bool Input::LoadScript(std::string_view text, std::string_view sourceName) {
+  if (PlayingBack()) {
+    Log::Error("Input: a recording is playing back; the script " + std::string(sourceName) + " was not loaded");
+    return false;
+  }
   std::string error;
   auto lines = ParseInputScript(text, sourceName, error);
   if (!lines) {
@@ -513,6 +627,34 @@ void Input::Reset() {
   S() = State{};
   S().screen = screen;
   S().serial = serial;  // the serial only grows, so a pump never mistakes a reset for a frame
+  P().on = false;
+  P().next.clear();
+}
+
+// ---- recording and playback ----
+
+void InputRecording::SetRecorder(InputRecorder* recorder) { P().recorder = recorder; }
+
+InputRecorder* InputRecording::Recorder() { return P().recorder; }
+
+void InputRecording::Note(const InputEvent& event) {
+  if (P().recorder) P().recorder->Event(event);
+}
+
+void InputRecording::StartPlayback() {
+  P().on = true;
+  S().pushed.clear();
+  Input::StopScript();
+  NeedPump();
+}
+
+bool InputRecording::PlayingBack() { return P().on; }
+
+void InputRecording::Queue(std::vector<InputEvent> events) {
+  auto& next = P().next;
+  if (next.empty()) next = std::move(events);
+  else next.insert(next.end(), std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+  NeedPump();
 }
 
 // ---- the pump ----

@@ -96,7 +96,7 @@ class Input {
   static void PushKeyUp(Key key);
   static void PushKeyPress(Key key);         // down, and up a frame later
 
-  // Forgets touches, keys, the script, pushed events, the locator and the pick-up handler; keeps
+  // Forgets touches, keys, the script, pushed events, a playback, the locator and the pick-up handler; keeps
   // the screen size.
   // The InputPump does it when its engine goes, so one test's fingers never reach the next.
   static void Reset();

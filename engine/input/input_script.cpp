@@ -151,6 +151,12 @@ std::optional<std::vector<InputScriptLine>> ParseInputScript(std::string_view te
     std::string_view raw = text.substr(start, end - start);
     start = end + 1;
     ++number;
+    // A NUL ends a C string, not a line: whatever follows it would be dropped unseen.
+    if (const std::size_t nul = raw.find('\0'); nul != std::string_view::npos) {
+      error = "Input script " + source + " line " + std::to_string(number) + ": holds a NUL byte (column " +
+              std::to_string(nul + 1) + "); a script is text";
+      return std::nullopt;
+    }
     while (!raw.empty() && (raw.back() == '\r' || raw.back() == ' ' || raw.back() == '\t')) raw.remove_suffix(1);
     while (!raw.empty() && (raw.front() == ' ' || raw.front() == '\t')) raw.remove_prefix(1);
     if (raw.empty() || raw.front() == '#') {

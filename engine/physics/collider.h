@@ -19,6 +19,7 @@
 // "left the volume" rules it was switched off to prevent. Switched on again while overlapping, the
 // pair starts afresh with a trigger enter or a contact.
 #pragma once
+#include "engine/physics/layers.h"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,11 @@ class Collider : public Component {
  public:
   bool isTrigger = false;
   Vec3 center{0.0f};  // the shape's centre in the object's local space
+  // The layers this collider meets at most (bit n: layer n), on top of the layer table: a trigger
+  // volume that only matters to a few things meets only their layers, and every other pair is
+  // never examined. Honoured by colliders with a Bullet object of their own (static ones,
+  // triggers, controllers); a body's solid colliders meet as their body's layer does.
+  LayerMask includeLayers = kAllLayers;
 
   virtual ColliderKind Kind() const = 0;
   virtual ColliderGeometry Geometry() const = 0;

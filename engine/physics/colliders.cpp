@@ -291,20 +291,24 @@ std::shared_ptr<const MeshData> MeshCollider::Resolved() const {
 namespace {
 const auto regBox = Register<BoxCollider>("BoxCollider")
                         .Field("isTrigger", &Collider::isTrigger)
+                        .Field("includeLayers", &Collider::includeLayers)
                         .Field("center", &Collider::center)
                         .Field("size", &BoxCollider::size);
 const auto regSphere = Register<SphereCollider>("SphereCollider")
                            .Field("isTrigger", &Collider::isTrigger)
+                        .Field("includeLayers", &Collider::includeLayers)
                            .Field("center", &Collider::center)
                            .Field("radius", &SphereCollider::radius);
 const auto regCapsule = Register<CapsuleCollider>("CapsuleCollider")
                             .Field("isTrigger", &Collider::isTrigger)
+                        .Field("includeLayers", &Collider::includeLayers)
                             .Field("center", &Collider::center)
                             .Field("radius", &CapsuleCollider::radius)
                             .Field("height", &CapsuleCollider::height)
                             .Field("direction", &CapsuleCollider::direction);
 const auto regMesh = Register<MeshCollider>("MeshCollider")
                          .Field("isTrigger", &Collider::isTrigger)
+                        .Field("includeLayers", &Collider::includeLayers)
                          .Field("center", &Collider::center)
                          .Field("mesh", &MeshCollider::mesh)
                          .Field("vertices", &MeshCollider::vertices)

@@ -99,6 +99,12 @@ void RecordChain(std::vector<const Object*>& chain, const Object& object) {
   for (const Object* o = &object; o; o = o->Parent()) chain.push_back(o);
 }
 
+std::uint64_t ChainPoseMark(const std::vector<const Object*>& chain) {
+  std::uint64_t mark = 0;
+  for (const Object* o : chain) mark = std::max(mark, o->PoseVersion());
+  return mark;
+}
+
 int DepthOf(const Object& object) {
   int d = 0;
   for (const Object* o = object.Parent(); o; o = o->Parent()) ++d;

@@ -55,7 +55,17 @@ void Impl::ReadScene() {
       }
       b->depthAt = Scene::Reparentings();
     }
-    b->frame = frames.Of(o);
+    // Bodies that rest (asleep, or kinematic and still) keep their frame until an object above
+    // them moves.
+    if (b->chainAt != Scene::Reparentings()) {
+      RecordChain(b->chain, o);
+      b->chainAt = Scene::Reparentings();
+      b->poseMark = ~std::uint64_t{0};
+    }
+    if (const std::uint64_t mark = ChainPoseMark(b->chain); mark != b->poseMark || b->frameStamp == 0) {
+      b->frame = frames.Of(o);
+      b->poseMark = mark;
+    }
     b->frameStamp = frameStamp;
   }
   for (BodyProxy* b : goneBodies) DropBody(b);
@@ -74,12 +84,25 @@ void Impl::ReadScene() {
     }
     const Rigidbody* owner = p.body ? p.body->rigidbody.Get() : nullptr;
     const bool onBodyObject = owner && &owner->GetObject() == &o && p.body->frameStamp == frameStamp;
-    p.frame = onBodyObject ? p.body->frame : frames.Of(o);
+    if (onBodyObject) {
+      p.frame = p.body->frame;
+    } else if (p.chainAt == Scene::Reparentings()) {
+      // A collider whose chain holds (most of a level: the road, parked props; and the parts of
+      // resting bodies): its frame is read again only when an object of the chain has moved.
+      if (const std::uint64_t mark = ChainPoseMark(p.chain); mark != p.poseMark) {
+        p.frame = frames.Of(o);
+        p.poseMark = mark;
+      }
+    } else {
+      p.frame = frames.Of(o);
+      p.poseMark = ~std::uint64_t{0};
+    }
     p.frameStamp = frameStamp;
     const Frame& f = p.frame;
     if (c->Geometry() != p.geometry || f.scale != p.built.scale) p.shapeDirty = dirty = true;
-    if (o.Layer() != p.layer) {
+    if (o.Layer() != p.layer || c->includeLayers != p.includeLayers) {
       p.layer = o.Layer();
+      p.includeLayers = c->includeLayers;
       p.examineNext = true;
       if (p.body) p.body->examineNext = true;
       if (p.inWorld) world.refreshBroadphaseProxy(p.object.get());
@@ -145,10 +168,13 @@ void Impl::SyncPoses() {
   for (auto& up : colliders) {
     ColliderProxy& p = *up;
     if (p.body || !p.inWorld) continue;
-    const Collider* c = p.collider.Get();
-    if (!c) continue;
-    const Pose w = ColliderWorldPose(p, p.frameStamp == frameStamp ? p.frame : FrameOf(c->GetObject()));
-    if (SamePose(w, p.world, 0.0f, 0.0f) || !UsablePose(w, c->GetObject(), p.reportedBadPose)) continue;
+    // The frame read this step needs no look at the collider unless the pose moved.
+    const Collider* c = p.frameStamp == frameStamp ? nullptr : p.collider.Get();
+    if (!c && p.frameStamp != frameStamp) continue;
+    const Pose w = ColliderWorldPose(p, c ? FrameOf(c->GetObject()) : p.frame);
+    if (SamePose(w, p.world, 0.0f, 0.0f)) continue;
+    if (!c) c = p.collider.Get();
+    if (!c || !UsablePose(w, c->GetObject(), p.reportedBadPose)) continue;
     if (!p.controller) WakeAround(*p.object);  // bodies resting on it must notice it moved
     p.object->setWorldTransform(ToBt(w));
     p.world = w;

@@ -33,12 +33,14 @@ struct FilterInfo {
   const void* owner = nullptr;
   int layer = 0;
   bool empty = true;
+  LayerMask meets = kAllLayers;
 };
 
 FilterInfo InfoOf(const btCollisionObject* o) {
   if (o->getUserIndex() == kColliderProxy) {
     const auto* p = static_cast<const ColliderProxy*>(o->getUserPointer());
-    return {p->Moving(), p->body ? static_cast<const void*>(p->body) : static_cast<const void*>(p), p->layer, false};
+    return {p->Moving(), p->body ? static_cast<const void*>(p->body) : static_cast<const void*>(p), p->layer, false,
+            p->includeLayers};
   }
   if (o->getUserIndex() == kBodyProxy) {
     const auto* b = static_cast<const BodyProxy*>(o->getUserPointer());
@@ -58,6 +60,7 @@ struct PairFilter final : btOverlapFilterCallback {
     if (a.empty || b.empty) return false;
     if (!a.moving && !b.moving) return false;
     if (a.owner == b.owner) return false;
+    if (!((a.meets >> b.layer) & 1u) || !((b.meets >> a.layer) & 1u)) return false;
     return layers.Meet(a.layer, b.layer);
   }
   const LayerMatrix& layers;
@@ -208,6 +211,7 @@ void Impl::AddCollider(Collider& c) {
   p->order = nextOrder++;
   p->controller = c.Kind() == ColliderKind::Controller;
   p->layer = c.GetObject().Layer();
+  p->includeLayers = c.includeLayers;
   colliderByKey[p->key] = p.get();
   colliders.push_back(std::move(p));
   dirty = true;

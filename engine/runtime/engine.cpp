@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/input/input_record.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
 
@@ -152,8 +153,23 @@ const std::string& Engine::ActiveSceneName() const {
 void Engine::SetFocus(bool hasFocus) {
   if (focus_ == hasFocus) return;
   focus_ = hasFocus;
+  if (InputRecording::Recorder()) {
+    InputEvent e{InputEvent::Kind::Focus};
+    e.on = hasFocus;
+    InputRecording::Note(e);
+  }
   if (scene_) scene_->SendFocus(hasFocus);
   ForEachSystem([&](System& s) { s.FocusChanged(hasFocus); });
+}
+
+void Engine::SetAuthoringView(bool on) {
+  if (authoringView_ == on) return;
+  authoringView_ = on;
+  if (InputRecording::Recorder()) {
+    InputEvent e{InputEvent::Kind::Authoring};
+    e.on = on;
+    InputRecording::Note(e);
+  }
 }
 
 // The frame, one phase per line, in the order every component relies on (frame_profile.h says
@@ -169,6 +185,12 @@ void Engine::Frame(float unscaledSeconds) {
     ~FrameScope() { flag = false; }
   } scope(inFrame_);
   const Stopwatch frame;
+  if (InputRecorder* recorder = InputRecording::Recorder()) recorder->FrameStarts(unscaledSeconds);
+  if (Held()) {
+    HeldFrame();
+    profile_.AddFrame(frame.Ms());
+    return;
+  }
   AdvanceClocks(unscaledSeconds);
 
   Timed(Phase::Input, [&] { ForEachSystem([&](System& s) { s.FrameBegin(); }); });
@@ -189,16 +211,35 @@ void Engine::Frame(float unscaledSeconds) {
   profile_.AddFrame(frame.Ms());
 }
 
+// A frame of a held game: the frame counts (input scripts go by it), no clock moves, and only
+// input, the UI's taps (part of the starts), drawing and the services' frame ends happen.
+void Engine::HeldFrame() {
+  ++Time::frameCount;
+  Time::unscaledDeltaTime = 0.0f;
+  Time::deltaTime = 0.0f;
+  Timed(Phase::Input, [&] { ForEachSystem([&](System& s) { s.FrameBegin(); }); });
+  if (!scene_) return;
+  Scene& scene = *scene_;
+  Timed(Phase::Starts, [&] { RunStarts(scene); });
+  Timed(Phase::Drawing, [&] { Draw(scene); });
+  Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
+}
+
 // The one place a frame's length is bounded: not negative, not a number, nor longer than the
 // longest frame the game clock advances by.
 void Engine::AdvanceClocks(float unscaledSeconds) {
   if (!(unscaledSeconds >= 0.0f) || std::isinf(unscaledSeconds)) unscaledSeconds = 0.0f;
+  askedTotal_ += unscaledSeconds;
+  if (wallClock_ && !realStartKnown_) {
+    realStart_ = WallSeconds() - wallStart_ - unscaledSeconds;
+    realStartKnown_ = true;
+  }
   unscaledSeconds = std::min(unscaledSeconds, Time::kMaxFrameTime);
   ++Time::frameCount;
   Time::unscaledDeltaTime = unscaledSeconds;
   Time::deltaTime = unscaledSeconds * Time::timeScale;
   Time::unscaledTime += unscaledSeconds;
-  Time::realtimeSinceStartup = wallClock_ ? WallSeconds() - wallStart_ : Time::unscaledTime;
+  Time::realtimeSinceStartup = realStartKnown_ ? realStart_ + askedTotal_ : Time::unscaledTime;
 }
 
 void Engine::LoadRequestedScene() {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -93,12 +94,29 @@ class Engine {
   }
   void SetFocus(bool hasFocus);
   bool HasFocus() const { return focus_; }
+  // A held game takes no steps: its frames read input, let the UI take its taps and draw, and the
+  // game clock stands still. The game holds while it has no focus (as a phone's app does in the
+  // background) and while something asks for a hold (a pause panel).
+  void SetHoldRequested(bool hold) { holdRequested_ = hold; }
+  bool HoldRequested() const { return holdRequested_; }
+  bool Held() const { return holdRequested_ || !focus_; }
   void RequestQuit() { quit_ = true; }
   bool QuitRequested() const { return quit_; }
   const EngineSettings& Settings() const { return settings_; }
   // Real time for RealSeconds waits. By default it is the sum of frame times, so headless runs
-  // are reproducible; a windowed run may use the wall clock.
+  // are reproducible; a windowed run may use the wall clock: real time then starts at the wall
+  // clock's reading at the first frame and goes on by each frame's length as asked, stalls
+  // included, so that it is the frame lengths' sum plus one start value.
   void UseWallClock(bool on) { wallClock_ = on; }
+  // Real time at the first frame taken from a recording instead of the clock (then as above).
+  void SetRealTimeStart(double seconds) {
+    realStart_ = seconds;
+    realStartKnown_ = true;
+  }
+  // The start value in use; nullopt before the first frame or without the wall clock.
+  std::optional<double> RealTimeStart() const {
+    return realStartKnown_ ? std::optional<double>(realStart_) : std::nullopt;
+  }
 
   // ---- services ----
   // Safe to call from inside a system hook or a callback that a hook runs: the new system joins
@@ -119,11 +137,12 @@ class Engine {
 
   // The authoring view: guides are drawn only when it is on.
   bool AuthoringView() const { return authoringView_; }
-  void SetAuthoringView(bool on) { authoringView_ = on; }
+  void SetAuthoringView(bool on);
 
  private:
   bool DoLoad(const std::string& name, SceneBuilder prepared = {});
   // The frame's phases, one call each.
+  void HeldFrame();
   void AdvanceClocks(float unscaledSeconds);
   void LoadRequestedScene();
   void RunStarts(Scene& scene);
@@ -153,8 +172,12 @@ class Engine {
   std::uint64_t sceneLoads_ = 0;
   double fixedAccumulator_ = 0.0;  // scaled seconds not yet covered by fixed steps
   double wallStart_ = 0.0;
+  double realStart_ = 0.0;    // real time at the first frame, less that frame's length
+  double askedTotal_ = 0.0;   // the frames' lengths as asked, unbounded
+  bool realStartKnown_ = false;
   bool wallClock_ = false;
   bool focus_ = true;
+  bool holdRequested_ = false;
   bool quit_ = false;
   bool authoringView_ = false;
   bool profileShown_ = false;

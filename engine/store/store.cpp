@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -18,6 +19,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "engine/platform/platform.h"
 #include "engine/runtime/content.h"
@@ -47,6 +49,8 @@ struct State {
   Engine* hooked = nullptr;                           // the engine whose moments save the store
   bool exitHandler = false;
   bool readOnly = false;      // the file is read, never written: changes last for this run
+  bool retryWrite = false;    // the file was read but could not be written (a full disk): each save tries again
+  std::string lastFailure;    // the failed save's line already logged; said again only after a success
   int lockFd = -1;            // the folder's lock file, held shared while the file is open
 };
 
@@ -102,19 +106,33 @@ void CloseDatabase(State& s) {
   s.db = nullptr;
 }
 
+// The check's complaint about a value of the wrong type in our own table: the file itself is
+// whole, and the rows are judged one by one when they are read.
+bool IsAValueOfTheWrongType(const std::string& line) {
+  for (const char* column : {" value in settings.key", " value in settings.value"}) {
+    const std::size_t at = line.find(column);
+    if (at == std::string::npos || at + std::strlen(column) != line.size()) continue;
+    const std::string kind = line.substr(0, at);
+    if (kind == "NULL" || kind.rfind("non-", 0) == 0) return true;
+  }
+  return false;
+}
+
 Opened CheckIntegrity(sqlite3* db) {
   sqlite3_stmt* st = nullptr;
   int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
   if (rc != SQLITE_OK) return Fail(db, rc, "integrity check");
-  rc = sqlite3_step(st);
   std::string first;
-  if (rc == SQLITE_ROW) {
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
     const auto* text = sqlite3_column_text(st, 0);
-    first = text ? reinterpret_cast<const char*>(text) : "";
+    const std::string line = text ? reinterpret_cast<const char*>(text) : "";
+    if (line == "ok" || IsAValueOfTheWrongType(line)) continue;
+    first = line;
+    break;
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_ROW && rc != SQLITE_DONE) return Fail(db, rc, "integrity check");
-  if (first != "ok") {
+  if (!first.empty()) {
     // The report lists every broken page; its start is enough for a log line.
     std::replace(first.begin(), first.end(), '\n', ' ');
     if (first.size() > 160) first = first.substr(0, 160) + "...";
@@ -123,25 +141,71 @@ Opened CheckIntegrity(sqlite3* db) {
   return {};
 }
 
-Opened LoadValues(sqlite3* db, std::map<std::string, int, std::less<>>& out) {
+// Text from the file, fit for a log line: control bytes escaped, and cut short.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text.substr(0, 40)) {
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return text.size() > 40 ? out + "..." : out;
+}
+
+// What a column of the current row holds, for a log line.
+std::string Found(sqlite3_stmt* st, int column) {
+  const int bytes = sqlite3_column_bytes(st, column);
+  switch (sqlite3_column_type(st, column)) {
+    case SQLITE_NULL: return "NULL";
+    case SQLITE_INTEGER: return "the whole number " + std::to_string(sqlite3_column_int64(st, column));
+    case SQLITE_FLOAT: {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "the real number %.17g", sqlite3_column_double(st, column));
+      return buf;
+    }
+    case SQLITE_TEXT: {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+      return "the text '" + Printable(std::string_view(text ? text : "", static_cast<std::size_t>(bytes))) + "'";
+    }
+    default: return "a blob of " + std::to_string(bytes) + " bytes";
+  }
+}
+
+// A row that is not a text key with a whole-number value: it is passed over, and its key reads
+// as never written.
+struct BadRow {
+  std::int64_t rowid = 0;
+  std::string line;  // names the key and what was found
+};
+
+Opened LoadValues(sqlite3* db, std::map<std::string, int, std::less<>>& out, std::vector<BadRow>& bad) {
   sqlite3_stmt* st = nullptr;
-  int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &st, nullptr);
+  int rc = sqlite3_prepare_v2(db, "SELECT key, value, rowid FROM settings", -1, &st, nullptr);
   if (rc != SQLITE_OK) {
     // Our header but no table of ours (SQLITE_ERROR): the file is not what it claims to be.
     const Outcome o = (rc & 0xff) == SQLITE_ERROR ? Outcome::Damaged : Classify(rc);
     return {o, std::string("settings table: ") + sqlite3_errmsg(db)};
   }
   out.clear();
+  bad.clear();
   while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) {
-      sqlite3_finalize(st);
-      return {Outcome::Damaged, "settings table holds a row that is not a text key with an integer value"};
+    if (sqlite3_column_type(st, 0) != SQLITE_TEXT) {
+      bad.push_back({sqlite3_column_int64(st, 2), "a key that is not text (" + Found(st, 0) + ")"});
+      continue;
     }
     const auto* key = static_cast<const char*>(sqlite3_column_blob(st, 0));
-    const int size = sqlite3_column_bytes(st, 0);
+    const std::string name(key ? key : "", static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+    if (sqlite3_column_type(st, 1) != SQLITE_INTEGER) {
+      bad.push_back({sqlite3_column_int64(st, 2), "'" + Printable(name) + "' holds " + Found(st, 1) + ", not a whole number"});
+      continue;
+    }
     const std::int64_t v = sqlite3_column_int64(st, 1);
     const std::int64_t clamped = std::clamp<std::int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    out[std::string(key ? key : "", static_cast<std::size_t>(size))] = static_cast<int>(clamped);
+    out[name] = static_cast<int>(clamped);
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) return Fail(db, rc, "reading the settings");
@@ -176,10 +240,68 @@ std::string FileUri(const std::string& path, const char* query) {
   return uri + "?" + query;
 }
 
+std::string Timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+// A name beside `path` for a file as it was found, that no file has yet.
+std::string AsideName(const std::string& path) {
+  const std::string stem = path + ".damaged-" + Timestamp();
+  std::string target = stem;
+  std::error_code ec;
+  for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n) target = stem + "-" + std::to_string(n);
+  return target;
+}
+
+// Copies the file and its write-ahead log, byte for byte, to `target` (the caller holds the
+// write lock, so no copy of the game changes them meanwhile).
+bool CopyFileAside(const std::string& path, const std::string& target, std::string& error) {
+  std::error_code ec;
+  fs::copy_file(path, target, ec);
+  if (!ec && fs::exists(path + "-wal")) fs::copy_file(path + "-wal", target + "-wal", ec);
+  if (!ec) return true;
+  error = ec.message();
+  fs::remove(target, ec);
+  fs::remove(target + "-wal", ec);
+  return false;
+}
+
+// Rows that cannot be read as a setting: their keys read as never written, and each gets one
+// line. A file that can be written is mended inside the judging transaction: the file as found is
+// copied beside it first, then those rows go, so the repair happens once.
+Opened PassOverBadRows(sqlite3* db, const std::string& path, const std::vector<BadRow>& bad, bool write) {
+  if (bad.empty()) return {};
+  std::string kept, error;
+  if (write) {
+    const std::string target = AsideName(path);
+    if (CopyFileAside(path, target, error)) kept = target;
+  }
+  for (const BadRow& row : bad)
+    Log::Error("Stored settings file '" + path + "': " + row.line + "; it reads as 0 (never written)" +
+               (kept.empty() ? std::string(write ? "; the file as found could not be copied aside (" + error + ")" : "")
+                             : "; the file as found is kept as '" + kept + "'"));
+  if (kept.empty()) return {};  // never mended without a copy of what was there
+  sqlite3_stmt* st = nullptr;
+  int rc = sqlite3_prepare_v2(db, "DELETE FROM settings WHERE rowid = ?1", -1, &st, nullptr);
+  if (rc != SQLITE_OK) return Fail(db, rc, "mending the settings");
+  for (const BadRow& row : bad) {
+    sqlite3_bind_int64(st, 1, row.rowid);
+    if ((rc = sqlite3_step(st)) != SQLITE_DONE) break;
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  return rc == SQLITE_DONE ? Opened{} : Fail(db, rc, "mending the settings");
+}
+
 // Reads the header, judges the file and, when it is new, sets it up: all in one transaction, so
 // no other copy of the game can see it half made or make it at the same time. Then loads every
 // value. `write` false: the file is only read, and a new one is not set up.
-Opened JudgeAndLoad(State& s, sqlite3* db, bool write) {
+Opened JudgeAndLoad(State& s, sqlite3* db, const std::string& path, bool write) {
   int rc = Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN");
   if (rc != SQLITE_OK) return Fail(db, rc, write ? "locking the file" : "reading the file");
   auto fail = [&](Opened r) {
@@ -198,7 +320,9 @@ Opened JudgeAndLoad(State& s, sqlite3* db, bool write) {
     if ((rc = Exec(db, sql.c_str())) != SQLITE_OK) return fail(Fail(db, rc, "creating the settings table"));
   } else {
     if (Opened r = CheckIntegrity(db); r.outcome != Outcome::Ok) return fail(r);
-    if (Opened r = LoadValues(db, s.values); r.outcome != Outcome::Ok) return fail(r);
+    std::vector<BadRow> bad;
+    if (Opened r = LoadValues(db, s.values, bad); r.outcome != Outcome::Ok) return fail(r);
+    if (Opened r = PassOverBadRows(db, path, bad, write); r.outcome != Outcome::Ok) return fail(r);
   }
   if ((rc = Exec(db, "COMMIT")) != SQLITE_OK) return fail(Fail(db, rc, "setting the file up"));
   return {};
@@ -227,6 +351,63 @@ Opened UseWriteAheadLog(sqlite3* db) {
   }
 }
 
+// The file's header names this game (read from the bytes: SQLite itself may need to write an
+// index beside the file before it reads one).
+bool HeaderIsOurs(const std::string& path) {
+  unsigned char header[100] = {};
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  const bool whole = std::fread(header, 1, sizeof header, f) == sizeof header;
+  std::fclose(f);
+  const std::uint32_t id = (std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
+                           (std::uint32_t{header[70]} << 8) | header[71];
+  return whole && std::memcmp(header, "SQLite format 3", 16) == 0 && id == static_cast<std::uint32_t>(kApplicationId);
+}
+
+// A disk that is full or fails to write: the file may still be read.
+bool IsFullOrFailing(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_FULL || primary == SQLITE_IOERR;
+}
+
+// Opens `file` to read only and loads its values; the connection stays in `s.db` on success.
+Opened ReadWith(State& s, const std::string& uri, const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  if (rc != SQLITE_OK) {
+    Opened r{Outcome::Unavailable, std::string("cannot open: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc};
+    sqlite3_close_v2(db);
+    return r;
+  }
+  s.db = db;
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kOpenBusyMs);
+  Opened r = JudgeAndLoad(s, db, path, false);
+  if (r.outcome != Outcome::Ok) CloseDatabase(s);
+  return r;
+}
+
+// Reads the values committed to `path` without writing anything beside it: as usual (which
+// needs the log's index file), else from a private copy of the file and its log when a log is
+// there (a read-only folder holding a log but no index: the log's commits count), else as a file
+// nothing else changes. A copy's connection is closed once read.
+Opened ReadCommitted(State& s, const std::string& path) {
+  Opened r = ReadWith(s, FileUri(path, "mode=ro"), path);
+  if (r.outcome != Outcome::Unavailable) return r;
+  std::error_code ec;
+  if (fs::file_size(path + "-wal", ec) == 0 || ec) return ReadWith(s, FileUri(path, "immutable=1"), path);
+  std::string folder = (fs::temp_directory_path(ec) / "stampedo-read-XXXXXX").string();
+  if (ec || !mkdtemp(folder.data())) return {Outcome::Unavailable, "no private folder to read a copy of the file in"};
+  const std::string copy = (fs::path(folder) / Store::kFileName).string();
+  fs::copy_file(path, copy, ec);
+  if (!ec) fs::copy_file(path + "-wal", copy + "-wal", ec);
+  if (ec) r = {Outcome::Unavailable, "copying the file to read it: " + ec.message()};
+  else r = ReadWith(s, FileUri(copy, "mode=ro"), path);
+  CloseDatabase(s);
+  fs::remove_all(folder, ec);
+  return r;
+}
+
 // Opens `path` as our database, creating it when the file is new or empty. A file that cannot
 // be written is opened to read: the game plays with what it holds (`s.readOnly`).
 Opened OpenDatabase(State& s, const std::string& path) {
@@ -239,7 +420,7 @@ Opened OpenDatabase(State& s, const std::string& path) {
     sqlite3_extended_result_codes(db, 1);
     // Another copy of the game may hold the lock while it sets the file up or saves.
     sqlite3_busy_timeout(db, kOpenBusyMs);
-    r = sqlite3_db_readonly(db, "main") == 1 ? Opened{Outcome::Unavailable, "read-only"} : JudgeAndLoad(s, db, true);
+    r = sqlite3_db_readonly(db, "main") == 1 ? Opened{Outcome::Unavailable, "read-only"} : JudgeAndLoad(s, db, path, true);
     if (r.outcome == Outcome::Ok) r = UseWriteAheadLog(db);
     if (r.outcome == Outcome::Ok) {
       // FULL makes a commit durable once Save returns.
@@ -259,49 +440,61 @@ Opened OpenDatabase(State& s, const std::string& path) {
     return r;
   }
   if (r.outcome == Outcome::Damaged) return r;
-  // Not writable here? Read what is there: first as usual (which needs the log's index file),
-  // then as a file nothing else changes (a folder where no index can be made).
+  // Not writable here, or not now (a full disk)? Read what is there and play with it.
+  // (A new file that could not be set up holds nothing to play with: that stays a failure.)
   const bool notWritable = r.reason == "read-only" || IsNotWritable(rc);
-  if (!notWritable || !std::filesystem::exists(path)) return r;
+  const bool full = !notWritable && IsFullOrFailing(rc);
+  if (!std::filesystem::exists(path) || (!notWritable && !(full && HeaderIsOurs(path)))) return r;
   CloseDatabase(s);
-  const std::string why = r.reason;
-  for (const char* query : {"mode=ro", "immutable=1"}) {
-    db = nullptr;
-    rc = sqlite3_open_v2(FileUri(path, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-    if (rc != SQLITE_OK) {
-      sqlite3_close_v2(db);
-      continue;
-    }
-    s.db = db;
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kOpenBusyMs);
-    Opened ro = JudgeAndLoad(s, db, false);
-    if (ro.outcome == Outcome::Ok) {
-      s.readOnly = true;
-      s.path = path;
-      return ro;
-    }
-    CloseDatabase(s);
-    if (ro.outcome == Outcome::Damaged) return ro;
+  Opened read = ReadCommitted(s, path);
+  if (read.outcome == Outcome::Damaged) return read;
+  if (read.outcome != Outcome::Ok) return r;
+  s.path = path;
+  if (notWritable) {
+    s.readOnly = true;
+  } else {
+    CloseDatabase(s);  // each save opens it again to write
+    s.retryWrite = true;
+    read.reason = r.reason;
   }
-  return r;
+  return read;
 }
 
-std::string Timestamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
+// Opens the file `path` names to write again, after it was only read (a full disk), keeping the
+// values in memory: those are the run's. False with `why` set when it still cannot be written.
+bool ReopenToWrite(State& s, std::string& why) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(s.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    why = std::string("cannot open: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+    sqlite3_close_v2(db);
+    return false;
+  }
+  s.db = db;
+  sqlite3_extended_result_codes(db, 1);
+  sqlite3_busy_timeout(db, kSaveBusyMs);
+  std::int64_t appId = 0;
+  Opened r;
+  if ((rc = QueryInt(db, "PRAGMA application_id", appId)) != SQLITE_OK) r = Fail(db, rc, "header");
+  else if (appId != kApplicationId) r = {Outcome::Damaged, "it is no longer a settings file of this game"};
+  else r = UseWriteAheadLog(db);
+  if (r.outcome == Outcome::Ok && (rc = Exec(db, "PRAGMA synchronous=FULL")) != SQLITE_OK) r = Fail(db, rc, "synchronous mode");
+  if (r.outcome == Outcome::Ok &&
+      (rc = sqlite3_prepare_v3(db, kUpsert, -1, SQLITE_PREPARE_PERSISTENT, &s.upsert, nullptr)) != SQLITE_OK)
+    r = Fail(db, rc, "preparing the write");
+  if (r.outcome != Outcome::Ok) {
+    why = r.reason;
+    CloseDatabase(s);
+    return false;
+  }
+  s.retryWrite = false;
+  return true;
 }
 
 // Renames the damaged file (and its write-ahead log) to a name no file has yet; "" on failure.
 std::string MoveAside(const std::string& path, std::string& error) {
-  const std::string stem = path + ".damaged-" + Timestamp();
-  std::string target = stem;
+  const std::string target = AsideName(path);
   std::error_code ec;
-  for (int n = 2; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n) target = stem + "-" + std::to_string(n);
   fs::rename(path, target, ec);
   if (ec) {
     error = ec.message();
@@ -313,20 +506,30 @@ std::string MoveAside(const std::string& path, std::string& error) {
   return target;
 }
 
+// A failed save's line, said once while saves keep failing the same way: the save at the end of
+// a run and the engine's and the process's own last saves would repeat it.
+bool SaveFailed(State& s, const std::string& line) {
+  if (line != s.lastFailure) Log::Error(line);
+  s.lastFailure = line;
+  return false;
+}
+
 bool SaveNow(State& s) {
   if (s.dirty.empty()) return true;
   if (s.readOnly) return false;  // said once, when the store opened
-  if (!s.db) {
-    Log::Error("Stored settings could not be saved: no settings file is open (see the error when the store opened)");
-    return false;
+  if (!s.db && s.retryWrite) {
+    std::string why;
+    if (!ReopenToWrite(s, why)) return SaveFailed(s, "Stored settings could not be saved to '" + s.path + "' (" + why + ")");
+    Log::Info("Stored settings file '" + s.path + "' can be written again");
   }
+  if (!s.db)
+    return SaveFailed(s, "Stored settings could not be saved: no settings file is open (see the error when the store opened)");
   // The error of the step that failed, taken before the rollback replaces the connection's.
   auto fail = [&](const char* what, int rc) {
     const std::string message = Fail(s.db, rc, what).reason;
     sqlite3_reset(s.upsert);
     if (!sqlite3_get_autocommit(s.db)) Exec(s.db, "ROLLBACK");
-    Log::Error("Stored settings could not be saved to '" + s.path + "' (" + message + ")");
-    return false;
+    return SaveFailed(s, "Stored settings could not be saved to '" + s.path + "' (" + message + ")");
   };
   int rc = Exec(s.db, "BEGIN IMMEDIATE");
   if (rc != SQLITE_OK) return fail("begin", rc);
@@ -341,6 +544,7 @@ bool SaveNow(State& s) {
   sqlite3_clear_bindings(s.upsert);
   if ((rc = Exec(s.db, "COMMIT")) != SQLITE_OK) return fail("commit", rc);
   s.dirty.clear();
+  s.lastFailure.clear();
   platform::SaveWritten(s.path);
   return true;
 }
@@ -454,6 +658,8 @@ bool Store::Open(const std::string& folder) {
   }
   s.open = true;
   s.readOnly = false;
+  s.retryWrite = false;
+  s.lastFailure.clear();
   s.values.clear();
   s.dirty.clear();
   HookEngine(s);
@@ -489,6 +695,9 @@ bool Store::Open(const std::string& folder) {
                  "' cannot be written here: the game plays with the settings it holds, and changes last until the "
                  "game ends");
   }
+  if (s.retryWrite)
+    Log::Warning("Stored settings file '" + path + "' cannot be written now (" + r.reason +
+                 "): the game plays with the settings it holds and tries again at each save; changes may not last");
   return true;
 }
 
@@ -502,12 +711,14 @@ void Store::Close() {
   s.dirty.clear();
   s.path.clear();
   s.readOnly = false;
+  s.retryWrite = false;
   s.open = false;
 }
 
 bool Store::IsOpen() { return S().open; }
 bool Store::IsPersistent() { return S().open && S().db != nullptr && !S().readOnly; }
 bool Store::IsReadOnly() { return S().open && S().readOnly; }
+bool Store::IsWaitingToWrite() { return S().open && S().retryWrite && !S().db; }
 
 std::string Store::ReadOnlyUri(const std::string& file) {
   // Without a write-ahead log beside it no copy of the game is writing, and a reader of a file in

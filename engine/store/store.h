@@ -13,7 +13,13 @@
 // (an error line gives both names) and the game starts with defaults; never while another copy
 // has it open (a lock file beside it, "settings.sqlite.lock", tells). A file that cannot be
 // written (another user's, a read-only folder) is read: the game plays with its values, one
-// warning says changes last for this run, and saves do nothing and return false.
+// warning says changes last for this run, and saves do nothing and return false. What a log
+// beside it holds counts, also where no index file can be made for it. A file that cannot be
+// written now (a full disk) is read as well: one warning says changes may not last, and each
+// save tries to write it again. A value of the wrong type in the file costs only its own key
+// (it reads as never written, an error line names it, and a file that can be written is mended,
+// with the file as found kept beside it as for a damaged one). While saves keep failing the same
+// way, the failure is said once.
 //
 // Main thread only. The first call of any function opens the store in engine::DataDir().
 #pragma once
@@ -38,6 +44,9 @@ class Store {
   static bool IsPersistent();
   // The open store's values come from a file that cannot be written here.
   static bool IsReadOnly();
+  // The open store's values come from a file that could be read but not written (a full disk):
+  // each save tries to write it again, and fails, with one error line, while it cannot.
+  static bool IsWaitingToWrite();
   // `file` is a settings file of this game: read only, never created or changed.
   static bool IsOurs(const std::string& file);
   // An SQLite URI that opens `file` to read only, making no file beside it (open it with

@@ -22,7 +22,11 @@ static const auto regLabel = Register<Label>("Label")
                                  .Field("text", &Label::text)
                                  .Field("fontSize", &Label::fontSize)
                                  .Field("alignment", &Label::alignment)
-                                 .Field("bestFit", &Label::bestFit);
+                                 .Field("bestFit", &Label::bestFit)
+                                 .Field("outlineColor", &Label::outlineColor)
+                                 .Field("outline", &Label::outline)
+                                 .Field("plateColor", &Label::plateColor)
+                                 .Field("platePadding", &Label::platePadding);
 
 namespace {
 
@@ -97,19 +101,45 @@ void Image::Paint(Overlay& overlay, const UiElement& at, const Color& tint) cons
     if (fill >= 1.0f || Clip(p, axis, lo, hi)) overlay.AddQuad(p.min, p.max, c, plain ? nullptr : s->pixels, p.uvBL, p.uvTR);
 }
 
-void Label::Paint(Overlay& overlay, const UiElement& at, const Color& tint) const {
+Label::Placed Label::Place(const UiElement& at) const {
   const Font* font = Font::Default();
-  const Color c = Times(color, tint);
-  if (!font || text.empty() || c.a <= 0.0f) return;
+  if (!font || text.empty()) return {};
   float size = fontSize * at.unitPixels;
-  if (!(size > 0.0f) || !std::isfinite(size)) return;
+  if (!(size > 0.0f) || !std::isfinite(size)) return {};
+  const glm::vec2 room = at.rect.Size();
+  glm::vec2 need = font->Measure(text, size);
   if (bestFit) {
-    const glm::vec2 need = font->Measure(text, size);
-    const glm::vec2 room = at.rect.Size();
     float f = 1.0f;
     if (need.x > room.x && need.x > 0) f = std::min(f, room.x / need.x);
     if (need.y > room.y && need.y > 0) f = std::min(f, room.y / need.y);
     size *= f;
+    need *= f;
+  }
+  const glm::vec2 origin{at.rect.min.x + (room.x - need.x) * AnchorX(alignment),
+                         at.rect.min.y + (room.y - need.y) * AnchorY(alignment)};
+  return {{origin, origin + need}, size};
+}
+
+void Label::Paint(Overlay& overlay, const UiElement& at, const Color& tint) const {
+  const Font* font = Font::Default();
+  const Color c = Times(color, tint);
+  if (!font || text.empty() || c.a <= 0.0f) return;
+  const Placed placed = Place(at);
+  const float size = placed.size;
+  if (!(size > 0.0f)) return;
+  if (plateColor.a > 0.0f) {
+    const glm::vec2 pad{size * platePadding, size * platePadding * 0.6f};
+    overlay.AddQuad(placed.block.min - pad, placed.block.max + pad, Times(plateColor, {1, 1, 1, c.a}));
+  }
+  const float width = std::isfinite(outline) ? std::clamp(outline, 0.0f, 0.25f) * size : 0.0f;
+  if (width >= 0.5f && outlineColor.a > 0.0f) {
+    // Eight copies around the text: a ring as thick as `width`, drawn under it.
+    const Color ring = Times(outlineColor, {1, 1, 1, c.a});
+    for (int i = 0; i < 8; ++i) {
+      const float angle = static_cast<float>(i) * 0.785398163f;
+      const glm::vec2 d{std::cos(angle) * width, std::sin(angle) * width};
+      overlay.AddText(*font, text, at.rect.min + d, at.rect.max + d, size, alignment, ring);
+    }
   }
   overlay.AddText(*font, text, at.rect.min, at.rect.max, size, alignment, c);
 }

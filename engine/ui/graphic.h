@@ -40,7 +40,9 @@ class Image : public Graphic {
 };
 
 // Text in the widget's rectangle. `fontSize` is the height of a line in canvas units; with
-// `bestFit` a text too wide for its rectangle shrinks until it fits.
+// `bestFit` a text too wide for its rectangle shrinks until it fits. So that text reads over any
+// sky or road, it is drawn with an outline (`outline` of the line height thick, in
+// `outlineColor`) and, when `plateColor` is not clear, on a plate behind the text block.
 class Label : public Graphic {
  public:
   Label() { raycastTarget = false; }
@@ -48,10 +50,22 @@ class Label : public Graphic {
   float fontSize = 48.0f;
   TextAnchor alignment = TextAnchor::MiddleCenter;
   bool bestFit = false;
+  Color outlineColor{0.0f, 0.0f, 0.0f, 0.85f};
+  float outline = 0.05f;                     // of the line height; 0 draws none
+  Color plateColor{0.0f, 0.0f, 0.0f, 0.0f};  // clear: no plate
+  float platePadding = 0.25f;                // of the line height, around the text block
 
   void SetText(std::string t) { text = std::move(t); }
   const std::string& Text() const { return text; }
   void Paint(Overlay& overlay, const UiElement& at, const Color& tint) const override;
+
+  // Where the text block is drawn on screen, in pixels, and the size of its lines (bestFit
+  // applied); an empty rectangle when nothing is drawn.
+  struct Placed {
+    UiRect block;
+    float size = 0.0f;
+  };
+  Placed Place(const UiElement& at) const;
 };
 
 template <>

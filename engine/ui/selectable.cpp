@@ -52,7 +52,14 @@ Button::Token Button::AddListener(std::function<void()> listener) {
 
 void Button::PointerUp(bool stillOver) {
   Selectable::PointerUp(stillOver);
-  if (stillOver && interactable && IsActiveAndEnabled()) Click();
+  if (!(stillOver && interactable && IsActiveAndEnabled())) return;
+  AnyFingerClick().Invoke();
+  Click();
+}
+
+Event<>& Button::AnyFingerClick() {
+  static Event<> clicks;
+  return clicks;
 }
 
 float Slider::Value() const {

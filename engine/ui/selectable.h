@@ -49,6 +49,9 @@ class Button : public Selectable {
 
   void PointerUp(bool stillOver) override;
 
+  // Raised by every button a finger clicks, before its own listeners: the game's tap sound.
+  static Event<>& AnyFingerClick();
+
  private:
   Event<> onClick_;
 };

@@ -4,6 +4,9 @@
 
 #include "engine/input/input.h"
 #include "engine/serialize/registry.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/graphic.h"
+#include "game/core/listener.h"
 
 namespace game {
 
@@ -17,11 +20,42 @@ static const auto reg = engine::Register<FreeRunControls>("FreeRunControls")
                             .Field("walker", &FreeRunControls::walker)
                             .Field("path", &FreeRunControls::path)
                             .Field("nav", &FreeRunControls::nav)
+                            .Field("jumpButton", &FreeRunControls::jumpButton)
+                            .Field("cameraButton", &FreeRunControls::cameraButton)
+                            .Field("loopButton", &FreeRunControls::loopButton)
+                            .Field("linkButton", &FreeRunControls::linkButton)
                             .Field("dragFullTurn", &FreeRunControls::dragFullTurn)
                             .Field("pathCheckFrom", &FreeRunControls::pathCheckFrom)
                             .Field("pathCheckTo", &FreeRunControls::pathCheckTo);
 
-void FreeRunControls::OnStart() { SetWalkerView(false); }
+namespace {
+engine::Label* LabelOf(const engine::Ref<engine::Button>& button) {
+  return button ? button->GetComponentInChildren<engine::Label>() : nullptr;
+}
+std::string TextOf(const engine::Ref<engine::Button>& button) {
+  const engine::Label* label = LabelOf(button);
+  return label ? label->Text() : std::string();
+}
+void ShowState(const engine::Ref<engine::Button>& button, const std::string& text, bool on) {
+  if (engine::Label* label = LabelOf(button)) label->SetText(on ? text + " ON" : text);
+}
+}  // namespace
+
+void FreeRunControls::OnStart() {
+  SetWalkerView(false);
+  if (cameraButton) cameraButton->AddListener(WhileAlive(this, &FreeRunControls::SwitchView));
+  if (loopButton) loopButton->AddListener(WhileAlive(this, &FreeRunControls::SwitchLoop));
+  if (linkButton) linkButton->AddListener(WhileAlive(this, &FreeRunControls::OpenLink));
+  loopText_ = TextOf(loopButton);
+  linkText_ = TextOf(linkButton);
+  ShowStates();
+}
+
+void FreeRunControls::ShowStates() {
+  ShowState(loopButton, loopText_, path && path->Enabled());
+  const engine::NavMeshLink* link = nav ? nav->GetComponent<engine::NavMeshLink>() : nullptr;
+  ShowState(linkButton, linkText_, link && link->Enabled());
+}
 
 void FreeRunControls::SetWalkerView(bool on) {
   walkerView_ = on;
@@ -31,16 +65,48 @@ void FreeRunControls::SetWalkerView(bool on) {
   if (bull) bull->SetEnabled(!on);
 }
 
-float FreeRunControls::Steering() {
-  float axis = Input::GetAxis("Horizontal");
-  if (Input::TouchCount() > 0) {
-    const engine::Touch t = Input::GetTouch(0);
-    if (t.phase == engine::TouchPhase::Began)
-      dragStartX_ = t.position.x;
-    else if (dragFullTurn > 0.0f)
-      axis += (t.position.x - dragStartX_) / dragFullTurn;
+void FreeRunControls::SwitchLoop() {
+  if (path) path->SetEnabled(!path->Enabled());
+  ShowStates();
+}
+
+void FreeRunControls::OpenLink() {
+  if (nav) nav->ActivateLinks();
+  ShowStates();
+}
+
+namespace {
+// A finger on one of the on-screen controls neither steers nor starts the run.
+bool OnControl(int fingerId) {
+  const engine::EventSystem* events = engine::EventSystem::Current();
+  return events && events->IsPointerOverWidget(fingerId);
+}
+}  // namespace
+
+glm::vec2 FreeRunControls::Drag(bool& tapped) {
+  glm::vec2 drag{0.0f};
+  bool steerFingerListed = false;
+  for (int i = 0; i < Input::TouchCount(); ++i) {
+    const engine::Touch t = Input::GetTouch(i);
+    if (t.phase == engine::TouchPhase::Began && !steerFinger_ && !OnControl(t.fingerId)) {
+      steerFinger_ = t.fingerId;
+      dragStart_ = t.position;
+      tapped = true;
+    }
+    if (t.fingerId != steerFinger_) continue;
+    steerFingerListed = true;
+    if (dragFullTurn > 0.0f) drag = (t.position - dragStart_) / dragFullTurn;
+    if (t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled) steerFinger_.reset();
   }
-  return std::clamp(axis, -1.0f, 1.0f);
+  if (!steerFingerListed) steerFinger_.reset();
+  return drag;
+}
+
+bool FreeRunControls::JumpButtonLanded() {
+  const bool held = jumpButton && jumpButton->IsPressed();
+  const bool landed = held && !jumpHeld_;
+  jumpHeld_ = held;
+  return landed;
 }
 
 void FreeRunControls::CountLaps() {
@@ -59,20 +125,29 @@ std::optional<std::vector<engine::Vec3>> FreeRunControls::PathAcross() const {
 }
 
 void FreeRunControls::OnFrame() {
-  if (Input::GetKeyDown(Key::C)) SetWalkerView(!walkerView_);
-  if (Input::GetKeyDown(Key::P) && path) path->SetEnabled(!path->Enabled());
-  if (Input::GetKeyDown(Key::L)) nav->ActivateLinks();
-  const bool tapped = Input::GetKeyDown(Key::Enter) ||
-                      (Input::TouchCount() > 0 && Input::GetTouch(0).phase == engine::TouchPhase::Began);
-  const float steer = Steering();
+  if (Input::GetKeyDown(Key::C)) SwitchView();
+  if (Input::GetKeyDown(Key::P)) SwitchLoop();
+  if (Input::GetKeyDown(Key::L)) OpenLink();
+  bool tapped = Input::GetKeyDown(Key::Enter);
+  const glm::vec2 drag = Drag(tapped);
+  const bool jump = JumpButtonLanded();
   CountLaps();
+  if (walker) {
+    walker->touchAxes = walkerView_ ? drag : glm::vec2(0.0f);
+    walker->touchJump = walkerView_ && jumpHeld_;
+  }
   if (walkerView_) return;
   if (tapped && !started_) {
     started_ = true;
     bull->OnPlay();
   }
+  if (jump) {
+    // What the space key does, for a finger: the bull's own step reads only the key.
+    bull->swipeUp = true;
+    bull->Jump();
+  }
   if (path && path->IsActiveAndEnabled()) return;  // the loop drives the bull
-  bull->MoveBull(steer);
+  bull->MoveBull(std::clamp(Input::GetAxis("Horizontal") + drag.x, -1.0f, 1.0f));
 }
 
 }  // namespace game

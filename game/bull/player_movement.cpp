@@ -1,5 +1,7 @@
 #include "game/bull/player_movement.h"
 
+#include <algorithm>
+
 #include "engine/input/input.h"
 #include "engine/physics/character_controller.h"
 #include "engine/runtime/time.h"
@@ -20,9 +22,10 @@ void PlayerMovement::MoveCharacter() {
   auto& controller = Require<engine::CharacterController>(GetObject(), "CharacterController");
   const float dt = engine::Time::deltaTime;
   if (controller.IsGrounded()) {
-    moveDirection = {Input::GetAxis("Horizontal"), 0.0f, Input::GetAxis("Vertical")};
+    moveDirection = {std::clamp(Input::GetAxis("Horizontal") + touchAxes.x, -1.0f, 1.0f), 0.0f,
+                     std::clamp(Input::GetAxis("Vertical") + touchAxes.y, -1.0f, 1.0f)};
     moveDirection = GetObject().TransformDirection(moveDirection) * speed;
-    if (Input::GetButton("Jump")) moveDirection.y = jumpSpeed;
+    if (Input::GetButton("Jump") || touchJump) moveDirection.y = jumpSpeed;
   }
   moveDirection.y -= gravity * dt;
   controller.Move(moveDirection * dt);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <limits>
 #include <string>
-#include <utility>
 
 #include "engine/assets/asset_loader.h"
 #include "engine/runtime/log.h"
@@ -29,7 +28,6 @@ const engine::Vec3 kLevelOrigin{0.0f, 0.0f, 0.0f};
 void LevelController::OnStart() {
   // The store holds whatever was last written to it; a negative level number can only come from
   // a damaged or hand-edited save, and reads as a fresh start (the lobby shows it so too).
-  if (std::exchange(retryRequested, false)) levelFailed = true;
   currentLevel = StoredLevel();
   if (currentLevel == 0) {
     engine::Store::SetInt(keys::HapticState, 1);

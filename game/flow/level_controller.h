@@ -19,10 +19,6 @@ class LevelController : public MonoSingletonGeneric<LevelController> {
   int currentLevel = 0;          // the level number, read from "mLevel"
   int LevelToLoad = 0;           // the template chosen for a level number of 10 or more
   bool levelFailed = false;      // set by the lobby when a run fails; read before the first frame
-  // Set by the retry button just before it reloads the scene: the new load's levelFailed starts
-  // true, so a failed level of 10 or more replays its stored template instead of drawing anew.
-  // It lives for this process only and the next load consumes it.
-  static inline bool retryRequested = false;
 
   void OnStart() override;
 

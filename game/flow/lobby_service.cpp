@@ -15,6 +15,7 @@
 #include "game/bull/player_move.h"
 #include "game/core/listener.h"
 #include "game/flow/effects_manager.h"
+#include "game/flow/feedback.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_controller.h"
 #include "game/flow/run_outcome.h"
@@ -41,6 +42,7 @@ static const auto reg = engine::Register<LobbyService>("LobbyService")
                             .Field("interstitialVideo", &LobbyService::interstitialVideo);
 
 void LobbyService::OnCreate() {
+  feedback::ResetTally();  // each load of the game scene counts a run of its own
   // A scored hit flashes this lobby's target label ("FlashText"), while this lobby lives.
   previousFlashFinder_ = EffectsManager::SetTargetFlashFinder([self = engine::Ref<LobbyService>(this)] {
     const LobbyService* lobby = self.Get();
@@ -92,6 +94,7 @@ void LobbyService::GameOver() {
   _levelFailed->SetActive(true);
   RunOutcome::last = RunOutcome::End::Failed;
   LevelController::Instance()->levelFailed = true;
+  feedback::Emit(feedback::Cue::LevelFailed);
 }
 
 void LobbyService::LevelCompleted() {
@@ -101,31 +104,36 @@ void LobbyService::LevelCompleted() {
   _levelCompleteHUD->SetActive(true);
   RunOutcome::last = RunOutcome::End::Completed;
   Invoke("StartFillAmount", 1.0f, [this] { StartFillAmount(); });
+  feedback::Emit(feedback::Cue::LevelComplete);
 }
 
 void LobbyService::StartFillAmount() { StartRoutine(ChangeEndProgressBarPercentage()); }
 
 engine::Routine LobbyService::ChangeEndProgressBarPercentage() {
+  const EffectsManager& effects = *EffectsManager::Instance();
+  const auto label = [&](int score) {
+    _textEndprogressionBar->SetText(std::to_string(score) + "$/" + std::to_string(effects.maxProgress) + "$");
+  };
   const float start = _endProgressionBarImage->FillAmount();
   float elapsed = 0.0f;
   while (elapsed < updateSpeedSeconds) {
     elapsed += engine::Time::deltaTime;
     const float t = std::clamp(elapsed / updateSpeedSeconds, 0.0f, 1.0f);
     _endProgressionBarImage->SetFillAmount(start + (1.0f - start) * t);
+    // The label shows with the bar and counts the score up as it fills, rather than standing
+    // empty until the bar is full.
+    label(static_cast<int>(static_cast<float>(effects.currentProgress) * t));
     co_await engine::NextFrame{};
   }
   _endProgressionBarImage->SetFillAmount(1.0f);
-  const EffectsManager& effects = *EffectsManager::Instance();
-  _textEndprogressionBar->SetText(std::to_string(effects.currentProgress) + "$/" + std::to_string(effects.maxProgress) +
-                                  "$");
+  label(effects.currentProgress);
 }
 
 void LobbyService::LoadNextLevel() { LevelController::Instance()->NextLevel(); }
 
-void LobbyService::ReloadLevel() {
-  LevelController::retryRequested = true;
-  engine::Engine::Get().LoadScene("MainGame");
-}
+// The new load starts with a new LevelController whose levelFailed is the scene's, so a level
+// of 10 or more draws again, never the failed template ("CurrLevel" still names it).
+void LobbyService::ReloadLevel() { engine::Engine::Get().LoadScene("MainGame"); }
 
 void LobbyService::OpenSettingsPanel() {
   engine::DeviceServices::GetHaptics().Pulse(1);

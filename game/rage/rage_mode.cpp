@@ -7,6 +7,7 @@
 #include "engine/serialize/registry.h"
 #include "game/core/heading_bands.h"
 #include "game/core/require.h"
+#include "game/flow/feedback.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_controller.h"
 #include "game/rage/background_manager.h"
@@ -48,6 +49,7 @@ void RageMode::StartRageMode() {
   _animRageMode->SetTrigger("RageOn");
   Require<engine::PathFollower>(GetObject(), "PathFollower").speed = kRageSpeed;
   Invoke("EndRageMode", kRageSeconds, [this] { EndRageMode(); });
+  feedback::Emit(feedback::Cue::RageOn, GetObject().Position(), 1.0f);
 }
 
 engine::Routine RageMode::ChangeFov() {
@@ -75,6 +77,7 @@ void RageMode::EndRageMode() {
   _animRageProgress->SetEnabled(false);
   isRageMode = false;
   hornCount = 1;
+  feedback::Emit(feedback::Cue::RageOff, GetObject().Position(), 0.5f);
 }
 
 engine::Vec3 RageMode::RageForceFor(float headingY) {

@@ -38,6 +38,9 @@ static const auto reg = engine::Register<BullCollision>("BullCollision")
 using smash::Effect;
 using smash::Haptic;
 using smash::Text;
+constexpr auto People = feedback::Kind::People;
+constexpr auto Props = feedback::Kind::Props;
+constexpr auto Vehicles = feedback::Kind::Vehicles;
 
 namespace {
 
@@ -83,26 +86,30 @@ void BullCollision::OnContact(const engine::Contact& contact) {
     DestructableObejct* swap = parent ? parent->GetComponent<DestructableObejct>() : nullptr;
     if (!swap) throw engine::Fault(hit.Name() + " is tagged dObject but its parent carries no DestructableObejct");
     swap->OnDestruction();
-    Text(at, "15");
+    Text(at, "15", Props);
+    smash::Cue(feedback::Cue::SmashWood, at, 0.6f);
     Effect(2, at);
     Haptic();
   } else if (hit.CompareTag(tags::Gas)) {
     MakeObjectsFly(contact);
     SmashTally::Smashed(tags::Gas);
-    Text(at, "10");
+    Text(at, "10", Props);
+    smash::Cue(feedback::Cue::SmashMetal, at, 0.6f);
     Effect(0, at);
     Haptic();
   } else if (hit.CompareTag(tags::Fly)) {
     MakeObjectsFly(contact);
     SmashTally::Smashed(tags::Fly);
-    Text(at, "5");
+    Text(at, "5", Props);
+    smash::Cue(feedback::Cue::SmashWood, at, 0.4f);
     Effect(2, at);
   } else if (hit.CompareTag(tags::Car)) {
     MakeObjectsFly(contact);
     SmashTally::Smashed(tags::Car);
     smash::DisableBoxCollider(hit);
     Effect(1, at);
-    Text(at, "25");
+    Text(at, "25", Vehicles);
+    smash::Cue(feedback::Cue::SmashCar, at, 1.0f);
     Manager<EffectsManager>("EffectsManager").ChangeCarMaterial(hit);
     Haptic();
   } else if (hit.CompareTag(tags::HeavyVehicle)) {
@@ -135,12 +142,14 @@ void BullCollision::OnTriggerEnter(engine::Collider& other) {
   if (touched.GetComponent<EndRunController>()) EndOfRun(touched);
   if (Destroyable* prop = touched.GetComponent<Destroyable>()) {
     Effect(2, at);
+    smash::Cue(feedback::Cue::SmashWood, at, 0.5f);
     prop->TakeDamage();
   }
   if (HumanAI* person = touched.GetComponent<HumanAI>(); person && !person->isCollided) {
     person->Die(GetObject());
     Effect(4, at);
-    Text(at, "10");
+    Text(at, "10", People);
+    smash::Cue(feedback::Cue::Person, at, 0.5f);
     Haptic();
   }
   TagRule(other);
@@ -160,7 +169,9 @@ void BullCollision::TagRule(engine::Collider& other) {
     if (!horns) throw engine::Fault("a horn pick-up found no Horns");
     horns->IncreaseHorns();
     Effect(5, at);
-    Manager<RageMode>("RageMode").IncreaseHornCount();
+    RageMode& rage = Manager<RageMode>("RageMode");
+    rage.IncreaseHornCount();
+    smash::Cue(feedback::Cue::Horn, at, rage.maxProgress > 0.0f ? static_cast<float>(rage.hornCount) / rage.maxProgress : 1.0f);
     touched.SetActive(false);
     Haptic();
   } else if (touched.CompareTag(tags::Vibrate)) {
@@ -181,7 +192,8 @@ void BullCollision::TagRule(engine::Collider& other) {
     Effect(6, at);
     MakeBoxesFly(other);
     SmashTally::Smashed(tags::Fridge);
-    Text(at, "10");
+    Text(at, "10", Props);
+    smash::Cue(feedback::Cue::SmashGlass, at, 0.6f);
     Haptic();
   }
 }
@@ -199,6 +211,7 @@ void BullCollision::EndOfRun(engine::Object& volume) {
   GameManager& manager = Manager<GameManager>("GameManager");
   if (effects.currentProgress < effects.maxProgress) {
     engine::Log::Info("GameOver");
+    if (feedback::Tally().failure == feedback::Failure::None) feedback::Tally().failure = feedback::Failure::TargetMissed;
     manager.StopBull();
     Manager<LobbyService>("LobbyService").GameOver();
     return;

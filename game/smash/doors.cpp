@@ -5,6 +5,7 @@
 #include "engine/runtime/log.h"
 #include "engine/serialize/registry.h"
 #include "game/bull/player_move.h"
+#include "game/flow/feedback.h"
 #include "game/flow/game_manager.h"
 #include "game/smash/rage_check.h"
 #include "game/smash/smash_tally.h"
@@ -23,6 +24,8 @@ bool IsBullBody(const engine::Collider& other) { return other.GetObject().GetCom
 void EndTheRun(engine::Object& bull, const engine::Object& door) {
   GameManager* manager = GameManager::Instance().Get();
   if (!manager) throw engine::Fault("no GameManager to end the run at " + door.Name());
+  feedback::Tally().failure = feedback::Failure::Door;
+  feedback::Emit(feedback::Cue::Door, door.Position(), 1.0f);
   manager->EndGame(bull, door.Position());
 }
 
@@ -34,6 +37,9 @@ void HitDoor::OnTriggerEnter(engine::Collider& other) {
     GetObject().SetActive(false);
     Cubes->SetActive(true);
     SmashTally::Smashed("HitDoor");
+    ++feedback::Tally().doors;
+    feedback::Emit(feedback::Cue::Door, GetObject().Position(), 1.0f);
+    feedback::Emit(feedback::Cue::SmashWood, GetObject().Position(), 1.0f);
     return;
   }
   engine::Log::Info("Plater hit door");
@@ -49,6 +55,9 @@ void MetalDoorController::OnTriggerEnter(engine::Collider& other) {
     whole->SetActive(false);
     broken->SetActive(true);
     SmashTally::Smashed("MetalDoorController");
+    ++feedback::Tally().doors;
+    feedback::Emit(feedback::Cue::Door, GetObject().Position(), 1.0f);
+    feedback::Emit(feedback::Cue::SmashMetal, GetObject().Position(), 1.0f);
     return;
   }
   EndTheRun(other.GetObject(), GetObject());

@@ -20,20 +20,24 @@ void HornCollision::OnContact(const engine::Contact& contact) {
     person->Die(GetObject());
     Haptic();
     // The text stands where the horn met the person: the person's collider point closest to it.
-    Text(contact.collider->ClosestPoint(GetObject().Position()), "10");
+    const engine::Vec3 where = contact.collider->ClosestPoint(GetObject().Position());
+    Text(where, "10", feedback::Kind::People);
+    smash::Cue(feedback::Cue::Person, where, 0.5f);
   }
   const engine::Vec3 at = hit.Position();
   if (hit.CompareTag(tags::Fly)) {
     Effect(2, at);
     MakeObjectsFly(contact);
     SmashTally::Smashed(tags::Fly);
-    Text(at, "5");
+    Text(at, "5", feedback::Kind::Props);
+    smash::Cue(feedback::Cue::SmashWood, at, 0.4f);
   } else if (hit.CompareTag(tags::Car)) {
     // Unlike the body's car rule: effect 0, and the car keeps its collider and its material.
     Effect(0, at);
     MakeObjectsFly(contact);
     SmashTally::Smashed(tags::Car);
-    Text(at, "25");
+    Text(at, "25", feedback::Kind::Vehicles);
+    smash::Cue(feedback::Cue::SmashCar, at, 1.0f);
     Haptic();
   }
 }
@@ -44,7 +48,8 @@ void HornCollision::OnTriggerEnter(engine::Collider& other) {
   if (HumanAI* person = touched.GetComponent<HumanAI>(); person && !person->isCollided) {
     person->Die(GetObject());
     Effect(4, at);
-    Text(at, "10");
+    Text(at, "10", feedback::Kind::People);
+    smash::Cue(feedback::Cue::Person, at, 0.5f);
     Haptic();
   }
   if (touched.CompareTag(tags::Pipe)) {
@@ -58,7 +63,8 @@ void HornCollision::OnTriggerEnter(engine::Collider& other) {
     Effect(6, at);
     MakeBoxesFly(other);
     SmashTally::Smashed(tags::Fridge);
-    Text(at, "10");
+    Text(at, "10", feedback::Kind::Props);
+    smash::Cue(feedback::Cue::SmashGlass, at, 0.6f);
     Haptic();
   }
 }

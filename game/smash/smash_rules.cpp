@@ -1,5 +1,6 @@
 #include "game/smash/smash_rules.h"
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -47,10 +48,13 @@ GameManager& Manager() {
 
 FeedbackListener SetFeedbackListener(FeedbackListener listener) { return std::exchange(Listener(), std::move(listener)); }
 
-void Text(const engine::Vec3& at, const char* n) {
+void Text(const engine::Vec3& at, const char* n, feedback::Kind kind) {
   Tell("text", n);
   Effects().DoFloatingText(at, n, engine::Color::Green(), Manager().player->Rotation());
+  feedback::Scored(kind, std::atoi(n), InRageMode());
 }
+
+void Cue(feedback::Cue cue, const engine::Vec3& at, float force) { feedback::Emit(cue, at, force); }
 
 void Effect(int index, const engine::Vec3& at) {
   Tell("effect", std::to_string(index));
@@ -95,7 +99,8 @@ void PipeBurst(engine::Object& pipe, const engine::Vec3& centre, bool withHaptic
     rb->AddExplosionForce(150.0f, centre, 3.0f, 1.0f, engine::ForceMode::Impulse);
     rb->AddTorque({t1, t2, t3}, engine::ForceMode::Force);
   }
-  Text(pipe.Position(), "10");
+  Text(pipe.Position(), "10", feedback::Kind::Props);
+  Cue(feedback::Cue::SmashMetal, pipe.Position(), 0.6f);
   if (withHaptic) Haptic();
   engine::Destroy(pipe, kPipeLifetime);
 }

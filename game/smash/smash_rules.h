@@ -5,11 +5,15 @@
 #include <string_view>
 
 #include "engine/scene/object.h"
+#include "game/flow/feedback.h"
 
 namespace game::smash {
 
-// A floating "+$N" text at `at`, facing the running rig; it also adds N to the damage score.
-void Text(const engine::Vec3& at, const char* n);
+// A floating "+$N" text at `at`, facing the running rig; it also adds N to the damage score and
+// to the run's tally under `kind`.
+void Text(const engine::Vec3& at, const char* n, feedback::Kind kind);
+// The sound and impact cue of a hit (presentation only).
+void Cue(feedback::Cue cue, const engine::Vec3& at, float force = 1.0f);
 // Particle effect `index` of the spawner's effect list at `at`.
 void Effect(int index, const engine::Vec3& at);
 // A 1 ms pulse, only while the stored "HapticState" reads 1.

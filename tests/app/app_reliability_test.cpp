@@ -15,6 +15,7 @@
 #include "engine/runtime/content.h"
 #include "engine/store/store.h"
 #include "tests/app/run_binary.h"
+#include "tests/support/sanitizers.h"
 
 namespace fs = std::filesystem;
 using app_test::GameBinary;
@@ -84,6 +85,7 @@ TEST_F(AppReliabilityTest, FailuresAreNeverReportedAsSuccess) {
     int exitCode;
     const char* says;
     const char* neverSays;
+    const char* saysOnce = nullptr;
   } const cases[] = {
       {"screenshot to a full device", "--headless --frames 5 --screenshot /dev/full", 1, "the screenshot was not written",
        "Screenshot written to"},
@@ -93,7 +95,7 @@ TEST_F(AppReliabilityTest, FailuresAreNeverReportedAsSuccess) {
        "is a folder, not a script file", nullptr},
       {"a final save that fails", "--headless --frames 5 --report " + Quoted(ReportPath()) + " --data-dir " +
                                       Quoted(dir / "in the way" / "stampedo"),
-       1, "The run's settings were not saved", nullptr},
+       1, "The run's settings were not saved", nullptr, "Error: Stored settings could not be saved"},
   };
   // The off-screen GL driver's own allocations, unloaded at exit, read as leaks in the sanitizer
   // build (the test binary pins the driver, tests/render/gl_driver_pin.cpp; the game does not).
@@ -107,6 +109,11 @@ TEST_F(AppReliabilityTest, FailuresAreNeverReportedAsSuccess) {
     EXPECT_NE(run.output.find(c.says), std::string::npos) << run.output;
     if (c.neverSays) {
       EXPECT_EQ(run.output.find(c.neverSays), std::string::npos) << run.output;
+    }
+    if (c.saysOnce) {  // one failed save is one fault line, however many saves the ending tries
+      const std::size_t first = run.output.find(c.saysOnce);
+      EXPECT_NE(first, std::string::npos) << run.output;
+      EXPECT_EQ(run.output.find(c.saysOnce, first + 1), std::string::npos) << run.output;
     }
   }
   if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
@@ -158,7 +165,7 @@ TEST_F(AppReliabilityTest, StoredValuesAtTheEndsOfTheirRangeShowTheLevelPlayed) 
 
 // Out of memory is said as such, never as a bad file, and never ends in an abort. (The
 // sanitizer build reserves far more address space than the limit allows: it cannot start.)
-#if defined(__SANITIZE_ADDRESS__)
+#if STAMPEDO_MEMORY_CHECKED
 TEST_F(AppReliabilityTest, DISABLED_RunningOutOfMemoryIsSaidAsSuch) {}
 #else
 TEST_F(AppReliabilityTest, RunningOutOfMemoryIsSaidAsSuch) {
@@ -182,6 +189,24 @@ TEST_F(AppReliabilityTest, RunningOutOfMemoryIsSaidAsSuch) {
   }
 }
 #endif
+
+// A game scene that cannot be read is content that cannot run: the run ends at once, saved and
+// reported, with status 1 and a line naming the file, never left on the boot scene for ever.
+TEST_F(AppReliabilityTest, AGameSceneThatCannotBeReadEndsTheRunWithAFailure) {
+  const std::string saved = engine::ContentRoot();
+  const fs::path content = dir / "content";
+  fs::copy(saved, content, fs::copy_options::recursive);
+  fs::remove(content / "scenes" / "main_game.json");
+  setenv("STAMPEDO_CONTENT", content.c_str(), 1);
+  const Outcome run = Stampedo("--headless --frames 3000 --data-dir " + Data() + " --report " + Quoted(ReportPath()));
+  setenv("STAMPEDO_CONTENT", saved.c_str(), 1);
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("the scene MainGame cannot be loaded from scenes/main_game.json"), std::string::npos)
+      << run.output;
+  const json r = ReadReport();
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_LT(r["frames"].get<int>(), 3000) << "it waited on the boot scene";
+}
 
 // The shipped content passes the check.
 TEST_F(AppReliabilityTest, TheShippedContentPassesTheCheck) {
@@ -224,6 +249,14 @@ TEST_F(AppReliabilityTest, TheContentCheckListsEveryFaultWithItsFileAndPath) {
         "templates/levels/level_6.json: $.format: expected format 1"}},
       {"a file nothing names", [](const fs::path& root) { std::ofstream(root / "templates" / "stray.json") << "{}"; },
        {"templates/stray.json: not named by the scene list, a catalogue or the animation folder"}},
+      // missing files are named as missing, not only through what uses them
+      {"no layer table", [](const fs::path& root) { fs::remove(root / "physics" / "layers.json"); },
+       {"physics/layers.json: missing; the game needs it"}},
+      {"no materials", [](const fs::path& root) { fs::remove(root / "materials.json"); },
+       {"materials.json: missing; the game needs it"}},
+      {"no catalogues", [](const fs::path& root) { fs::remove_all(root / "catalogues"); }, {"catalogues: missing"}},
+      {"no game scene", [](const fs::path& root) { fs::remove(root / "scenes" / "main_game.json"); },
+       {"scenes/main_game.json: cannot be read"}},
   };
   const std::string saved = engine::ContentRoot();
   for (const Case& c : cases) {

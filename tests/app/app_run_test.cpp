@@ -56,14 +56,15 @@ TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
   std::ofstream(script) << "# start the run, then steer right\n"
                            "{\"frame\": 40, \"tap\": [270, 430]}\n"
                            "{\"time\": 2.5, \"drag\": {\"from\": [270, 300], \"by\": [150, 0], \"frames\": 30}}\n"
-                           "{\"time\": 4.5, \"tap\": \"TutorialNextButton\"}\n";  // past the first tutorial stop
-  const Outcome run = Stampedo("--headless --frames 360 --seed 1 --data-dir " + Data() + " --input '" + script.string() +
+                           "{\"time\": 4.5, \"tap\": \"TutorialNextButton\"}\n"   // past the first tutorial stop
+                           "{\"time\": 6.0, \"tap\": \"TutorialNextButton\"}\n";  // and the doors stop just after it
+  const Outcome run = Stampedo("--headless --frames 420 --seed 1 --data-dir " + Data() + " --input '" + script.string() +
                                "' --report '" + Report() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   const json r = ReadReport();
   ASSERT_FALSE(r.is_discarded()) << "the report is JSON";
   EXPECT_EQ(r["scene"], "MainGame");
-  EXPECT_EQ(r["frames"], 360);
+  EXPECT_EQ(r["frames"], 420);
   EXPECT_EQ(r["seed"], 1);
   EXPECT_EQ(r["faults"], 0) << run.output;
   EXPECT_EQ(r["panels"]["lobby"]["shown"], false);
@@ -180,6 +181,40 @@ TEST_F(AppRunTest, AStopSignalSavesReportsAndExitsZero) {
   }
 }
 
+// A signal that comes before the game is under way (here: already waiting when the process
+// starts, as one sent in its first milliseconds would be) is a stop like any other, never the
+// end of an unsaved process.
+TEST_F(AppRunTest, AStopSignalAtTheVeryStartIsAStopLikeAnyOther) {
+  const std::string binary = GameBinary(), data = (dir / "data").string(), report = Report();
+  std::vector<std::string> args = {binary, "--headless", "--seed", "1", "--frames", "3000", "--data-dir", data,
+                                   "--report", report};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int devnull = open("/dev/null", O_WRONLY);
+    dup2(devnull, 1);
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, nullptr);
+    raise(SIGTERM);  // pending across the exec, delivered as soon as the game lets it through
+    execve(binary.c_str(), argv.data(), environ);
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "it ended by the signal itself, unsaved";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const json r = ReadReport();
+  ASSERT_FALSE(r.is_discarded());
+  EXPECT_EQ(r["quitBySignal"], true);
+  EXPECT_LT(r["frames"].get<int>(), 3000) << "the run went on as if no signal had come";
+  EXPECT_EQ(r["settingsSaved"], true);
+}
+
 }  // namespace
 
 namespace {
@@ -190,13 +225,64 @@ TEST(AppOptionsTest, TheRunOptionsAreExplainedAndBadValuesRefused) {
   for (const char* option : {"--input FILE", "--autopilot", "--report FILE", "--screenshot FILE", "--shots DIR",
                              "--shot-every S", "--size WxH"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
-  for (const char* args : {"--size 10x10", "--size 540", "--size 540x960x3", "--shot-every 0", "--shot-every x",
-                           "--report", "--input ''"}) {
-    SCOPED_TRACE(args);
-    const Outcome bad = Stampedo(args);
+  struct Case {
+    const char* args;
+    const char* says;
+  } const cases[] = {
+      {"--size 10x10", "64 to 4096 each"},
+      {"--size 540", "--size takes WIDTHxHEIGHT"},
+      {"--size 540x960x3", "--size takes WIDTHxHEIGHT"},
+      // far beyond a screen: refused before anything opens, with the bound
+      {"--headless --screenshot x.png --size 8192x8192", "64 to 4096 each and at most 8294400 pixels in all"},
+      {"--size 4097x540", "64 to 4096 each"},
+      {"--size 4096x4096", "at most 8294400 pixels in all (3840x2160), not '4096x4096'"},
+      {"--shot-every 0", "--shot-every takes seconds"},
+      {"--shot-every x", "--shot-every takes seconds"},
+      {"--report", "--report needs a value"},
+      {"--input ''", "--input needs a non-empty value"},
+      // a forgotten value: the next option is not taken for it
+      {"--headless --data-dir --frames 5", "--data-dir needs a value, not the option '--frames'"},
+      {"--headless --report --autopilot", "--report needs a value, not the option '--autopilot'"},
+      {"--headless --frames 5 --scene Nowhere", "--scene: no scene 'Nowhere' in the scene list (Boot, MainGame, FreeRun)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome bad = Stampedo(c.args);
     EXPECT_EQ(bad.exitCode, 2);
+    EXPECT_NE(bad.output.find(c.says), std::string::npos) << bad.output;
     EXPECT_NE(bad.output.find("usage: stampedo"), std::string::npos) << bad.output;
   }
+  const Outcome largest = Stampedo("--headless --frames 1 --size 2160x3840 --data-dir '" +
+                                   (fs::temp_directory_path() / "stampedo-size-unused").string() + "'");
+  EXPECT_EQ(largest.exitCode, 0) << "a 4K screen upright is within the bound:\n" << largest.output;
+  fs::remove_all(fs::temp_directory_path() / "stampedo-size-unused");
+}
+
+// A launch without --seed draws a fresh seed, says it in the log and the report, and that seed
+// given to --seed plays the same track again.
+TEST_F(AppRunTest, EachLaunchHasAFreshSeedThatPlaysAgain) {
+  auto launch = [&](const std::string& name, const std::string& seed) {
+    const std::string report = (dir / (name + ".json")).string();
+    const Outcome run = app_test::StampedoUnseeded("--headless --frames 20 " + seed + " --data-dir '" +
+                                                   (dir / name).string() + "' --report '" + report + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    std::ifstream in(report);
+    json r = json::parse(in, nullptr, false);
+    if (!r.is_discarded()) {
+      EXPECT_NE(run.output.find("Seed " + std::to_string(r["seed"].get<std::uint32_t>()) + "\n"), std::string::npos)
+          << run.output;
+    }
+    return r;
+  };
+  const json first = launch("first", ""), second = launch("second", "");
+  ASSERT_FALSE(first.is_discarded());
+  ASSERT_FALSE(second.is_discarded());
+  EXPECT_NE(first["seed"], second["seed"]) << "two launches drew the same seed";
+  const json again = launch("again", "--seed " + std::to_string(first["seed"].get<std::uint32_t>()));
+  ASSERT_FALSE(again.is_discarded());
+  EXPECT_EQ(again["seed"], first["seed"]);
+  EXPECT_EQ(again["population"], first["population"]) << "the same seed lays the same groups";
+  EXPECT_EQ(again["theme"], first["theme"]);
 }
 
 }  // namespace

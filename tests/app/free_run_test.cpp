@@ -11,6 +11,7 @@
 
 #include "engine/runtime/content.h"
 #include "tests/app/run_binary.h"
+#include "tests/app/run_folder.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -80,6 +81,8 @@ TEST_F(FreeRunTest, TheWaypointLoopTakesTheBullRoundTheRingTwice) {
   ASSERT_FALSE(r.is_discarded());
   EXPECT_EQ(r["faults"], 0);
   EXPECT_EQ(r["freeRun"]["loopOn"], true);
+  EXPECT_EQ(app_test::ShownLabel(r, "HUD/LoopButton/LoopButtonLabel"), "LOOP ON") << "the key's change shows";
+  EXPECT_EQ(app_test::ShownLabel(r, "HUD/LinkButton/LinkButtonLabel"), "LINK");
   EXPECT_EQ(r["freeRun"]["laps"], 2);
   // On the hexagon of waypoints 9 from (0, 222): between its sides (7.8 away) and its corners.
   const double dx = X(r), dz = Z(r) - 222.0, away = std::sqrt(dx * dx + dz * dz);
@@ -98,6 +101,7 @@ TEST_F(FreeRunTest, TheLinkKeyOpensAPathAcrossTheCourseAndTheCameraKeySwitchesTo
   EXPECT_EQ(r["freeRun"]["nav"]["linkOn"], true);
   EXPECT_TRUE(r["freeRun"]["nav"]["acrossCourse"].is_number_integer());
   EXPECT_EQ(r["freeRun"]["view"], "walker");
+  EXPECT_EQ(app_test::ShownLabel(r, "HUD/LinkButton/LinkButtonLabel"), "LINK ON") << "the key's change shows";
   EXPECT_GT(r["freeRun"]["walker"][2].get<double>(), 8.0) << "walked forward with W from z = 6";
 }
 
@@ -109,11 +113,55 @@ TEST_F(FreeRunTest, ATapStartsTheBullAndASidewaysDragSteersIt) {
   EXPECT_LT(X(r), -1.0) << "a drag to the left turned it left";
 }
 
+// The on-screen controls: a finger on one neither starts nor steers the bull, and a finger that
+// went down on the open view keeps steering while another taps JUMP.
+TEST_F(FreeRunTest, AFingerOnAControlNeitherStartsNorSteersTheBull) {
+  const std::string controls = "{\"frame\": 5, \"tap\": \"CameraButton\"}\n{\"frame\": 10, \"tap\": \"CameraButton\"}\n"
+                               "{\"frame\": 15, \"tap\": \"LoopButton\"}\n{\"frame\": 20, \"tap\": \"LoopButton\"}\n"
+                               "{\"frame\": 25, \"tap\": \"JumpButton\"}\n";
+  const json tapped = Run(40, Script("controls.jsonl", controls));
+  EXPECT_EQ(tapped["freeRun"]["started"], false);
+  EXPECT_EQ(tapped["freeRun"]["view"], "bull") << "CAMERA twice: the walker and back";
+  EXPECT_EQ(tapped["freeRun"]["loopOn"], false) << "LOOP twice: on and off";
+  EXPECT_EQ(app_test::ShownLabel(tapped, "HUD/LoopButton/LoopButtonLabel"), "LOOP");
+
+  std::string log;
+  // JUMP's centre is at (440, 190) on the 540 x 960 screen; a drag that starts there is no steer.
+  const std::string jumpDrag =
+      controls + "{\"frame\": 30, \"press\": \"Enter\"}\n"
+                 "{\"time\": 2.5, \"drag\": {\"from\": [440, 190], \"by\": [-240, 0], \"frames\": 40}}\n";
+  const json dragged = Run(220, Script("jumpdrag.jsonl", jumpDrag), &log);
+  EXPECT_EQ(dragged["locomotion"]["forwardSpeed"], 25.0);
+  EXPECT_NEAR(X(dragged), 0.0, 1e-3) << "no steer from a finger that went down on JUMP";
+  EXPECT_NE(log.find("Jumping"), std::string::npos) << "it jumped when the finger landed on JUMP";
+}
+
+TEST_F(FreeRunTest, ASteeringFingerKeepsSteeringWhileASecondOneTapsJump) {
+  std::string log;
+  const json r = Run(200, Script("twofingers.jsonl", "{\"frame\": 5, \"tap\": [270, 600]}\n"
+                                                      "{\"time\": 2.0, \"down\": [270, 600]}\n"
+                                                      "{\"time\": 2.05, \"move\": [390, 600]}\n"
+                                                      "{\"time\": 2.3, \"finger\": 1, \"tap\": \"JumpButton\"}\n"),
+                     &log);
+  EXPECT_GT(X(r), 2.0) << "the first finger, held right of where it went down, turned it right";
+  EXPECT_NE(log.find("Jumping"), std::string::npos);
+}
+
+TEST_F(FreeRunTest, TheWalkerWalksWhereAFingerIsDragged) {
+  const json r = Run(80, Script("walk.jsonl", "{\"frame\": 5, \"tap\": \"CameraButton\"}\n"
+                                               "{\"frame\": 10, \"down\": [270, 600]}\n"
+                                               "{\"frame\": 11, \"move\": [270, 720]}\n"));
+  EXPECT_EQ(r["freeRun"]["view"], "walker");
+  EXPECT_EQ(r["freeRun"]["started"], false);
+  EXPECT_GT(r["freeRun"]["walker"][2].get<double>(), 8.0) << "a finger dragged up walked it forward from z = 6";
+  EXPECT_NEAR(r["freeRun"]["walker"][0].get<double>(), -20.0, 0.05);
+}
+
 TEST_F(FreeRunTest, SceneNamesAreCheckedAndListedInTheHelp) {
   const auto help = app_test::Stampedo("--help");
   EXPECT_NE(help.output.find("--scene NAME"), std::string::npos);
   const auto bad = app_test::Stampedo("--headless --scene Nowhere --frames 1 --data-dir '" + (dir / "n").string() + "'");
-  EXPECT_NE(bad.exitCode, 0);
+  EXPECT_EQ(bad.exitCode, 2) << "a scene that is not in the list is a bad command line";
   EXPECT_NE(bad.output.find("Boot, MainGame, FreeRun"), std::string::npos) << bad.output;
   const fs::path report = dir / "main.json";
   const auto main = app_test::Stampedo("--headless --scene MainGame --frames 30 --data-dir '" + (dir / "m").string() +

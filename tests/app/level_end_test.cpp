@@ -1,13 +1,14 @@
 // Levels that end, through the executable on the shipped content: the autopilot completes level 0
 // (the complete panel with its "N$/T$" label, the bull back on the centre line), "Next" stores the
 // next level before the reload, a run that never steers fails with the failed panel, and "Retry"
-// on a failed level past 9 replays the stored template. Also the balance report's shape.
+// on a failed level past 9 draws a template other than the failed one. Also the balance report's shape.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/balance.h"
 #include "engine/store/store.h"
@@ -58,7 +59,7 @@ TEST_F(LevelEndTest, TheAutopilotCompletesLevelZeroAndNextStoresLevelOne) {
   EXPECT_NE(output.find("Autopilot: tap Next"), std::string::npos);
 }
 
-TEST_F(LevelEndTest, ARunThatNeverSteersFailsAndRetryPastLevelNineReplaysTheStoredTemplate) {
+TEST_F(LevelEndTest, ARunThatNeverSteersFailsAndRetryPastLevelNineDrawsAnotherTemplate) {
   Save("failed", 12, 5);
   const json r = Run("failed", "--autopilot --no-steer --levels 2 --seed 2");
   ASSERT_FALSE(r.is_discarded()) << output;
@@ -69,16 +70,20 @@ TEST_F(LevelEndTest, ARunThatNeverSteersFailsAndRetryPastLevelNineReplaysTheStor
   EXPECT_NE(output.find("GameOver"), std::string::npos);
   EXPECT_EQ(r["secondaryFieldOfView"], 60.0) << "only the finale widens the second camera";
   EXPECT_NE(output.find("Autopilot: tap Retry"), std::string::npos);
-  // One random draw, at the first load; the retry replays the template it stored.
-  const std::string drawn = "lOADED lEVEL ";
-  const size_t at = output.find(drawn);
-  ASSERT_NE(at, std::string::npos) << output;
-  const size_t from = at + drawn.size();
-  const std::string number = output.substr(from, output.find_first_not_of("0123456789", from) - from);
-  ASSERT_FALSE(number.empty()) << output;
-  EXPECT_EQ(output.find(drawn, from), std::string::npos) << "the retry draws no new template: " << output;
-  EXPECT_NE(std::stoi(number), 5) << "never the template drawn last time";
-  EXPECT_EQ(r["settings"]["CurrLevel"], std::stoi(number));
+  // A random draw at each load: the first never template 5 (drawn last time), the one after the
+  // retry never the template that failed.
+  std::vector<int> drawn;
+  const std::string line = "lOADED lEVEL ";
+  for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1)) {
+    const size_t from = at + line.size();
+    drawn.push_back(std::stoi(output.substr(from, output.find_first_not_of("0123456789", from) - from)));
+  }
+  ASSERT_EQ(drawn.size(), 2u) << output;
+  EXPECT_NE(drawn[0], 5);
+  EXPECT_NE(drawn[1], drawn[0]) << "the retry draws a template other than the failed one";
+  EXPECT_LT(output.find(line), output.find("Autopilot: tap Retry"));
+  EXPECT_GT(output.rfind(line), output.find("Autopilot: tap Retry"));
+  EXPECT_EQ(r["settings"]["CurrLevel"], drawn[1]);
   EXPECT_EQ(r["settings"]["mLevel"], 12);
 }
 

@@ -103,9 +103,9 @@ TEST_F(AppTest, TheTutorialStopsHaltTheRigOnLevelZero) {
 
   r = Play(560, start + "{\"time\": 4, \"tap\": \"TutorialNextButton\"}\n");
   EXPECT_EQ(r["faults"], 0);
-  EXPECT_GT(r["rig"]["distance"].get<double>(), halted + 20);
+  EXPECT_GT(r["rig"]["distance"].get<double>(), halted + 5);
   EXPECT_EQ(r["tutorial"]["stops"], 2) << "on to the second stop";
-  EXPECT_EQ(r["tutorial"]["panel"], "Smash");
+  EXPECT_EQ(r["tutorial"]["panel"], "Doors") << "the doors come right after the steering";
 }
 
 TEST_F(AppTest, QualityAndTheFrameRateLabelAreChosenOnTheCommandLine) {

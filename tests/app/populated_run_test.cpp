@@ -40,12 +40,14 @@ TEST_F(PopulatedRunTest, SeedsSwitchOnDifferentGroupsOfTheSameTileTemplate) {
 TEST_F(PopulatedRunTest, SteeringIntoAClosedDoorOutsideRageFailsTheLevel) {
   // Seed 1 lays a wooden door on the right half of a tile some 190 units down the track; the
   // finger drags hard right and keeps the bull there. The first level's tutorial halts the bull
-  // at 30, 95 and 165 units before that; Next goes on each time.
+  // at 30, 40, 80, 115 and 150 units before that; Next goes on each time.
   const fs::path script = dir / "right.jsonl";
   std::ofstream(script) << "{\"frame\": 40, \"tap\": [270, 430]}\n"
                            "{\"time\": 2.5, \"drag\": {\"from\": [270, 300], \"by\": [150, 0], \"frames\": 30}}\n"
                            "{\"time\": 4.5, \"tap\": \"TutorialNextButton\"}\n"
+                           "{\"time\": 6.0, \"tap\": \"TutorialNextButton\"}\n"
                            "{\"time\": 8.0, \"tap\": \"TutorialNextButton\"}\n"
+                           "{\"time\": 10.0, \"tap\": \"TutorialNextButton\"}\n"
                            "{\"time\": 12.0, \"tap\": \"TutorialNextButton\"}\n";
   const json r = Run("door", "--frames 900 --seed 1 --input '" + script.string() + "'");
   EXPECT_NE(output.find("Plater hit door"), std::string::npos) << output;

@@ -22,8 +22,9 @@ struct Outcome {
   std::string output;
 };
 
-// Runs the binary with the given (already quoted) arguments; output is stdout and stderr together.
-inline Outcome Stampedo(const std::string& args) {
+// Runs the binary with the given (already quoted) arguments exactly; output is stdout and stderr
+// together.
+inline Outcome StampedoUnseeded(const std::string& args) {
   const std::string command = "'" + GameBinary() + "' " + args + " 2>&1";
   Outcome run{-1, {}};
   FILE* pipe = popen(command.c_str(), "r");
@@ -33,6 +34,13 @@ inline Outcome Stampedo(const std::string& args) {
   const int status = pclose(pipe);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The same on seed 1 unless the arguments name a seed: a launch without one draws a fresh seed,
+// and a test's outcome must not depend on the launch. A replay takes its seed from its recording.
+inline Outcome Stampedo(const std::string& args) {
+  const bool seeded = args.find("--seed") != std::string::npos || args.find("--replay") != std::string::npos;
+  return StampedoUnseeded(seeded ? args : "--seed 1 " + args);
 }
 
 }  // namespace app_test

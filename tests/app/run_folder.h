@@ -13,6 +13,13 @@
 
 namespace app_test {
 
+// The text of the shown label `object` (its path) in a report's "labels", or "" when none shows.
+inline std::string ShownLabel(const nlohmann::json& report, const std::string& object) {
+  for (const nlohmann::json& l : report["labels"])
+    if (l["object"] == object) return l["text"];
+  return "";
+}
+
 class RunFolderTest : public ::testing::Test {
  protected:
   std::filesystem::path dir;

@@ -10,6 +10,7 @@
 #include "engine/anim/animator.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/joint.h"
+#include "engine/physics/physics.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/runtime/engine.h"
@@ -212,3 +213,53 @@ TEST_F(ShippedPeopleAndProps, EveryGroupLaysAHornTrailBesideTheCentreLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a collider of `a` and one of `b` would be examined as a pair: the layer table and both
+// colliders' own masks.
+bool Meet(const Collider& a, const Collider& b) {
+  const int la = a.GetObject().Layer(), lb = b.GetObject().Layer();
+  return ((a.includeLayers >> lb) & 1u) && ((b.includeLayers >> la) & 1u) && Physics::LayersCollide(la, lb);
+}
+
+Collider* Volume(Object& o) {
+  std::vector<Collider*> all;
+  o.GetComponents(all);
+  for (Collider* c : all)
+    if (c->isTrigger) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+// A runner's volume meets only what reacts to it: everything that does must still meet it (the
+// bull's body and every horn stage knock the runner over, a heavy vehicle too, the end-of-run
+// volume stops it), and the road it stands on must not.
+TEST_F(ShippedPeopleAndProps, ARunnersVolumeMeetsWhatReactsToItAndNotTheRoad) {
+  Object& rig = Copy("run/rig");
+  Object* bull = rig.Find("Bull");
+  ASSERT_NE(bull, nullptr);
+  std::vector<Collider*> reacting;
+  bull->GetComponents(reacting);
+  for (int stage = 0; stage < 5; ++stage) {
+    Object* horns = bull->Find("BullRig/Head/Horns/Stage" + std::to_string(stage));
+    ASSERT_NE(horns, nullptr) << stage;
+    horns->GetComponents(reacting);
+  }
+  for (const char* key : {"props/bus", "props/truck"}) Copy(key).GetComponents(reacting);
+  Object& end = Copy("tiles/end");
+  Object* volume = end.Find("EndRunVolume");
+  ASSERT_NE(volume, nullptr);
+  volume->GetComponents(reacting);
+  ASSERT_GE(reacting.size(), 10u);
+  const Collider* road = end.GetComponent<Collider>();
+  ASSERT_NE(road, nullptr);
+  for (const char* key : {"people/person_a", "people/person_b", "people/person_c"}) {
+    SCOPED_TRACE(key);
+    Collider* own = Volume(Copy(key));
+    ASSERT_NE(own, nullptr);
+    for (const Collider* c : reacting) EXPECT_TRUE(Meet(*own, *c)) << c->GetObject().Name();
+    EXPECT_FALSE(Meet(*own, *road)) << "the road";
+  }
+}

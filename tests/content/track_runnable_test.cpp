@@ -17,6 +17,7 @@
 #include "game/level/level_manager.h"
 #include "game/level/ramp.h"
 #include "game/level/track_path.h"
+#include "tests/support/sanitizers.h"
 
 using engine::Log;
 using engine::Object;
@@ -24,7 +25,9 @@ using engine::Vec3;
 
 namespace {
 
-constexpr int kTracksPerTemplate = 1000;
+// Under the memory checker the same code runs over a tenth of the tracks: the tracks are data, and
+// the normal build walks them all.
+constexpr int kTracksPerTemplate = STAMPEDO_MEMORY_CHECKED ? 100 : 1000;
 constexpr float kSampleStep = 2.0f;
 constexpr float kSteerWidth = 5.0f;      // the bull's reach either side of the rig's centre line
 constexpr float kRayLift = 1.5f;         // rays start this far above the path, pointing down

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,4 +116,37 @@ TEST_F(EngineFixture, EmptyReferenceFaultIsLoggedAndGameGoesOn) {
   engine.Frame();
   EXPECT_EQ(r.frames, 2);
   EXPECT_EQ(Log::CountContaining("Fault in Reader/"), 2u);
+}
+
+// A held game (no focus, or a hold asked for by a pause panel) takes no step and its clocks stand
+// still, while its frames still count; letting go goes on where it stopped.
+TEST_F(EngineFixture, AHeldGameTakesNoStepsAndItsClockStandsStill) {
+  Object& o = scene().CreateObject("A");
+  o.AddComponent<Recorder>("a");
+  engine.Frame(0.02f);
+  const double time = Time::time, real = Time::unscaledTime;
+  struct Hold {
+    const char* why;
+    std::function<void(bool)> set;
+  };
+  const Hold holds[] = {{"focus", [&](bool on) { engine.SetFocus(!on); }},
+                        {"pause", [&](bool on) { engine.SetHoldRequested(on); }}};
+  for (const Hold& hold : holds) {
+    SCOPED_TRACE(hold.why);
+    hold.set(true);
+    EXPECT_TRUE(engine.Held());
+    g_calls.clear();
+    const std::uint64_t frames = Time::frameCount;
+    for (int i = 0; i < 5; ++i) engine.Frame(0.1f);
+    EXPECT_TRUE(g_calls.empty());
+    EXPECT_EQ(Time::time, time);
+    EXPECT_EQ(Time::unscaledTime, real);
+    EXPECT_EQ(Time::deltaTime, 0.0f);
+    EXPECT_EQ(Time::frameCount, frames + 5);
+    hold.set(false);
+    EXPECT_FALSE(engine.Held());
+  }
+  engine.Frame(0.02f);
+  EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "a.frame"), g_calls.end());
+  EXPECT_NEAR(Time::time, time + 0.02, 1e-6);
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/input/input.h"
@@ -172,11 +173,16 @@ TEST_F(InputFixture, TapWithoutLocatorLogsAndTouchesNothing) {
 }
 
 TEST_F(InputFixture, BadScriptsAreRefusedWholeWithTheirLine) {
+  using namespace std::string_view_literals;
   struct Case {
-    const char* text;
+    std::string_view text;
     const char* message;
   } cases[] = {
       {"{\"frame\": 0, \"down\": [1, 2]}\n{\"frame\": 1 \"up\": true}", "line 2: not valid JSON"},
+      // a NUL is no end of the line: what follows it would be lost unseen
+      {"{\"frame\": 0, \"down\": [1, 2]}\n{\"frame\": 1, \"up\": true}\0{\"frame\": 2}"sv, "line 2: holds a NUL byte (column 25)"},
+      {"# a comment\0\n{\"frame\": 0, \"down\": [1, 2]}"sv, "line 1: holds a NUL byte"},
+      {"{\"frame\": 0, \"down\"\0: [1, 2]}"sv, "line 1: holds a NUL byte"},
       {"{\"down\": [1, 2]}", "line 1: expected exactly one of \"frame\" and \"time\""},
       {"{\"frame\": 1, \"time\": 2, \"down\": [1, 2]}", "expected exactly one of \"frame\" and \"time\""},
       {"{\"frame\": -1, \"down\": [1, 2]}", "expected \"frame\" as a whole number, 0 or more"},
@@ -195,10 +201,10 @@ TEST_F(InputFixture, BadScriptsAreRefusedWholeWithTheirLine) {
       {"[1, 2]", "expected a JSON object"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(std::string(c.text));
     Log::ClearCapture();
     EXPECT_FALSE(Input::LoadScript(c.text, "test.jsonl"));
-    EXPECT_TRUE(Log::Contains(c.message));
+    EXPECT_TRUE(Log::Contains(c.message)) << (Log::Captured().empty() ? "" : Log::Captured().back());
     EXPECT_TRUE(Log::Contains("Error: Input script test.jsonl line"));
     engine.Frame();
     EXPECT_EQ(Input::TouchCount(), 0);  // the good first line of a bad script never plays

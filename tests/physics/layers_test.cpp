@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -116,4 +118,79 @@ TEST(LayerMatrix, LoadsFromContentAndFallsBackOnAMissingOrBadFile) {
 
   SetContentRoot(saved);
   std::filesystem::remove_all(dir);
+}
+
+// A volume that meets only some layers (a runner's, which only the bull and heavy vehicles need
+// to find): pairs with any other layer are never examined, whatever the layer table says, and a
+// change of the mask counts from the next step.
+TEST_F(PhysicsTest, AColliderMeetsOnlyTheLayersItIncludes) {
+  struct Case {
+    const char* what;
+    int otherLayer;
+    LayerMask include;
+    bool enters;
+  };
+  const Case cases[] = {
+      {"a layer it includes", 8, 1u << 8, true},
+      {"a layer it leaves out", 0, 1u << 8, false},
+      {"every layer (the default)", 0, kAllLayers, true},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    Object& volume = Make("Volume", {0, 5, 0});
+    auto& box = AddBox(volume, Vec3(2.0f), /*trigger=*/true);
+    box.includeLayers = c.include;
+    AddBody(volume, /*kinematic=*/true);
+    Record(volume);
+    Object& other = Make("Other", {0, 5, 0});
+    other.SetLayer(c.otherLayer);
+    AddBox(other);
+    Step(2);
+    const bool entered = std::find(log.begin(), log.end(), "Volume enter Other") != log.end();
+    EXPECT_EQ(entered, c.enters) << c.what;
+    if (!c.enters) {
+      // The other layer included afterwards: the pair is found at the next step.
+      box.includeLayers |= 1u << c.otherLayer;
+      Step(2);
+      EXPECT_NE(std::find(log.begin(), log.end(), "Volume enter Other"), log.end()) << c.what << ", included later";
+    }
+    Destroy(volume);
+    Destroy(other);
+    Step(1);
+  }
+}
+
+// A collider without a body is read again only when an object above it has moved: moving,
+// turning or scaling any ancestor still carries it along.
+TEST_F(PhysicsTest, AStaticColliderFollowsEveryAncestorThatMoves) {
+  Object& top = Make("Top", {0, 0, 0});
+  Object& middle = Make("Middle", {5, 0, 0}, &top);
+  Object& wall = Make("Wall", {0, 5, 0}, &middle);  // 5 left of its parent; the probe stands at x = 10
+  AddBox(wall, Vec3(1.0f), /*trigger=*/true);
+  Record(wall);
+  Object& probe = Make("Probe", {10, 5, 0});
+  AddBox(probe, Vec3(0.5f));
+  AddBody(probe, /*kinematic=*/true);
+  Step(3);
+  ASSERT_TRUE(log.empty());
+  struct Move {
+    const char* what;
+    std::function<void()> apply;
+    std::function<void()> undo;
+  };
+  const Move moves[] = {
+      {"the parent's parent moves", [&] { top.SetPosition({10, 0, 0}); }, [&] { top.SetPosition({0, 0, 0}); }},
+      {"the parent turns", [&] { middle.SetLocalRotation(AngleAxis(180.0f, {0, 1, 0})); },
+       [&] { middle.SetLocalRotation(kIdentity); }},
+      {"the parent's parent scales", [&] { top.SetLocalScale({25, 1, 1}); }, [&] { top.SetLocalScale({1, 1, 1}); }},
+  };
+  for (const Move& m : moves) {
+    log.clear();
+    m.apply();
+    Step(2);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Wall enter Probe"), log.end()) << m.what;
+    m.undo();
+    Step(2);
+    EXPECT_NE(std::find(log.begin(), log.end(), "Wall exit Probe"), log.end()) << m.what << ", back";
+  }
 }

@@ -38,10 +38,10 @@ TEST(PhysicsRegistry, EveryComponentAndItsFieldsAreRegistered) {
   using V = std::vector<std::string>;
   EXPECT_EQ(FieldsOf("Rigidbody"), (V{"mass", "drag", "angularDrag", "useGravity", "isKinematic", "constraints",
                                       "interpolation", "maxAngularVelocity", "continuousCollision"}));
-  EXPECT_EQ(FieldsOf("BoxCollider"), (V{"isTrigger", "center", "size"}));
-  EXPECT_EQ(FieldsOf("SphereCollider"), (V{"isTrigger", "center", "radius"}));
-  EXPECT_EQ(FieldsOf("CapsuleCollider"), (V{"isTrigger", "center", "radius", "height", "direction"}));
-  EXPECT_EQ(FieldsOf("MeshCollider"), (V{"isTrigger", "center", "mesh", "vertices", "triangles"}));
+  EXPECT_EQ(FieldsOf("BoxCollider"), (V{"isTrigger", "includeLayers", "center", "size"}));
+  EXPECT_EQ(FieldsOf("SphereCollider"), (V{"isTrigger", "includeLayers", "center", "radius"}));
+  EXPECT_EQ(FieldsOf("CapsuleCollider"), (V{"isTrigger", "includeLayers", "center", "radius", "height", "direction"}));
+  EXPECT_EQ(FieldsOf("MeshCollider"), (V{"isTrigger", "includeLayers", "center", "mesh", "vertices", "triangles"}));
   EXPECT_EQ(FieldsOf("ConeTwistJoint"),
             (V{"connectedBody", "anchor", "axis", "swingLimit1", "swingLimit2", "twistLimit"}));
   EXPECT_EQ(FieldsOf("HingeJoint"), (V{"connectedBody", "anchor", "axis", "lowerLimit", "upperLimit"}));

@@ -2,7 +2,8 @@
 // few allocations in its globals for the life of the process; when its libraries are unloaded
 // at exit those globals vanish and the leak checker reports the memory as leaked by an "unknown
 // module". Kept loaded, the memory stays reachable, as it really is, and no suppression is needed.
-#if defined(__SANITIZE_ADDRESS__)
+#include "tests/support/sanitizers.h"
+#if STAMPEDO_MEMORY_CHECKED
 #include <dlfcn.h>
 
 #include <initializer_list>

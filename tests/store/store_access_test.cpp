@@ -74,6 +74,94 @@ TEST_F(StoreFixture, AReadOnlySaveIsReadAndPlayedWith) {
   EXPECT_EQ(OnDisk(db, "mLevel"), 5);
 }
 
+// A read-only folder holding the file and a write-ahead log with commits in it, but no index for
+// the log (one cannot be made there): the values the log committed are the ones played. The
+// reminders stay in memory for the run without a fault: the store's one warning says it all.
+TEST_F(StoreFixture, AReadOnlySaveWithALogReadsWhatWasCommittedAndWarnsOnce) {
+  ASSERT_TRUE(Store::Open(dir.string()));
+  Store::SetInt("mLevel", 3);
+  Store::SetInt("SoundState", 1);
+  ASSERT_TRUE(Store::Save());
+  Store::Close();  // the file holds level 3
+  const fs::path folder = dir / "read-only";
+  fs::create_directories(folder);
+  {
+    sqlite3* c = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(c, "PRAGMA wal_autocheckpoint=0; UPDATE settings SET value = 8 WHERE key = 'mLevel'", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    // as a copy of the game killed after its save leaves them: level 8 only in the log
+    fs::copy_file(db, folder / Store::kFileName);
+    fs::copy_file(db.string() + "-wal", folder / (std::string(Store::kFileName) + "-wal"));
+    sqlite3_close(c);
+  }
+  ASSERT_GT(fs::file_size(folder / (std::string(Store::kFileName) + "-wal")), 0u);
+  for (const fs::path& p : {dir, folder})
+    fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                           fs::perms::others_exec);
+  for (const auto& e : fs::directory_iterator(folder))
+    fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  const int status = InChild([&] {
+    if (!BecomeAReader(folder)) return 20;
+    Log::ClearCapture();
+    Log::ResetCounts();
+    if (!Store::Open(folder.string())) return 21;
+    if (Store::GetInt("mLevel") != 8) return 22;  // not the 3 of the file without its log
+    if (Store::GetInt("SoundState") != 1 || !Store::IsReadOnly()) return 23;
+    {
+      DesktopNotificationScheduler reminders;
+      Notification n;
+      n.id = 1;
+      n.delay = std::chrono::seconds(60);
+      reminders.Schedule(n);
+      if (reminders.Scheduled().size() != 1) return 24;  // kept for the run
+      reminders.CancelAll();
+    }
+    Store::Close();
+    if (Log::ErrorCount() != 0) return 25;
+    if (Log::Captured().size() != 1 || Log::CountContaining("Warning: ") != 1) return 26;  // one warning in all
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(fs::exists(folder / (std::string(Store::kFileName) + "-shm")));
+}
+
+// A full disk at start-up (here: no file may grow past 4 KB, so the log's index cannot be
+// made): the file is read and played with, one warning says changes may not last, each save
+// tries again, a failing save is one fault line however often it is tried, and once the disk
+// has room the next save keeps everything.
+TEST_F(StoreFixture, AFullDiskKeepsTheSavesValuesAndEachSaveTriesAgain) {
+  ASSERT_TRUE(Store::Open(dir.string()));
+  Store::SetInt("mLevel", 3);
+  ASSERT_TRUE(Store::Save());
+  Store::Close();
+  const int status = InChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4096, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 30;
+    Log::ClearCapture();
+    Log::ResetCounts();
+    if (!Store::Open(dir.string())) return 31;
+    if (Store::GetInt("mLevel") != 3) return 32;
+    if (!Store::IsWaitingToWrite() || Store::IsReadOnly() || Store::IsPersistent()) return 33;
+    if (Log::CountContaining("Warning: ") != 1 || Log::CountContaining("changes may not last") != 1) return 34;
+    if (Log::ErrorCount() != 0) return 35;
+    Store::SetInt("mLevel", 4);
+    for (int i = 0; i < 3; ++i)
+      if (Store::Save()) return 36;
+    if (Log::ErrorCount() != 1) return 37;  // one fault line, not one a try
+    const rlimit room{RLIM_INFINITY, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_FSIZE, &room) != 0) return 38;
+    if (!Store::Save() || !Store::IsPersistent()) return 39;
+    if (!Log::Contains("can be written again")) return 40;
+    Store::Close();
+    return Log::ErrorCount() == 1 ? 0 : 41;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(OnDisk(db, "mLevel"), 4);
+}
+
 // A write that fails part-way (the file may not grow past 4 KB: a full disk), while a new file is set up
 // or while a save commits, names the write's own error, not what the clean-up after it said.
 TEST_F(StoreFixture, AFailedWriteReportsItsOwnError) {

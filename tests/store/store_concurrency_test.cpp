@@ -85,7 +85,7 @@ TEST_F(StoreFixture, ManyCopiesStartingTogetherOnAFreshFolderKeepEveryValue) {
 // folder's store open (it holds the lock file shared); once that copy is gone, it is moved aside.
 TEST_F(StoreFixture, AFileIsNeverMovedAsideWhileAnotherCopyHasItOpen) {
   WriteFile(db, "not a database, or one the other copy still reads");
-  const fs::path lockFile = dir / (std::string(Store::kFileName) + ".lock");
+  const fs::path lockFile = dir / "settings.sqlite.lock";
   const int other = open(lockFile.c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_GE(other, 0);
   ASSERT_EQ(flock(other, LOCK_SH), 0);  // another copy of the game, running

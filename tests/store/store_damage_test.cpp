@@ -124,3 +124,86 @@ TEST_F(StoreFixture, EmptyFileIsSetUpWithoutComplaint) {
   EXPECT_TRUE(Store::Save());
   EXPECT_EQ(OnDisk(db, "k"), 1);
 }
+
+namespace {
+
+// Our file holding "mLevel" 3 and "SoundState" 1, and one more row written as `insert` says (a
+// value of some other type, or a key that is not text), the way an editor or a bad write would
+// leave it: the strict table's schema relaxed for the write and set back after.
+void MakeStoreWithOneBadRow(const fs::path& folder, const fs::path& file, const std::string& insert) {
+  ASSERT_TRUE(Store::Open(folder.string()));
+  Store::SetInt("mLevel", 3);
+  Store::SetInt("SoundState", 1);
+  ASSERT_TRUE(Store::Save());
+  Store::Close();
+  sqlite3* c = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &c), SQLITE_OK);
+  const std::string sql =
+      "PRAGMA writable_schema=ON;"
+      "UPDATE sqlite_schema SET sql='CREATE TABLE settings(key TEXT PRIMARY KEY, value INTEGER)' WHERE name='settings';"
+      "PRAGMA writable_schema=RESET;" +
+      insert +
+      ";PRAGMA writable_schema=ON;"
+      "UPDATE sqlite_schema SET sql='CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) "
+      "STRICT' WHERE name='settings';";
+  ASSERT_EQ(sqlite3_exec(c, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(c);
+  sqlite3_close(c);
+}
+
+}  // namespace
+
+// One value of the wrong type costs only its own key: every other value is kept, one line names
+// the key and what was found, the file as found is kept beside the save, and the file is mended
+// once (the next start finds nothing to say).
+TEST_F(StoreFixture, AValueOfTheWrongTypeCostsOnlyItsOwnKey) {
+  struct Case {
+    const char* insert;
+    const char* key;  // the key that reads as never written
+    const char* says;
+  } const cases[] = {
+      {"INSERT INTO settings VALUES('HapticState', 'on')", "HapticState", "'HapticState' holds the text 'on'"},
+      {"INSERT INTO settings VALUES('HapticState', x'0102')", "HapticState", "'HapticState' holds a blob of 2 bytes"},
+      {"INSERT INTO settings VALUES('HapticState', NULL)", "HapticState", "'HapticState' holds NULL"},
+      {"INSERT INTO settings VALUES('CurrLevel', 2.5)", "CurrLevel", "'CurrLevel' holds the real number 2.5,"},
+      {"INSERT INTO settings VALUES('CurrLevel', 1e308)", "CurrLevel", "'CurrLevel' holds the real number 1e+308"},
+      {"UPDATE settings SET value = 'three' WHERE key = 'mLevel'", "mLevel", "'mLevel' holds the text 'three'"},
+      {"INSERT INTO settings VALUES(x'00ff', 4)", nullptr, "a key that is not text (a blob of 2 bytes)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.insert);
+    Store::Close();
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    MakeStoreWithOneBadRow(dir, db, c.insert);
+    const std::string asFound = ReadFile(db);
+    Log::ClearCapture();
+    Log::ResetCounts();
+
+    ASSERT_TRUE(Store::Open(dir.string()));
+    EXPECT_TRUE(Store::IsPersistent());
+    const bool levelKept = c.key == nullptr || std::string(c.key) != "mLevel";
+    EXPECT_EQ(Store::GetInt("mLevel"), levelKept ? 3 : 0) << "the player's level is kept";
+    EXPECT_EQ(Store::GetInt("SoundState"), 1);
+    if (c.key) {
+      EXPECT_FALSE(Store::HasKey(c.key));
+    }
+    ASSERT_EQ(Log::ErrorCount(), 1u);
+    EXPECT_TRUE(Log::Contains(c.says)) << Log::Captured().back();
+    const auto aside = MovedAside();
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(ReadFile(aside[0]) == asFound) << "the file as found is kept byte for byte";
+    EXPECT_TRUE(Log::Contains("the file as found is kept as '" + aside[0].string() + "'"));
+
+    Store::SetInt("InterstitialAd", 2);
+    ASSERT_TRUE(Store::Save());
+    Store::Close();
+    Log::ClearCapture();
+    Log::ResetCounts();
+    ASSERT_TRUE(Store::Open(dir.string()));
+    EXPECT_EQ(Log::Captured().size(), 0u) << "mended once: " << Log::Captured().front();
+    EXPECT_EQ(MovedAside().size(), 1u);
+    EXPECT_EQ(Store::GetInt("InterstitialAd"), 2);
+    EXPECT_EQ(Store::GetInt("mLevel"), levelKept ? 3 : 0);
+    EXPECT_EQ(IntegrityOf(db), "ok");
+  }
+}

@@ -77,11 +77,39 @@ TEST(ImageTest, StretchedRoundedSpriteKeepsItsCorners) {
   EXPECT_EQ(overlay.Vertices()[2].position, glm::vec2(24, 24));
 }
 
+// The outline is eight copies of the text in the outline colour and the plate one quad round the
+// text block, both drawn before (under) the text; the text's own alpha fades all three.
+TEST(LabelTest, OutlineAndPlateGoUnderTheText) {
+  ASSERT_NE(Font::Default(), nullptr);
+  Label label;
+  label.text = "GO";
+  label.fontSize = 60;
+  label.color = {1, 1, 0, 0.5f};
+  label.plateColor = {0, 0, 0, 0.8f};
+  const UiRect rect{{0, 0}, {400, 100}};
+  Overlay overlay({1080, 1920});
+  label.Paint(overlay, UiElement{nullptr, rect, 1.0f, nullptr}, Color::White());
+  ASSERT_EQ(overlay.QuadCount(), 1u + 8u * 2u + 2u);
+  const auto& v = overlay.Vertices();
+  EXPECT_FLOAT_EQ(v[0].color.a, 0.4f) << "the plate first, faded with the text";
+  const Label::Placed placed = label.Place(UiElement{nullptr, rect, 1.0f, nullptr});
+  EXPECT_LT(v[0].position.x, placed.block.min.x);
+  EXPECT_FLOAT_EQ(v[6].color.r, 0.0f) << "then the ring";
+  EXPECT_FLOAT_EQ(v[6].color.a, 0.85f * 0.5f);
+  EXPECT_FLOAT_EQ(v[v.size() - 1].color.r, 1.0f) << "the text last, on top";
+  overlay.Clear();
+  label.outline = 0.0f;
+  label.plateColor.a = 0.0f;
+  label.Paint(overlay, UiElement{nullptr, rect, 1.0f, nullptr}, Color::White());
+  EXPECT_EQ(overlay.QuadCount(), 2u);
+}
+
 TEST(LabelTest, TextSitsInsideItsRectangleAndBestFitShrinksIt) {
   ASSERT_NE(Font::Default(), nullptr);
   Label label;
   label.text = "Level 15";
   label.fontSize = 80;
+  label.outline = 0.0f;  // the glyphs alone
   const UiRect rect{{100, 100}, {400, 200}};
   Overlay overlay({1080, 1920});
   label.Paint(overlay, UiElement{nullptr, rect, 1.0f, nullptr}, Color::White());

@@ -51,6 +51,9 @@ Pose Relative(const Pose& parent, const Pose& child);            // child in par
 // Whether `chain` still lists `object` and its ancestors (re-parent detection).
 bool ChainMatches(const std::vector<const Object*>& chain, const Object& object);
 void RecordChain(std::vector<const Object*>& chain, const Object& object);
+// The latest pose version along a chain (Object::PoseVersion): every pose change takes a version
+// above all earlier ones, so the mark moves exactly when an object of the chain has moved.
+std::uint64_t ChainPoseMark(const std::vector<const Object*>& chain);
 int DepthOf(const Object& object);
 
 // The key of a component in the world's maps: its handle.
@@ -90,6 +93,7 @@ struct alignas(64) ColliderProxy {
   // BodyProxy::examineNext).
   bool examineNext = true;
   int layer = 0;
+  LayerMask includeLayers = kAllLayers;  // the collider's, as the pair filter sees it
   bool reportedBadPose = false;
   BodyProxy* body = nullptr;  // the owner; null when static or a controller
   // Its own Bullet object: static colliders, triggers, controllers. A body's solid colliders are
@@ -105,6 +109,9 @@ struct alignas(64) ColliderProxy {
   std::vector<const Object*> chain;  // its object and ancestors when ownership was last decided
   Frame frame;                  // its object's frame, read this step (when frameStamp is current)
   std::uint64_t frameStamp = 0;
+  // ChainPoseMark(chain) when `frame` was last computed (~0: not yet): while the chain holds and
+  // the mark stays, no object of the chain has moved and `frame` is still right.
+  std::uint64_t poseMark = ~std::uint64_t{0};
 
   bool Moving() const { return body != nullptr || controller; }
 };
@@ -150,6 +157,11 @@ struct alignas(64) BodyProxy {
   Pose written, previous, current;
   Frame frame;  // its object's frame, read this step (when frameStamp is current)
   std::uint64_t frameStamp = 0;
+  // Its object and ancestors when `frame` was last computed (at Scene::Reparentings() `chainAt`),
+  // and their ChainPoseMark then: while both hold, `frame` is still right.
+  std::vector<const Object*> chain;
+  std::uint64_t chainAt = ~std::uint64_t{0};
+  std::uint64_t poseMark = ~std::uint64_t{0};
 };
 
 // A joint's constraint. The frames are kept in each object's own frame, so a body rebuilt with a

@@ -35,4 +35,8 @@ void Worker::Run() {
   }
 }
 
+namespace platform {
+void RunJobsUntil(const std::function<bool()>&) {}  // the worker's thread runs them
+}  // namespace platform
+
 }  // namespace engine

@@ -1,11 +1,14 @@
-// clang 14's libc++ reads integers with std::from_chars but not floating-point numbers. The
-// browser build includes this header in every file (scripts/web.sh), adding those two overloads
-// the standard has, over strtod in the "C" locale the page always runs in.
+// clang 14's libc++ reads and writes integers with std::from_chars and std::to_chars but not
+// floating-point numbers. The browser build includes this header in every file (scripts/web.sh),
+// adding those overloads the standard has, over strtod and snprintf in the "C" locale the page
+// always runs in. Written numbers are the shortest %g text that reads back as the same value.
 #pragma once
 #include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 15000
@@ -33,5 +36,19 @@ inline from_chars_result from_chars(const char* first, const char* last, float& 
   if (r.ec == errc()) value = static_cast<float>(d);
   return r;
 }
+template <class T>
+to_chars_result __stampedo_to_chars(char* first, char* last, T value) {
+  char text[48];
+  int n = 0;
+  for (int digits = 1; digits <= 17; ++digits) {
+    n = std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    if (static_cast<T>(std::strtod(text, nullptr)) == value) break;
+  }
+  if (n < 0 || n > last - first) return {last, errc::value_too_large};
+  std::memcpy(first, text, static_cast<std::size_t>(n));
+  return {first + n, errc()};
+}
+inline to_chars_result to_chars(char* first, char* last, double value) { return __stampedo_to_chars(first, last, value); }
+inline to_chars_result to_chars(char* first, char* last, float value) { return __stampedo_to_chars(first, last, value); }
 }  // namespace std
 #endif

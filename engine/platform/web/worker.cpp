@@ -25,19 +25,28 @@ void Worker::Enqueue(std::function<void()> job) {
 
 void Worker::Run() {}  // no thread here: RunWorkerJobs takes the jobs
 
+// Runs the oldest job of a worker that has one; false when no worker has any.
+bool RunOneWorkerJob() {
+  Worker* next = nullptr;
+  for (Worker* w : g_workers)
+    if (!w->jobs_.empty()) next = w;
+  if (!next) return false;
+  std::function<void()> job = std::move(next->jobs_.front());
+  next->jobs_.pop_front();
+  job();  // packaged tasks keep their own exceptions
+  return true;
+}
+
 namespace platform {
 // Runs queued jobs until `deadline` (platform seconds) or until none is left; one job at least.
 void RunWorkerJobs(double deadline, double (*now)()) {
-  bool ran = false;
-  for (;;) {
-    Worker* next = nullptr;
-    for (Worker* w : g_workers)
-      if (!w->jobs_.empty()) next = w;
-    if (!next || (ran && now() >= deadline)) return;
-    std::function<void()> job = std::move(next->jobs_.front());
-    next->jobs_.pop_front();
-    job();  // packaged tasks keep their own exceptions
-    ran = true;
+  for (bool ran = false; !(ran && now() >= deadline); ran = true)
+    if (!RunOneWorkerJob()) return;
+}
+
+void RunJobsUntil(const std::function<bool()>& ready) {
+  // With nothing left to run, the wait reports what the job left.
+  while (!ready() && RunOneWorkerJob()) {
   }
 }
 }  // namespace platform

@@ -39,4 +39,34 @@ TEST_F(CamerasTest, CameraScriptStays20BehindTheBullAlongZOnly) {
   EXPECT_EQ(cam.Position(), Vec3(-4.0f, 12.0f, 30.0f));
 }
 
+// Moves its target along x each frame, as a component on another object would.
+struct Mover : Component {
+  Object* target = nullptr;
+  void OnFrame() override { target->SetPosition(target->Position() + Vec3(1.0f, 0.0f, 0.0f)); }
+};
+
+// The camera takes its place after every per-frame step of the frame, whichever object's step
+// moves the target and whenever that object was made.
+TEST_F(CamerasTest, FollowCameraCatchesUpWithATargetMovedByAnyPerFrameStep) {
+  for (const bool moverFirst : {true, false}) {
+    SCOPED_TRACE(moverFirst ? "the mover made before the camera" : "the mover made after the camera");
+    Object& target = scene().CreateObject("Target");
+    Object* moverObject = moverFirst ? &scene().CreateObject("Mover") : nullptr;
+    Object& cam = scene().CreateObject("Camera");
+    auto& follow = cam.AddComponent<game::FollowCamera>();
+    follow.player = Ref<Object>(&target);
+    follow.offset = {0.0f, -5.0f, 12.0f};
+    if (!moverObject) moverObject = &scene().CreateObject("Mover");
+    moverObject->AddComponent<Mover>().target = &target;
+    for (int i = 0; i < 3; ++i) {
+      engine.Frame(0.02f);
+      EXPECT_EQ(cam.Position(), target.Position() - follow.offset) << "frame " << i;
+    }
+    scene().Destroy(*moverObject);
+    scene().Destroy(cam);
+    scene().Destroy(target);
+    engine.Frame(0.02f);
+  }
+}
+
 }  // namespace

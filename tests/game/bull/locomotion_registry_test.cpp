@@ -31,7 +31,9 @@ TEST(LocomotionRegistry, EveryComponentRegistersItsFieldsByTheirNames) {
        {"agentRadius", "agentHeight", "agentClimb", "agentMaxSlope", "cellSize", "cellHeight", "collectChildrenOnly",
         "layerMask"}},
       {"NavMeshLink", {"startPoint", "endPoint", "width", "bidirectional"}},
-      {"FreeRunControls", {"bull", "bullCamera", "walkerCamera", "walker", "path", "nav", "dragFullTurn", "pathCheckFrom", "pathCheckTo"}},
+      {"FreeRunControls",
+       {"bull", "bullCamera", "walkerCamera", "walker", "path", "nav", "jumpButton", "cameraButton", "loopButton",
+        "linkButton", "dragFullTurn", "pathCheckFrom", "pathCheckTo"}},
   };
   for (const auto& c : cases) EXPECT_EQ(FieldsOf(c.type), c.fields) << c.type;
 }

@@ -330,4 +330,46 @@ TEST_F(LocomotionTest, PlayerMovementWalksOnTheGroundAndKeepsItsVelocityInTheAir
   EXPECT_FLOAT_EQ(move.moveDirection.x, 6.0f) << "the axes are read only on the ground";
 }
 
+// The walker's keys are its own axes: turned 90 degrees right, "right" walks along world -z and
+// "forward" along world +x.
+TEST_F(LocomotionTest, PlayerMovementWalksAlongItsOwnAxesWhenTurned) {
+  Floor();
+  const struct {
+    Key key;
+    Vec3 want;
+  } cases[] = {{Key::D, {0, 0, -6}}, {Key::A, {0, 0, 6}}, {Key::W, {6, 0, 0}}, {Key::S, {-6, 0, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    Object& walker = scene().CreateObject("Walker");
+    walker.SetPositionAndRotation({0.0f, 0.1f, 0.0f}, AngleAxis(90.0f, {0, 1, 0}));
+    walker.AddComponent<CharacterController>().center = {0.0f, 1.0f, 0.0f};
+    auto& move = walker.AddComponent<game::PlayerMovement>();
+    for (int i = 0; i < 10; ++i) engine.Frame(kDt);
+    Input::PushKeyDown(c.key);
+    for (int i = 0; i < 10; ++i) engine.Frame(kDt);
+    EXPECT_NEAR(move.moveDirection.x, c.want.x, 1e-4f);
+    EXPECT_NEAR(move.moveDirection.z, c.want.z, 1e-4f);
+    EXPECT_GT(glm::dot(walker.Position(), c.want), 0.5f) << "and walks that way";
+    Input::PushKeyUp(c.key);
+    Destroy(walker);
+    engine.Frame(kDt);
+  }
+}
+
+// A trigger volume is not ground: a tilted trigger slab between the bull and a flat floor leaves
+// it upright.
+TEST_F(LocomotionTest, PlayerRotationLooksThroughTriggerVolumesToTheGround) {
+  Floor();
+  Object& slab = scene().CreateObject("Trigger");
+  slab.SetPositionAndRotation({0.0f, 2.0f, 0.0f}, AngleAxis(-20.0f, {1, 0, 0}));
+  auto& box = slab.AddComponent<BoxCollider>();
+  box.size = {40.0f, 0.5f, 40.0f};
+  box.isTrigger = true;
+  Object& o = scene().CreateObject("Tilting");
+  o.SetPosition({0.0f, 5.0f, 0.0f});
+  o.AddComponent<game::PlayerRotation>();
+  for (int i = 0; i < 100; ++i) engine.Frame(kDt);
+  EXPECT_NEAR(std::abs(glm::dot(o.Rotation(), kIdentity)), 1.0f, 1e-6f);
+}
+
 }  // namespace

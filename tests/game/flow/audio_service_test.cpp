@@ -8,6 +8,8 @@
 #include "engine/device/device.h"
 #include "engine/runtime/engine.h"
 #include "engine/store/store.h"
+#include "game/flow/feedback.h"
+#include "game/flow/feedback_sounds.h"
 #include "tests/store/store_fixture.h"
 
 using namespace engine;
@@ -104,3 +106,29 @@ TEST_F(AudioServiceTest, PlayOneShotShoutsOnceOnItsOwnSource) {
 }
 
 }  // namespace
+
+// The run's cues sound on the one-shot source, each by its own clip; the horn chime climbs with
+// the rage bar; with the sound switched off the mixer writes silence (the voices are held).
+TEST_F(AudioServiceTest, FeedbackCuesPlayTheirClipsOnTheOneShotSourceAndObeyTheSoundSwitch) {
+  Load(1, 1);
+  game::FeedbackSounds& sounds = oneShots->GetObject().AddComponent<game::FeedbackSounds>();
+  sounds.smashCar = AudioClips::Get("smash_car");
+  sounds.door = AudioClips::Get("door_break");
+  engine->Frame();
+  game::feedback::Emit(game::feedback::Cue::SmashCar, {}, 1.0f);
+  EXPECT_EQ(oneShots->OneShotCount(), 1);
+  game::feedback::Emit(game::feedback::Cue::SmashCar, {}, 1.0f);
+  EXPECT_EQ(oneShots->OneShotCount(), 1) << "the same cue in the same moment sounds once";
+  game::feedback::Emit(game::feedback::Cue::Door);
+  game::feedback::Emit(game::feedback::Cue::Person);  // no clip set: nothing
+  EXPECT_EQ(oneShots->OneShotCount(), 2);
+  sounds.sameCueGap = 0.0f;  // pick-ups in a trail come a few frames apart
+  for (float fill : {0.0f, 0.5f, 1.0f}) game::feedback::Emit(game::feedback::Cue::Horn, {}, fill);
+  EXPECT_EQ(oneShots->OneShotCount(), 5) << "horn_0, horn_6 and horn_11 are three clips";
+
+  std::vector<float> out(2 * 512);
+  EXPECT_GT(AudioSystem::Get().GetMixer().Mix(out.data(), 512), 0.0f);
+  service->TurnSoundOnOff(false);
+  EXPECT_EQ(AudioSystem::Get().GetMixer().Mix(out.data(), 512), 0.0f);
+  service->TurnSoundOnOff(true);
+}

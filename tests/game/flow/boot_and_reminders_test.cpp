@@ -10,6 +10,7 @@
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/runtime/engine.h"
+#include "engine/runtime/random.h"
 #include "engine/ui/selectable.h"
 #include "game/flow/ad_manager.h"
 #include "game/flow/notification_example.h"
@@ -184,6 +185,23 @@ TEST_F(ReminderTest, TheInputScriptsFocusLineDrivesThem) {
   for (const char* bad : {"{\"frame\": 0, \"focus\": 1}", "{\"frame\": 0, \"focus\": \"no\"}"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(Input::LoadScript(bad));
+  }
+}
+
+// Each reminder's id is a draw from 0 (included) to the largest int (excluded), one for each of
+// the four in the order they are scheduled.
+TEST_F(ReminderTest, EachReminderTakesItsIdFromADrawOverTheWholeRangeOfInt) {
+  for (const std::uint32_t seed : {1u, 7u, 12345u, 4000000000u}) {
+    SCOPED_TRACE(seed);
+    Random::SetSeed(seed);
+    std::vector<int> want;
+    for (int i = 0; i < 4; ++i) want.push_back(Random::Range(0, 2147483647));
+    engine.SetFocus(true);
+    Random::SetSeed(seed);
+    engine.SetFocus(false);
+    const auto& r = device.notifications.pending;
+    ASSERT_EQ(r.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(r[i].id, want[i]) << i;
   }
 }
 

@@ -139,19 +139,6 @@ TEST_F(LevelChoice, ConsecutiveRandomLevelsNeverRepeatATemplateAndTheNumberKeeps
   EXPECT_EQ(Store::GetInt(game::keys::mLevel), 14);
 }
 
-TEST_F(LevelChoice, ARetryAfterAFailedLevelTwelveOnTemplateFiveDrawsAnotherTemplate) {
-  for (std::uint32_t seed = 1; seed <= 40; ++seed) {
-    engine::Random::SetSeed(seed);
-    Store::SetInt(game::keys::mLevel, 12);
-    Store::SetInt(game::keys::CurrLevel, 5);
-    const int played = Play();  // the retry reloads the scene, whose levelFailed is false
-    ASSERT_GE(played, 3);
-    ASSERT_LE(played, 9);
-    ASSERT_NE(played, 5) << "seed " << seed;
-    EXPECT_EQ(Store::GetInt(game::keys::mLevel), 12);
-  }
-}
-
 TEST_F(LevelChoice, ASceneThatSaysTheLevelFailedReplaysTheStoredTemplate) {
   failedInScene = true;
   Store::SetInt(game::keys::mLevel, 12);

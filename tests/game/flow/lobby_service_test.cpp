@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 
+#include "engine/runtime/random.h"
 #include "tests/game/flow/run_fixture.h"
 
 using namespace engine;
@@ -203,17 +204,71 @@ TEST_F(LobbyTest, TheEndBarEndsFullWithTheScoreAgainstTheTarget) {
     Step(49);  // 0.98 s: the delayed call has not run
     EXPECT_EQ(s.endBar->FillAmount(), 0.25f);
     float last = 0.25f;
+    int lastScore = 0;
     bool rose = false;
     for (int i = 0; i < 40; ++i) {
       Step();
       EXPECT_GE(s.endBar->FillAmount(), last);
       rose |= s.endBar->FillAmount() > 0.25f && s.endBar->FillAmount() < 1.0f;
       last = s.endBar->FillAmount();
+      if (last > 0.25f) {
+        // The label shows with the bar, counting the score up towards 130 as it fills.
+        const std::string& text = s.endBarText->text;
+        ASSERT_TRUE(text.ends_with("$/100$")) << "frame " << i << ": \"" << text << "\"";
+        const int score = std::stoi(text);
+        EXPECT_GE(score, lastScore);
+        EXPECT_LE(score, 130);
+        lastScore = score;
+      }
     }
     EXPECT_EQ(s.endBar->FillAmount(), 1.0f) << "full whatever the damage";
     EXPECT_EQ(s.endBarText->text, "130$/100$");
     if (seconds > 0.1f) {
       EXPECT_TRUE(rose) << "a longer fill passes through the values between";
+    }
+  }
+}
+
+// A run fails and the player taps Retry on the failed panel: below level 10 the same template
+// plays again; from 10 on the new load draws again, never the template that just failed.
+TEST_F(LobbyTest, RetryReplaysAnOrderedLevelAndDrawsAnotherTemplatePastLevelNine) {
+  struct Case {
+    int level;
+    bool drawsAgain;
+  } const cases[] = {{3, false}, {9, false}, {10, true}, {12, true}, {40, true}};
+  // A level catalogue of ten entries, so that any template 0 to 9 could be replayed.
+  engine->RegisterScene("MainGame", [this](Scene& scene) {
+    s = run_test::RunScene{};
+    ++loads;
+    run_test::BuildRunScene(scene, s);
+    auto& spawner = *scene.Find("Managers")->GetComponent<game::ParticleSpawner>();
+    for (int k = 0; k < 10; ++k) spawner._particleReferencesLevels.emplace_back("level_" + std::to_string(k));
+  });
+  for (const Case& c : cases) {
+    for (std::uint32_t seed = 1; seed <= 12; ++seed) {
+      SCOPED_TRACE(::testing::Message() << "level " << c.level << ", seed " << seed);
+      Random::SetSeed(seed);
+      Store::SetInt("mLevel", c.level);
+      Store::SetInt("CurrLevel", 5);
+      Load();
+      const int failedTemplate = c.drawsAgain ? s.levels->LevelToLoad : c.level;
+      s.lobby->OnPlay();
+      s.lobby->GameOver();
+      const int before = loads;
+      Tap({540, 600});  // the failed panel's retry button
+      Step(2);
+      ASSERT_EQ(loads, before + 1) << "Retry reloads the game scene";
+      EXPECT_EQ(Store::GetInt("mLevel"), c.level);
+      EXPECT_FALSE(s.levels->levelFailed) << "the new load starts from the scene's value";
+      if (!c.drawsAgain) {
+        EXPECT_EQ(Store::GetInt("CurrLevel"), 5) << "no draw below level 10";
+        continue;
+      }
+      const int retried = s.levels->LevelToLoad;
+      EXPECT_GE(retried, 3);
+      EXPECT_LE(retried, 9);
+      EXPECT_NE(retried, failedTemplate);
+      EXPECT_EQ(Store::GetInt("CurrLevel"), retried);
     }
   }
 }

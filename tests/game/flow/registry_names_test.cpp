@@ -25,6 +25,7 @@ TEST(LevelStartRegistry, EveryComponentRegistersItsFieldsByTheirNames) {
       {"TrackAnchors", {"anchors"}},
       {"TrackPathBuilder", {"levelManager", "path"}},
       {"Sceneloader", {"slider"}},
+      {"SceneLink", {"button", "scene", "onEscape"}},
       {"SettingsController", {"_buttonClose", "_buttonHapticsOnOff", "_buttonSoundOnOff", "switchSprites", "_buttonHapticImage",
                               "_buttonSoundImage", "hapticState", "SoundState"}},
       {"GraphicSettings", {"deviceMem", "deviceRam"}},

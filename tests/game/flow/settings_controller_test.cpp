@@ -218,4 +218,18 @@ TEST_F(FpsCounterTest, HiddenUnlessAskedAndTheF2KeySwitchesIt) {
   EXPECT_EQ(label->text, "FPS: 50");
 }
 
+// The label shows the whole frames a second, the fraction dropped: 58.8 reads 58.
+TEST_F(FpsCounterTest, TheLabelDropsTheFractionOfTheFrameRate) {
+  const struct {
+    float frameSeconds;
+    const char* label;
+  } cases[] = {{0.017f, "FPS: 58"}, {0.0121f, "FPS: 82"}, {0.0334f, "FPS: 29"}, {0.25f, "FPS: 4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_TRUE(engine.LoadSceneNow("S"));
+    engine.Frame(c.frameSeconds);
+    EXPECT_EQ(label->text, c.label);
+  }
+}
+
 }  // namespace

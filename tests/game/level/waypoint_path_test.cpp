@@ -2,6 +2,8 @@
 // capped step, and the 20 spheres of the 32-bit loop with the two handle lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/physics/character_controller.h"
 #include "engine/render/guides.h"
 #include "engine/runtime/engine.h"
@@ -143,6 +145,28 @@ TEST(GuidesAcrossEngines, AnEarlierEnginesGuidesAreNotSeenByTheNext) {
     EXPECT_TRUE(Guides::Lines().empty()) << "run " << run;
     Guides::DrawLine({0, 0, 0}, {1, 0, 0});
     EXPECT_EQ(Guides::Lines().size(), 1u);
+  }
+}
+
+// A waypoint at 90 degrees to the bull's heading: each frame the bull turns by rotationSpeed x dt
+// of the way there (2 a second: 4 percent of 90 degrees in a frame of 0.02 s).
+TEST_F(WaypointTest, TheBullTurnsTowardsAWaypointAtRightAnglesByTheTurnRate) {
+  const struct {
+    const char* name;
+    Vec3 bullAt;
+    float dt, yaw;
+  } cases[] = {{"to the right", {-10, 0, 10}, 0.02f, 3.6f},
+               {"to the left", {30, 0, 10}, 0.02f, -3.6f},
+               {"to the right, longer frame", {-10, 0, 10}, 0.05f, 9.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Make(c.bullAt, 1);
+    engine.Frame(c.dt);
+    EXPECT_NEAR(glm::degrees(2.0f * std::atan2(bull->Rotation().y, bull->Rotation().w)), c.yaw, 1e-3f);
+    scene().Destroy(*bull);
+    scene().Destroy(path->GetObject());
+    w.clear();
+    engine.Frame(c.dt);
   }
 }
 

@@ -2,7 +2,9 @@
 // the end at speed 30 (or none once the bull has reached the end point), and the rage push table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/physics/rigidbody.h"
@@ -234,6 +236,26 @@ TEST(RageRegistry, EveryComponentRegistersItsFieldsByTheirNamesInOrder) {
                              "rageFog", "vertiNormalFog", "verticalRageFog", "rageSkyMaterial"}},
   };
   for (const auto& c : cases) EXPECT_EQ(registry_test::FieldsOf(c.type), c.fields) << c.type;
+}
+
+// Each change fills on from where the bar stands, not from empty, and ends at the new fraction.
+TEST_F(RageModeTest, TheRageBarMovesOnFromWhereItStands) {
+  const struct {
+    float from, to;
+  } cases[] = {{0.5f, 0.6f}, {0.8f, 0.3f}, {0.2f, 0.9f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    s.bar->SetFillAmount(c.from);
+    s.rage->OnHornCountIncreased.Invoke(c.to);
+    const float lo = std::min(c.from, c.to), hi = std::max(c.from, c.to);
+    EXPECT_GT(std::abs(s.bar->FillAmount() - c.from), 0.0f) << "the first pass moves it";
+    for (int i = 0; i < 25; ++i) {
+      EXPECT_GE(s.bar->FillAmount(), lo - 1e-6f) << "frame " << i;
+      EXPECT_LE(s.bar->FillAmount(), hi + 1e-6f) << "frame " << i;
+      Step();
+    }
+    EXPECT_FLOAT_EQ(s.bar->FillAmount(), c.to);
+  }
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/physics/contact.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/text_mesh.h"
 #include "engine/runtime/log.h"
 #include "engine/store/store.h"
 #include "game/bull/bull_controller.h"
@@ -148,6 +151,23 @@ class CollisionRulesTest : public run_test::RunFixture {
     bone.AddComponent<Rigidbody>().isKinematic = true;
     bone.AddComponent<BoxCollider>().SetEnabled(false);
     return ai;
+  }
+  // Three more bones under the person's ragdoll root, beside the hips.
+  static std::vector<Rigidbody*> Bones(game::HumanAI& person) {
+    Object& ragdoll = *person.GetObject().Child(1);
+    for (const char* name : {"Chest", "ArmL", "ArmR"}) {
+      Object& bone = person.GetObject().GetScene().CreateObject(name, &ragdoll);
+      bone.AddComponent<Rigidbody>().isKinematic = true;
+      bone.AddComponent<BoxCollider>().SetEnabled(false);
+    }
+    return ragdoll.GetComponentsInChildren<Rigidbody>();
+  }
+  // The floating text shown last: the newest pop-up under the feedback hub.
+  Object* LastPopUp() const {
+    Object& hub = s.effects->GetObject();
+    for (std::size_t i = hub.ChildCount(); i-- > 0;)
+      if (hub.Child(i)->GetComponent<TextMesh>()) return hub.Child(i);
+    return nullptr;
   }
   static Trace WithoutHaptic(Trace t) {
     std::erase(t, "haptic");
@@ -535,6 +555,152 @@ TEST_F(CollisionRulesTest, WithoutALocomotionBullTheTurnHooksReportTheSetUpAndTh
     EXPECT_TRUE(Log::Contains("no locomotion bull")) << "the line says what is missing";
     EXPECT_EQ(trace, Trace{"after"}) << "later calls still run";
     EXPECT_TRUE(rules->Enabled());
+  }
+}
+
+// ---------------------------------------------------------------- what flies, and how hard
+
+// The rig faces +z (heading 0): every push is the table's row for straight ahead, which in rage
+// mode throws things forward harder (z 35 to 39 instead of 25 to 29), lifting them by 10 to 14.
+struct PushRange {
+  float zMin, zMax;
+};
+constexpr PushRange kCalmAhead{25, 29}, kRageAhead{35, 39};
+
+void ExpectPushed(const Rigidbody& rb, PushRange push, float mass = 1.0f) {
+  const Vec3 v = rb.Velocity() * mass;  // the impulse the body took
+  EXPECT_GE(v.z, push.zMin) << rb.GetObject().Name();
+  EXPECT_LE(v.z, push.zMax) << rb.GetObject().Name();
+  EXPECT_GE(v.y, 10.0f) << rb.GetObject().Name();
+  EXPECT_LE(v.y, 14.0f) << rb.GetObject().Name();
+  EXPECT_GE(v.x, -4.0f) << rb.GetObject().Name();
+  EXPECT_LE(v.x, 3.0f) << rb.GetObject().Name();
+}
+
+TEST_F(CollisionRulesTest, SmashedPiecesFlyOffWithThePushOfTheTableInUse) {
+  struct Case {
+    const char* name;
+    const char* tag;
+    bool horn, trigger;
+  };
+  const Case cases[] = {
+      {"the body hits a light prop", "Fly", false, false},  {"the body hits a car", "Car", false, false},
+      {"the body enters a fridge", "Fridge", false, true},  {"a horn hits a light prop", "Fly", true, false},
+      {"a horn hits a car", "Car", true, false},            {"a horn enters a fridge", "Fridge", true, true},
+  };
+  for (const bool inRage : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inRage ? " in rage" : ""));
+      Fresh();
+      rage->isRageMode = inRage;
+      Object& o = c.trigger ? Volume("Stack", c.tag) : Prop("Prop", c.tag);
+      o.AddComponent<MeshRenderer>();
+      std::vector<Rigidbody*> pieces;
+      for (const char* name : {"PieceA", "PieceB"}) {
+        pieces.push_back(&scene().CreateObject(name, &o).AddComponent<Rigidbody>());
+        pieces.back()->useGravity = false;
+      }
+      if (!c.trigger) pieces.push_back(o.GetComponent<Rigidbody>());
+      if (c.horn)
+        c.trigger ? HornEnters(o) : HornContact(o);
+      else
+        c.trigger ? BodyEnters(o) : BodyContact(o);
+      for (const Rigidbody* piece : pieces) ExpectPushed(*piece, inRage ? kRageAhead : kCalmAhead);
+    }
+  }
+}
+
+// A person knocked over falls with every bone pushed by a draw of its own. The bull's body uses
+// the rage row while rage lasts; a shoved vehicle always knocks people over with the calm row.
+TEST_F(CollisionRulesTest, AFallingPersonsBonesEachGetTheirOwnPushFromTheRightTable) {
+  struct Case {
+    const char* name;
+    bool byVehicle, inRage;
+    PushRange push;
+  };
+  const Case cases[] = {
+      {"the body, calm", false, false, kCalmAhead},
+      {"the body, in rage", false, true, kRageAhead},
+      {"a shoved vehicle, calm", true, false, kCalmAhead},
+      {"a shoved vehicle, in rage", true, true, kCalmAhead},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    rage->isRageMode = c.inRage;
+    game::HumanAI& person = Person({0, 0, 30});
+    const std::vector<Rigidbody*> bones = Bones(person);
+    ASSERT_EQ(bones.size(), 4u);
+    Step(1);
+    if (c.byVehicle) {
+      Object& truck = Prop("Truck", "HeavyVehicle");
+      auto& shove = truck.AddComponent<game::ForceTesting>();
+      Callback([&] { shove.OnTriggerEnter(*person.GetObject().GetComponent<Collider>()); });
+    } else {
+      BodyEnters(person.GetObject());
+    }
+    std::set<std::tuple<float, float, float>> pushes;
+    for (const Rigidbody* bone : bones) {
+      EXPECT_FALSE(bone->isKinematic);
+      ExpectPushed(*bone, c.push, 0.8f);  // a bone weighs 0.8
+      const Vec3 v = bone->Velocity();
+      pushes.insert({v.x, v.y, v.z});
+    }
+    EXPECT_GT(pushes.size(), 1u) << "four bones, four draws";
+  }
+}
+
+// A burst pipe's pieces fly away from the part of the bull that touched it (its body or a horn),
+// from a point 1 below it, so that they also go up.
+TEST_F(CollisionRulesTest, ABurstPipesPiecesFlyFromBelowWhatTouchedIt) {
+  for (const bool byHorn : {false, true}) {
+    SCOPED_TRACE(byHorn ? "a horn" : "the body");
+    Fresh();
+    const Vec3 centre = (byHorn ? s.horn : s.bull)->Position();
+    Object& pipe = Volume("Pipes", "Pipe");
+    pipe.SetPosition(centre + Vec3(0, 0, 2));
+    pipe.AddComponent<MeshRenderer>();
+    Object& loose = scene().CreateObject("Pieces", &pipe);
+    loose.SetActive(false);
+    std::vector<Rigidbody*> pieces;
+    for (const Vec3& at : {Vec3(1, 0, 0), Vec3(-1, 0.5f, 0), Vec3(0, 0.5f, 0.5f)}) {
+      Object& piece = scene().CreateObject("Piece", &loose);
+      piece.SetPosition(pipe.Position() + at);
+      piece.AddComponent<SphereCollider>().radius = 0.2f;
+      pieces.push_back(&piece.AddComponent<Rigidbody>());
+      pieces.back()->useGravity = false;
+    }
+    byHorn ? HornEnters(pipe) : BodyEnters(pipe);
+    const Vec3 from = centre - Vec3(0, 1, 0);
+    for (const Rigidbody* piece : pieces) {
+      const Vec3 v = piece->Velocity();
+      ASSERT_GT(glm::length(v), 1.0f);
+      EXPECT_NEAR(glm::dot(glm::normalize(v), glm::normalize(piece->WorldCenterOfMass() - from)), 1.0f, 1e-4f);
+    }
+  }
+}
+
+// The horn's contact with a person shows its text at the point of the person's collider nearest
+// the horn, not at the person's centre.
+TEST_F(CollisionRulesTest, AHornsContactWithAPersonShowsItsTextWhereTheHornMetThem) {
+  struct Case {
+    const char* name;
+    Vec3 offset;  // the person from the horn
+  };
+  const Case cases[] = {{"ahead and below", {0, -1.5f, 1.2f}}, {"to the left", {-1.0f, -0.5f, 0.3f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    game::HumanAI& person = Person(s.horn->Position() + c.offset);
+    Step(1);
+    const Vec3 horn = s.horn->Position();
+    const Vec3 nearest = person.GetObject().GetComponent<Collider>()->ClosestPoint(horn);
+    ASSERT_GT(glm::distance(nearest, person.GetObject().Position()), 0.1f);
+    HornContact(person.GetObject());
+    const Object* text = LastPopUp();
+    ASSERT_NE(text, nullptr);
+    EXPECT_NEAR(text->Position().x, nearest.x, 1e-4f);
+    EXPECT_NEAR(text->Position().z, nearest.z, 1e-4f);
   }
 }
 

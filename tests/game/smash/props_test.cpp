@@ -3,6 +3,7 @@
 // gear's fixed step, StartRun, EndRunController and Reload.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/physics/contact.h"
@@ -315,6 +316,42 @@ TEST_F(PropsTest, ReloadLoadsTheActiveSceneAnew) {
   Step(1);
   EXPECT_EQ(loads, before + 1);
   EXPECT_EQ(engine->ActiveSceneName(), "MainGame");
+
+  // In another scene it reloads that one, not the game scene.
+  int otherLoads = 0;
+  engine->RegisterScene("Other", [&](Scene& other) {
+    ++otherLoads;
+    other.CreateObject("Button").AddComponent<game::Reload>();
+  });
+  ASSERT_TRUE(engine->LoadSceneNow("Other"));
+  Step(1);
+  scene().FindComponent<game::Reload>()->reload();
+  Step(1);
+  EXPECT_EQ(otherLoads, 2);
+  EXPECT_EQ(loads, before + 1);
+  EXPECT_EQ(engine->ActiveSceneName(), "Other");
+}
+
+// A gear on a tile that the track turned keeps turning about its own x axis, not the world's.
+TEST_F(PropsTest, AGearOnATurnedTileTurnsAboutItsOwnXAxis) {
+  for (const float tileYaw : {90.0f, -90.0f, 30.0f}) {
+    SCOPED_TRACE(tileYaw);
+    Object& tile = scene().CreateObject("Tile");
+    tile.SetEulerAngles({0.0f, tileYaw, 0.0f});
+    Object& gear = scene().CreateObject("Gear", &tile);
+    gear.AddComponent<game::Gear>();
+    engine->Frame(1.0f / 60.0f);
+    const Vec3 axis = tile.Rotation() * Vec3(1, 0, 0);
+    Vec3 last = gear.Rotation() * Vec3(0, 1, 0);
+    for (int i = 0; i < 10; ++i) {
+      engine->Frame(1.0f / 60.0f);
+      EXPECT_NEAR(glm::distance(gear.Rotation() * Vec3(1, 0, 0), axis), 0.0f, 1e-4f) << "the axis stays";
+      const Vec3 now = gear.Rotation() * Vec3(0, 1, 0);
+      EXPECT_NEAR(glm::degrees(std::acos(std::clamp(glm::dot(last, now), -1.0f, 1.0f))), 5.0f, 0.01f);
+      last = now;
+    }
+    scene().Destroy(tile);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// A whole session as a player plays it: the shipped game from the boot scene, played by the
+// autopilot headless for STAMPEDO_BENCH_LEVELS levels (default 20) on one seed, level changes
+// included. Each frame is the whole of its CPU work, as in bench_smash: the engine's frame and the
+// draw lists gathered for the phone's screen. The counters give the distribution of the frames
+// (mean, 95th and 99th percentile, worst), on the thread's CPU clock (`cpu_*`: what the frames
+// cost) and on the wall clock (`wall_*`: what a player waits for; on a core held to a share of its
+// speed, see scripts/phone_bench.sh, this is the figure that counts), and the worst of each of the
+// engine's phases (wall clock, `worst_<phase>_ms`). `levels`, `completed` and `faults` show that
+// the session was played.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/autopilot.h"
+#include "bench/frame_times.h"
+#include "engine/input/input.h"
+#include "engine/render/draw_list.h"
+#include "engine/render/font.h"
+#include "engine/runtime/content.h"
+#include "engine/runtime/engine.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/random.h"
+#include "engine/serialize/catalogue.h"
+#include "engine/store/store.h"
+#include "game/game.h"
+
+namespace {
+
+int LevelsWanted() {
+  const char* text = std::getenv("STAMPEDO_BENCH_LEVELS");
+  const int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 20;
+}
+
+
+void BM_AutopilotSession(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "stampedo-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) {
+    state.SkipWithError("no temporary folder for the save");
+    return;
+  }
+  engine::Log::ToStdout(false);
+  engine::SetDataDir(folder);
+  engine::Store::Open(folder);
+  engine::Catalogue::Reload();
+  engine::Input::SetScreenSize({540, 960});
+  const int levels = LevelsWanted();
+  std::vector<double> cpu, wall;
+  engine::DrawList list;
+  for (auto _ : state) {
+    engine::Random::SetSeed(1);
+    engine::Engine engine;
+    if (!game::RegisterScenes(engine) || engine.BuildList().empty() || !engine.LoadSceneNow(engine.BuildList().front())) {
+      state.SkipWithError("the shipped game does not load");
+      return;
+    }
+    app::Autopilot& autopilot = engine.AddSystem<app::Autopilot>();
+    autopilot.StopAfterLevels(levels);
+    // The autopilot's own guard: five minutes of game time a level.
+    const int limit = levels * 60 * 300;
+    for (int frame = 0; frame < limit && !engine.QuitRequested(); ++frame) {
+      const double w = bench::WallMs();
+      const double c = bench::ThreadMs();
+      engine.Frame();
+      engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
+      benchmark::DoNotOptimize(list.opaque.data());
+      cpu.push_back(bench::ThreadMs() - c);
+      wall.push_back(bench::WallMs() - w);
+    }
+    state.counters["levels"] = autopilot.LevelsCompleted() + autopilot.LevelsFailed();
+    state.counters["completed"] = autopilot.LevelsCompleted();
+    state.counters["frames"] = static_cast<double>(cpu.size());
+    state.counters["faults"] = static_cast<double>(engine::Log::ErrorCount());
+    for (std::size_t p = 0; p < engine::kPhaseCount; ++p) {
+      const auto phase = static_cast<engine::Phase>(p);
+      state.counters[std::string("worst_") + engine::PhaseName(phase) + "_ms"] = engine.Profile().Of(phase).maxMs;
+    }
+  }
+  bench::Distribution(state, "cpu", cpu);
+  bench::Distribution(state, "wall", wall);
+  engine::Store::Close();
+  std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_AutopilotSession)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+#include "game/flow/scene_link.h"
+
+#include "engine/input/input.h"
+#include "engine/runtime/engine.h"
+#include "engine/serialize/registry.h"
+
+namespace game {
+
+static const auto reg = engine::Register<SceneLink>("SceneLink")
+                            .Field("button", &SceneLink::button)
+                            .Field("scene", &SceneLink::scene)
+                            .Field("onEscape", &SceneLink::onEscape);
+
+void SceneLink::OnStart() {
+  if (button) button->AddListener([self = engine::Ref<SceneLink>(this)] {
+    if (SceneLink* link = self.Get()) link->Follow();
+  });
+}
+
+void SceneLink::OnFrame() {
+  if (onEscape && engine::Input::GetKeyDown(engine::Key::Escape)) Follow();
+}
+
+bool SceneLink::Follow() { return engine::Engine::Get().LoadScene(scene); }
+
+}  // namespace game

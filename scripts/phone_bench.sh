@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# A phone-class measure: the busiest moment (bench_smash) and an autopilot session of
+# STAMPEDO_BENCH_LEVELS levels (bench_session, default 20) on one core held to a quarter of its
+# speed, with the frame time distribution of each (mean, p95, p99, worst). Goal: every frame
+# inside 16.7 ms.
+#
+#   scripts/phone_bench.sh [BUILD_DIR] [CORE]     # as root; defaults: build, core 0
+#
+# The core is held back by a control group of its own, made here and removed at the end: on
+# cgroup v2 `cpu.max` "QUOTA PERIOD", on the v1 cpu controller `cpu.cfs_quota_us` and
+# `cpu.cfs_period_us`, a quarter of each period (PHONE_SHARE_PERCENT, default 25; PHONE_PERIOD_US,
+# default 4000: a short period, so that a frame is slowed evenly instead of stopped for long
+# stretches). The process is pinned to CORE with taskset, so the quota is a quarter of one core.
+# The wall-clock figures (`*_wall_*`) are the phone's; the CPU ones are what the same frames cost
+# unhindered, and their ratio shows the hold (about 4). The control group's throttle count is
+# printed at the end as the proof that the hold acted.
+set -euo pipefail
+
+build=${1:-build}
+core=${2:-0}
+share=${PHONE_SHARE_PERCENT:-25}
+period=${PHONE_PERIOD_US:-4000}
+quota=$((period * share / 100))
+[ "$quota" -ge 1000 ] || { echo "phone_bench: a quota under 1000 us is refused by the kernel; raise PHONE_PERIOD_US" >&2; exit 2; }
+[ "$(id -u)" = 0 ] || { echo "phone_bench: making a control group needs root" >&2; exit 2; }
+for b in bench_smash bench_session; do
+  [ -x "$build/$b" ] || { echo "phone_bench: $build/$b is missing (scripts/build.sh release)" >&2; exit 2; }
+done
+
+name="stampedo-phone-$$"
+if [ -f /sys/fs/cgroup/cgroup.controllers ] && grep -qw cpu /sys/fs/cgroup/cgroup.controllers; then
+  group=/sys/fs/cgroup/$name
+  mkdir "$group"
+  echo "$quota $period" > "$group/cpu.max"
+  hold="cgroup v2 cpu.max \"$(cat "$group/cpu.max")\""
+elif [ -d /sys/fs/cgroup/cpu ] && [ -f /sys/fs/cgroup/cpu/cpu.cfs_quota_us ]; then
+  group=/sys/fs/cgroup/cpu/$name
+  mkdir "$group"
+  echo "$period" > "$group/cpu.cfs_period_us"
+  echo "$quota" > "$group/cpu.cfs_quota_us"
+  hold="cgroup v1 cpu.cfs_quota_us $(cat "$group/cpu.cfs_quota_us") of cpu.cfs_period_us $(cat "$group/cpu.cfs_period_us")"
+else
+  echo "phone_bench: no cpu controller under /sys/fs/cgroup" >&2
+  exit 2
+fi
+# The group goes at the end whatever happens; only this script's own processes are ever in it.
+cleanup() { rmdir "$group" 2>/dev/null || true; }
+trap cleanup EXIT
+
+echo "Held: core $core at $share% ($hold)"
+# Runs a command inside the group, pinned to the core.
+held() { sh -c 'echo $$ > "$1/cgroup.procs"; shift; exec "$@"' held "$group" taskset -c "$core" "$@"; }
+
+counter() { grep -o "$1=[0-9.e+-]*[kmu]\?" | head -1 | cut -d= -f2; }
+line() {  # name, output, counter prefix
+  local out=$2 p=$3
+  printf '%-34s mean %8s  p95 %8s  p99 %8s  worst %8s ms\n' "$1" \
+    "$(counter "${p}_mean_ms" <<<"$out")" "$(counter "${p}_p95_ms" <<<"$out")" \
+    "$(counter "${p}_p99_ms" <<<"$out")" "$(counter "${p}_max_ms" <<<"$out")"
+}
+
+smash=$(held "$build/bench_smash" 2>&1)
+session=$(held "$build/bench_session" 2>&1)
+
+echo
+echo "Busiest moment (rage through 30 people and 40 props; score $(counter score <<<"$smash"), fallen $(counter fallen <<<"$smash"))"
+line "  held core, wall clock" "$smash" busy_wall
+line "  its CPU time" "$smash" busy
+line "  quiet frames, held, wall clock" "$smash" quiet_wall
+echo "Autopilot session ($(counter levels <<<"$session") levels, $(counter frames <<<"$session") frames, faults $(counter faults <<<"$session"))"
+line "  held core, wall clock" "$session" wall
+line "  its CPU time" "$session" cpu
+echo "  worst of each phase, held (ms):" \
+  "$(grep -o 'worst_[A-Za-z]*_ms=[0-9.e+-]*[kmu]\?' <<<"$session" | sed 's/worst_//; s/_ms=/ /' | tr '\n' ';' | sed 's/;/; /g')"
+if [ -f "$group/cpu.stat" ]; then
+  echo "Throttled: $(grep -E 'nr_throttled|throttled_(usec|time)' "$group/cpu.stat" | tr '\n' ' ')"
+fi
