@@ -1,6 +1,7 @@
 #include "engine/render/render_settings.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/device/device.h"
 #include "engine/serialize/registry.h"
@@ -18,8 +19,16 @@ static const auto regLight = Register<Light>("Light").Field("color", &Light::col
 
 QualityValues QualityFor(int level) {
   static constexpr QualityValues kLevels[DeviceInfo::kQualityLevels] = {
-      {0, 0.25f, 120.0f}, {2, 0.5f, 250.0f}, {4, 1.0f, 0.0f}, {8, 1.0f, 0.0f}, {16, 1.0f, 0.0f}};
+      {0, 0.25f, 120.0f, 1'100'000}, {2, 0.5f, 250.0f}, {4, 1.0f, 0.0f}, {8, 1.0f, 0.0f}, {16, 1.0f, 0.0f}};
   return kLevels[std::clamp(level, 0, DeviceInfo::kQualityLevels - 1)];
+}
+
+glm::ivec2 DrawnSize(glm::ivec2 screen, int maxPixels) {
+  const glm::ivec2 size = glm::max(screen, glm::ivec2(1));
+  const double pixels = static_cast<double>(size.x) * static_cast<double>(size.y);
+  if (maxPixels <= 0 || pixels <= maxPixels) return size;
+  const double scale = std::sqrt(maxPixels / pixels);
+  return glm::max(glm::ivec2(static_cast<int>(size.x * scale), static_cast<int>(size.y * scale)), glm::ivec2(1));
 }
 
 QualityValues CurrentQuality() { return QualityFor(DeviceServices::GetInfo().QualityLevel()); }

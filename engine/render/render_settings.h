@@ -3,6 +3,8 @@
 // a RenderEnvironment component. Gameplay changes them at run time through the static calls.
 // Holding no GPU state, they work the same in a headless run.
 #pragma once
+#include <glm/vec2.hpp>
+
 #include "engine/render/material.h"
 #include "engine/runtime/engine.h"
 #include "engine/scene/color.h"
@@ -12,22 +14,28 @@ namespace engine {
 
 // What a graphics quality level buys (DeviceInfo::QualityLevel, 0 cheapest to 4 finest):
 //
-// | level | multisampling | particle budget | draw distance        |
-// |-------|---------------|-----------------|----------------------|
-// | 0     | none          | 25 %            | 120 units            |
-// | 1     | 2x            | 50 %            | 250 units            |
-// | 2     | 4x            | 100 %           | the camera's own far plane (the project's default) |
-// | 3     | 8x            | 100 %           | the camera's own     |
-// | 4     | 16x           | 100 %           | the camera's own     |
+// | level | multisampling | particle budget | draw distance        | pixels drawn          |
+// |-------|---------------|-----------------|----------------------|-----------------------|
+// | 0     | none          | 25 %            | 120 units            | at most 1.1 million   |
+// | 1     | 2x            | 50 %            | 250 units            | the screen's          |
+// | 2     | 4x            | 100 %           | the camera's own far plane (the project's default) | the screen's |
+// | 3     | 8x            | 100 %           | the camera's own     | the screen's          |
+// | 4     | 16x           | 100 %           | the camera's own     | the screen's          |
 //
 // Multisampling is capped by the renderer's own `samples` and by the driver. The particle
 // budget scales each system's `maxParticles` (at least one particle is left). The draw distance
-// caps each camera's far plane, so nothing beyond it is drawn.
+// caps each camera's far plane, so nothing beyond it is drawn. A pixel cap draws the frame at a
+// smaller size with the screen's shape and scales it up to the screen (a 1 GB phone's screen of
+// three pixels to the point has nearly three million).
 struct QualityValues {
   int samples = 4;
   float particleBudget = 1.0f;
   float drawDistance = 0.0f;  // 0: no cap
+  int maxPixels = 0;          // 0: no cap
 };
+// The size a frame is drawn at for a screen of `screen` pixels under a cap of `maxPixels`
+// (0: none): the screen's own size, or the largest of its shape within the cap, at least 1 x 1.
+glm::ivec2 DrawnSize(glm::ivec2 screen, int maxPixels);
 QualityValues QualityFor(int level);  // a level out of range reads as the nearest one
 QualityValues CurrentQuality();       // the device's level now
 

@@ -377,7 +377,8 @@ bool Renderer::Init() {
   gl::BindVertexArray(0);
 
   size_ = window_->DrawableSize();
-  if (!g.EnsureTargets(size_, std::min(settings_.samples, CurrentQuality().samples), error)) {
+  drawn_ = engine::DrawnSize(size_, CurrentQuality().maxPixels);
+  if (!g.EnsureTargets(drawn_, std::min(settings_.samples, CurrentQuality().samples), error)) {
     Fail(error);
     return false;
   }
@@ -423,7 +424,8 @@ void Renderer::Draw(Scene& scene) {
 bool Renderer::PrepareTarget() {
   std::string error;
   size_ = window_->DrawableSize();
-  if (gpu_->EnsureTargets(size_, std::min(settings_.samples, CurrentQuality().samples), error)) return true;
+  drawn_ = engine::DrawnSize(size_, CurrentQuality().maxPixels);
+  if (gpu_->EnsureTargets(drawn_, std::min(settings_.samples, CurrentQuality().samples), error)) return true;
   Fail(error);
   return false;
 }
@@ -449,7 +451,7 @@ void SetFog(const ProgramGpu& p, const DrawList& list, bool on) {
 
 void Renderer::ClearPass() {
   gl::BindFramebuffer(GL_FRAMEBUFFER, gpu_->fbo);
-  gl::Viewport(0, 0, size_.x, size_.y);
+  gl::Viewport(0, 0, drawn_.x, drawn_.y);
   gl::DepthMask(GL_TRUE);
   gl::ClearColor(list_.clearColor.r, list_.clearColor.g, list_.clearColor.b, 1.0f);
   gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -630,12 +632,13 @@ void Renderer::ResolveAndPresent() {
   if (g.samples > 0) {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, g.fbo);
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, g.resolveFbo);
-    gl::BlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl::BlitFramebuffer(0, 0, drawn_.x, drawn_.y, 0, 0, drawn_.x, drawn_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   if (!window_->Offscreen()) {
     gl::BindFramebuffer(GL_READ_FRAMEBUFFER, g.ReadTarget());
     gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl::BlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl::BlitFramebuffer(0, 0, drawn_.x, drawn_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT,
+                        drawn_ == size_ ? GL_NEAREST : GL_LINEAR);
     window_->Swap();
   }
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -644,15 +647,15 @@ void Renderer::ResolveAndPresent() {
 Bitmap Renderer::Capture() {
   if (!ready_ || !drewFrame_) return {};
   Gpu& g = *gpu_;
-  Bitmap out(size_.x, size_.y);
+  Bitmap out(drawn_.x, drawn_.y);
   std::vector<std::uint8_t> rows(out.rgba.size());
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, g.ReadTarget());
   gl::PixelStorei(GL_PACK_ALIGNMENT, 1);
-  gl::ReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  gl::ReadPixels(0, 0, drawn_.x, drawn_.y, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-  const std::size_t stride = static_cast<std::size_t>(size_.x) * 4;
-  for (int y = 0; y < size_.y; ++y)  // GL's rows run bottom to top
-    std::copy_n(&rows[static_cast<std::size_t>(size_.y - 1 - y) * stride], stride, &out.rgba[static_cast<std::size_t>(y) * stride]);
+  const std::size_t stride = static_cast<std::size_t>(drawn_.x) * 4;
+  for (int y = 0; y < drawn_.y; ++y)  // GL's rows run bottom to top
+    std::copy_n(&rows[static_cast<std::size_t>(drawn_.y - 1 - y) * stride], stride, &out.rgba[static_cast<std::size_t>(y) * stride]);
   for (std::size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;  // a screenshot is opaque
   return out;
 }

@@ -43,6 +43,7 @@ class Renderer : public System {
   const std::string& Error() const { return error_; }
   std::string Describe() const;  // GL version and renderer, for logs
   glm::ivec2 Size() const { return size_; }
+  glm::ivec2 DrawnSize() const { return drawn_; }  // a capture's size
   int Samples() const;  // the multisampling the last frame was drawn with, after the driver's cap
   Window* GetWindow() const { return window_.get(); }
 
@@ -85,7 +86,8 @@ class Renderer : public System {
   bool ready_ = false;
   bool drewFrame_ = false;
   std::string error_;
-  glm::ivec2 size_{0};
+  glm::ivec2 size_{0};    // the screen's drawable pixels
+  glm::ivec2 drawn_{0};   // what a frame is drawn at: size_, or less under the quality's pixel cap
   DrawList list_;
   FrameStats stats_;
 };

@@ -88,4 +88,47 @@ TEST(QualityTest, EachFrameIsDrawnWithTheLevelsMultisampling) {
   DeviceServices::Reset();
 }
 
+TEST(QualityTest, TheCheapestLevelDrawsABigScreenAtFewerPixelsOfTheSameShape) {
+  struct Case {
+    glm::ivec2 screen;
+    int cap;
+    glm::ivec2 drawn;
+  };
+  const Case cases[] = {
+      {{1170, 2532}, 1'100'000, {712, 1542}},  // a phone of three pixels to the point
+      {{4000, 4000}, 1'100'000, {1048, 1048}},
+      {{720, 1520}, 1'100'000, {720, 1520}},    // under the cap: as it is
+      {{1170, 2532}, 0, {1170, 2532}},          // no cap
+      {{0, -4}, 1'100'000, {1, 1}},             // no screen yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y << " cap " << c.cap);
+    EXPECT_EQ(DrawnSize(c.screen, c.cap), c.drawn);
+  }
+  EXPECT_GT(QualityFor(0).maxPixels, 0);
+  for (int level = 1; level < DeviceInfo::kQualityLevels; ++level) EXPECT_EQ(QualityFor(level).maxPixels, 0) << level;
+
+  // In the renderer: the capture is the frame as drawn, at the capped size on the cheapest level.
+  auto device = DeviceServices::UseRecording();
+  Engine engine;
+  engine.RegisterScene("S", [](Scene& s) { s.CreateObject("Camera").AddComponent<Camera>(); });
+  ASSERT_TRUE(engine.LoadSceneNow("S"));
+  RendererSettings rs;
+  rs.window.offscreen = true;
+  rs.window.width = 1170;
+  rs.window.height = 2532;
+  Renderer& renderer = Renderer::Start(rs);
+  ASSERT_TRUE(renderer.Ready()) << renderer.Error();
+  for (int level : {0, 2, 0}) {
+    SCOPED_TRACE(level);
+    device.info.SetQualityLevel(level);
+    engine.Frame();
+    const Bitmap picture = renderer.Capture();
+    const glm::ivec2 expected = level == 0 ? glm::ivec2(712, 1542) : glm::ivec2(1170, 2532);
+    EXPECT_EQ(glm::ivec2(picture.width, picture.height), expected);
+    EXPECT_EQ(renderer.Size(), glm::ivec2(1170, 2532)) << "the screen stays the screen";
+  }
+  DeviceServices::Reset();
+}
+
 }  // namespace
