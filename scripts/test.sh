@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite twice: the normal build (optimised as players and packagers build
-# it) and an AddressSanitizer + UndefinedBehaviorSanitizer build, which also makes the fuzzer.
+# it) and an AddressSanitizer + UndefinedBehaviorSanitizer build, which also makes the fuzzer. In
+# between, the browser build is built and played by touch in a headless browser (scripts/test_web.sh).
 # Before that the content is checked: the generator's files are up to date and every content file
 # reads. The suite runs with HOME pointing at a fresh empty folder, which must still be empty after.
 set -euo pipefail
@@ -32,6 +33,9 @@ stage "content: the generated files are up to date and every file checks"
 scripts/make_level_content.py --check
 build/stampedo --check-content
 suite build
+
+stage "browser build, and the browser test in a phone's viewport"
+scripts/test_web.sh
 
 stage "sanitizer build (address, undefined)"
 scripts/build.sh sanitize
