@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/input/input_pump.h"
+#include "engine/platform/platform.h"
 #include "engine/input/input_record.h"
 #include "engine/input/input_script.h"
 #include "engine/runtime/engine.h"
@@ -516,6 +517,18 @@ void Input::FeedFocusLost() {
   CancelAllTouches();
   ReleaseAllKeys();
 }
+
+namespace {
+int g_backHolders = 0;  // the components that want the back gesture, over scene loads
+}
+
+void Input::WantBackGesture(bool want) {
+  const bool before = g_backHolders > 0;
+  g_backHolders = std::max(0, g_backHolders + (want ? 1 : -1));
+  if ((g_backHolders > 0) != before) platform::WantBackGesture(g_backHolders > 0);
+}
+
+bool Input::BackGestureWanted() { return g_backHolders > 0; }
 
 void Input::SetWidgetLocator(WidgetLocator locator) { S().locator = std::move(locator); }
 

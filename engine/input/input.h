@@ -60,6 +60,11 @@ class Input {
   static void FeedMouse(glm::vec2 position, TouchPhase phase);  // the left button: one finger
   static void FeedKey(Key key, bool pressed);                   // not for a key's repeats
   static void FeedFocusLost();  // what was held never reports its release: cancelled, released
+  // The platform's back gesture (a browser's back button or swipe) arrives as an Escape press
+  // while at least one holder wants it; with none, the gesture does what it always does there
+  // (a browser leaves the page). Each WantBackGesture(true) is matched by one (false).
+  static void WantBackGesture(bool want);
+  static bool BackGestureWanted();
   // The desktop's pump: an SDL_Event* turned into the calls above (engine/platform/desktop/).
   static void FeedSdlEvent(const void* sdlEvent);
   // Lets scripted taps aim at a widget by its object's name; the UI installs it. It returns

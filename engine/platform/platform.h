@@ -49,6 +49,12 @@ std::vector<float> ConvertSamples(const float* samples, std::size_t count, int c
 int SystemMemoryMB();    // 0 when the device does not say
 int GraphicsMemoryMB();  // 0 when the device does not say (asked only with a current context)
 
+// ---- the back gesture
+// While `want`, the platform's back gesture reaches the game as an Escape press instead of doing
+// what it does by itself (a browser keeps one step of its history for the game). The desktop has
+// no such gesture.
+void WantBackGesture(bool want);
+
 // ---- the save
 // The store has written its database file `path`; the browser copies it to its own storage.
 void SaveWritten(const std::string& path);

@@ -21,6 +21,18 @@ void SceneLink::OnFrame() {
   if (onEscape && engine::Input::GetKeyDown(engine::Key::Escape)) Follow();
 }
 
+void SceneLink::OnEnable() {
+  if (!onEscape || wantsBack_) return;
+  wantsBack_ = true;
+  engine::Input::WantBackGesture(true);
+}
+
+void SceneLink::OnDisable() {
+  if (!wantsBack_) return;
+  wantsBack_ = false;
+  engine::Input::WantBackGesture(false);
+}
+
 bool SceneLink::Follow() { return engine::Engine::Get().LoadScene(scene); }
 
 }  // namespace game

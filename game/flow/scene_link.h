@@ -19,10 +19,16 @@ class SceneLink : public engine::Component {
 
   void OnStart() override;  // adds the click listener
   void OnFrame() override;  // the Escape key
+  // With `onEscape`, the platform's back gesture (a browser's back) is wanted while enabled.
+  void OnEnable() override;
+  void OnDisable() override;
 
   // Asks for the scene; false (the engine logs why) when the build has no scene of that name.
   // Asking again before the load happens changes nothing.
   bool Follow();
+
+ private:
+  bool wantsBack_ = false;
 };
 
 }  // namespace game

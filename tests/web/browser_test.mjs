@@ -193,7 +193,38 @@ try {
     }
   }
 
-  // 5. A damaged browser save is set aside: defaults, one line in the console, no blank page.
+  // 5. FREE RUN by touch: the course, its on-screen controls, and the browser's back to the lobby.
+  const lobbyNow = await until('the lobby shows before FREE RUN', (r) => r.panels?.lobby?.shown, 30);
+  if (lobbyNow && await tapWidget('FreeRunButton')) {
+    const course = await until('FREE RUN opens the free-run course', (r) => r.scene === 'FreeRun', 30);
+    if (course) {
+      check(true, 'FREE RUN opens the free-run course');
+      await tap(195, 560);  // the open view: the bull starts
+      const running = await until('a tap on the open view starts the bull', (r) => r.freeRun?.started, 15);
+      if (running) check(true, 'a tap on the open view starts the bull');
+      await tapWidget('LoopButton');
+      const loop = await until('LOOP switches the waypoint loop on', (r) => r.freeRun?.loopOn, 10);
+      if (loop) check(true, 'LOOP, tapped by touch, switches the waypoint loop on');
+      await page.waitForTimeout(1500);
+      await screenshot('free_run');
+      const settings = JSON.stringify(course.settings);
+      await page.goBack();
+      const lobbyAgain = await until('the browser\'s back returns to the lobby',
+          (r) => r.scene === 'MainGame' && r.panels?.lobby?.shown, 30);
+      if (lobbyAgain) {
+        check(true, 'the browser\'s back returns to the lobby of the game');
+        check(page.url().startsWith(base), 'the page stays open', page.url());
+        const { InterstitialAd: adBefore, ...restBefore } = JSON.parse(settings);
+        const { InterstitialAd: adAfter, ...restAfter } = lobbyAgain.settings;
+        check(JSON.stringify(restBefore) === JSON.stringify(restAfter), 'the stored settings are untouched',
+              settings + ' -> ' + JSON.stringify(lobbyAgain.settings));
+        check(adAfter === adBefore + 1, 'the way back counts as a load of the game scene', `InterstitialAd ${adBefore} -> ${adAfter}`);
+        await screenshot('back_in_lobby');
+      }
+    }
+  }
+
+  // 6. A damaged browser save is set aside: defaults, one line in the console, no blank page.
   await page.evaluate(() => new Promise((done) => {
     FS.writeFile('/save/stampedo/settings.sqlite', 'this is not a settings file '.repeat(200));
     for (const name of ['settings.sqlite-wal', 'settings.sqlite-shm']) {

@@ -58,4 +58,6 @@ int GraphicsMemoryMB() {
 
 void SaveWritten(const std::string&) {}  // the file on disk is the save
 
+void WantBackGesture(bool) {}  // a window has no back gesture; Escape is the key itself
+
 }  // namespace engine::platform

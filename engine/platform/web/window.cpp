@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/render/gl.h"
 #include "engine/render/window.h"
 #include "engine/runtime/engine.h"
@@ -220,6 +221,44 @@ void Window::PumpEvents() {
 }
 
 void Window::Swap() {}
+
+// The browser's back gesture: while the game wants it, one entry of the page's history is the
+// game's, and going back from it is an Escape press (down and up in one frame) that leaves the
+// page where it is. When the game stops wanting it, its entry is taken back without a press.
+extern "C" EMSCRIPTEN_KEEPALIVE void stampedo_back() {
+  for (bool pressed : {true, false}) {
+    Event ev;
+    ev.kind = Event::Kind::Key;
+    ev.key = Key::Escape;
+    ev.on = pressed;
+    g_page.queue.push_back(ev);
+  }
+}
+
+namespace platform {
+void WantBackGesture(bool want) {
+  EM_ASM({
+    const page = Module.backGesture || (Module.backGesture = {ours: false, leaving: false});
+    if (!page.listening) {
+      page.listening = true;
+      window.addEventListener("popstate", () => {
+        if (page.leaving) { page.leaving = false; return; }   // our own step back
+        if (!page.ours) return;
+        page.ours = false;
+        Module._stampedo_back();
+      });
+    }
+    if ($0 && !page.ours) {
+      history.pushState({stampedo: "back"}, "");
+      page.ours = true;
+    } else if (!$0 && page.ours) {
+      page.ours = false;
+      page.leaving = true;
+      history.back();
+    }
+  }, want ? 1 : 0);
+}
+}  // namespace platform
 
 // For the page's testers: the centre of the shown widget whose object has that name, in the
 // page's CSS pixels from the top-left, into xy[0..1]; 0 when there is none.
