@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <climits>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "engine/store/store.h"
 #include "tests/app/run_binary.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/window_runs.h"
 
 namespace fs = std::filesystem;
 using app_test::GameBinary;
@@ -97,11 +99,7 @@ TEST_F(AppReliabilityTest, FailuresAreNeverReportedAsSuccess) {
                                       Quoted(dir / "in the way" / "stampedo"),
        1, "The run's settings were not saved", nullptr, "Error: Stored settings could not be saved"},
   };
-  // The off-screen GL driver's own allocations, unloaded at exit, read as leaks in the sanitizer
-  // build (the test binary pins the driver, tests/render/gl_driver_pin.cpp; the game does not).
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string savedAsan = asan ? asan : "";
-  setenv("ASAN_OPTIONS", (savedAsan + (savedAsan.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
+  std::optional<test_support::WindowRuns> windows(std::in_place);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = Stampedo(c.args + (c.args.find("--data-dir") == std::string::npos ? " --data-dir " + Data() : ""));
@@ -116,8 +114,7 @@ TEST_F(AppReliabilityTest, FailuresAreNeverReportedAsSuccess) {
       EXPECT_EQ(run.output.find(c.saysOnce, first + 1), std::string::npos) << run.output;
     }
   }
-  if (asan) setenv("ASAN_OPTIONS", savedAsan.c_str(), 1);
-  else unsetenv("ASAN_OPTIONS");
+  windows.reset();
   const json r = ReadReport();  // from the failed save
   ASSERT_FALSE(r.is_discarded());
   EXPECT_EQ(r["settingsSaved"], false);

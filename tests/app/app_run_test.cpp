@@ -21,6 +21,7 @@
 
 #include "tests/app/run_binary.h"
 #include "tests/store/store_fixture.h"
+#include "tests/support/window_runs.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -99,6 +100,7 @@ TEST_F(AppRunTest, AWindowedRunWithFixedStepKeepsTheHeadlessFrameTime) {
   const std::string common = " --autopilot --frames 420 --seed 2 --data-dir ";
   json reports[2];
   const char* modes[2] = {"--headless", "--fixed-step"};
+  const test_support::WindowRuns windows;
   for (int i = 0; i < 2; ++i) {
     fs::remove_all(dir / "data");
     const Outcome run = Stampedo(std::string(modes[i]) + common + Data() + " --report '" + Report() + "'");

@@ -19,6 +19,7 @@
 #include "app/recording.h"
 #include "engine/runtime/engine.h"
 #include "tests/app/run_folder.h"
+#include "tests/support/window_runs.h"
 
 namespace {
 
@@ -72,24 +73,7 @@ std::uint64_t WholeFrames(const std::string& text) {
   return frames;
 }
 
-// For the copies of the game that draw in a window: Mesa keeps a few allocations in globals that
-// the leak checker of a sanitizer build reports once its libraries unload at exit (see
-// tests/render/gl_driver_pin.cpp), so those copies leave leak checking to the headless ones.
-class WindowRuns {
- public:
-  WindowRuns() {
-    const char* now = std::getenv("ASAN_OPTIONS");
-    if (now) old_ = now;
-    setenv("ASAN_OPTIONS", (old_ ? *old_ + ":" : std::string()).append("detect_leaks=0").c_str(), 1);
-  }
-  ~WindowRuns() {
-    if (old_) setenv("ASAN_OPTIONS", old_->c_str(), 1);
-    else unsetenv("ASAN_OPTIONS");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using test_support::WindowRuns;
 
 class RecordingTest : public app_test::RunFolderTest {
  protected:
