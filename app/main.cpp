@@ -430,6 +430,9 @@ int Play(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);  // the handlers above are the game's
+  // Every line goes to standard output or the log file; kept in memory as well, a long session's
+  // lines would add up to megabytes that nothing reads.
+  engine::Log::Capture(false);
   InstallOutOfMemoryHandler();
   try {
     return Play(argc, argv);
