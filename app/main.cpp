@@ -256,6 +256,8 @@ int SetUp(Session& session, const app::Options& options) {
   }
   std::string error;
   if (auto drawing = StartDrawing(options, error)) session.drawing = *drawing;
+  else if (const engine::Renderer* r = engine::Renderer::Find(); r && r->DriverBound().x > 0)
+    return BadCommandLine("--size: " + error);  // a size this machine cannot draw, like one beyond the fixed bound
   else return Fail(error);
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");

@@ -41,6 +41,8 @@ class Renderer : public System {
 
   bool Ready() const { return ready_; }
   const std::string& Error() const { return error_; }
+  // The largest size the driver can draw when it refused the one asked for; zero otherwise.
+  glm::ivec2 DriverBound() const { return driverBound_; }
   std::string Describe() const;  // GL version and renderer, for logs
   glm::ivec2 Size() const { return size_; }
   int Samples() const;  // the multisampling the last frame was drawn with, after the driver's cap
@@ -85,6 +87,7 @@ class Renderer : public System {
   bool ready_ = false;
   bool drewFrame_ = false;
   std::string error_;
+  glm::ivec2 driverBound_{0};
   glm::ivec2 size_{0};
   DrawList list_;
   FrameStats stats_;
