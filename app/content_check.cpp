@@ -63,10 +63,11 @@ int CheckContent() {
     // The lists and tables every scene relies on. A missing one is named as such, not only
     // through the files that use what it would hold (and the layer table would pass unseen: the
     // game lets every pair of layers meet without it).
-    for (const char* needed : {"materials.json", "physics/layers.json", "catalogues"})
+    for (const char* needed : {"materials.json", "physics/layers.json", "catalogues", "catalogues.json"})
       if (std::error_code missing; !fs::exists(fs::path(engine::ContentRoot()) / needed, missing))
         engine::Log::Error(std::string(needed) + ": missing; the game needs it");
     seen.insert("materials.json");
+    seen.insert("catalogues.json");  // read with the catalogues, which names a listed one that is gone
     engine::MaterialLibrary::LoadContent();
     seen.insert("physics/layers.json");
     engine::LayerMatrix().LoadFromContent();

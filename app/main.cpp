@@ -59,11 +59,9 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Our handlers, not SDL's: SIGINT, SIGTERM and SIGHUP (the terminal closed) end the run like a
 // closed window, saved and reported. A closed standard output (`| head`) must not end a run:
-// SIGPIPE is ignored and the lost lines are only lost lines. Installed before anything else, so
-// that a signal in the first milliseconds is a stop like any other; a stop signal the parent
-// left blocked is let through.
+// SIGPIPE is ignored and the lost lines are only lost lines. A stop signal the parent left
+// blocked is let through. Only system calls: this runs before the shared libraries are set up.
 void InstallSignalHandlers() {
-  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
   struct sigaction stop {};
   stop.sa_handler = OnStopSignal;
   sigemptyset(&stop.sa_mask);
@@ -79,6 +77,13 @@ void InstallSignalHandlers() {
   sigaction(SIGPIPE, &ignore, nullptr);
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
 }
+
+// The handlers are the first code of ours the loader runs: an executable's pre-initialisers come
+// before the initialisers of every shared library (SDL, the sound server's client, the C++
+// library) and before our own static ones. So a stop signal in the first milliseconds is a stop
+// like any other; only while the loader maps and links the libraries, when nothing of ours has
+// run or been opened, does one still end the process by the signal itself.
+[[gnu::used, gnu::section(".preinit_array")]] void (*g_installFirst)() = InstallSignalHandlers;
 
 // The jobs that end before a game starts (--balance, --check-content, ...) have nothing to save:
 // the signals do what they usually do, also one that came while the options were read.
@@ -275,6 +280,8 @@ int SetUp(Session& session, const app::Options& options) {
   }
   std::string error;
   if (auto drawing = StartDrawing(options, error)) session.drawing = *drawing;
+  else if (const engine::Renderer* r = engine::Renderer::Find(); r && r->DriverBound().x > 0)
+    return BadCommandLine("--size: " + error);  // a size this machine cannot draw, like one beyond the fixed bound
   else return Fail(error);
   if (!options.input.empty() && !engine::Input::LoadScriptFile(options.input))
     return Fail("the input script " + options.input + " was refused (the reason is above)");
@@ -470,7 +477,10 @@ extern "C" const char* stampedo_report() {
 }
 
 int main(int argc, char** argv) {
-  InstallSignalHandlers();
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);  // the handlers above are the game's
+  // Every line goes to standard output or the log file; kept in memory as well, a long session's
+  // lines would add up to megabytes that nothing reads.
+  engine::Log::Capture(false);
   InstallOutOfMemoryHandler();
   try {
     return Play(argc, argv);

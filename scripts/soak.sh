@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Soak test: scripts/soak.sh LEVELS
-# Builds the game in the sanitizer flavour (address + undefined behaviour, optimised), lets the
+# Builds the game in the sanitizer flavour (address + undefined behaviour, optimised; or, with
+# SOAK_FLAVOUR=release, the optimised build players run, about four times as fast), lets the
 # autopilot play LEVELS levels headless in one process on a throw-away save, and prints the levels
 # played, the faults logged, the sanitizer reports (LeakSanitizer's included, run at exit), the
 # resident memory at the start, every 100 levels and at the end, and the wall time.
@@ -30,7 +31,13 @@ if ! [[ "$limit" =~ ^[0-9]+$ ]]; then
   echo "soak.sh: SOAK_GROWTH_LIMIT must be a whole number of kB per 100 levels, not '$limit'" >&2
   exit 2
 fi
-STAMPEDO_JOBS=${STAMPEDO_JOBS:-3} scripts/build.sh sanitize stampedo >/dev/null
+flavour=${SOAK_FLAVOUR:-sanitize}
+case "$flavour" in
+  sanitize) game=build-asan/stampedo ;;
+  release) game=build/stampedo ;;
+  *) echo "soak.sh: SOAK_FLAVOUR must be sanitize or release, not '$flavour'" >&2; exit 2 ;;
+esac
+STAMPEDO_JOBS=${STAMPEDO_JOBS:-3} scripts/build.sh "$flavour" stampedo >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 log="$work/log.txt"
@@ -38,7 +45,7 @@ started=$(date +%s)
 set +e
 HOME="$work" XDG_DATA_HOME="$work" \
   ASAN_OPTIONS="detect_leaks=1:abort_on_error=0" UBSAN_OPTIONS="print_stacktrace=1" \
-  build-asan/stampedo --headless --autopilot --levels "$levels" --seed 1 --data-dir "$work/save" \
+  "$game" --headless --autopilot --levels "$levels" --seed 1 --data-dir "$work/save" \
   --report "$work/report.json" >"$log" 2>&1
 status=$?
 set -e
@@ -59,6 +66,7 @@ kb() { sed -n "s/^$1=//p" <<<"$readings" | head -1; }
 start=$(kb 'at the start')
 end=$(kb 'at the end')
 base=$(kb 'after 100 levels')
+echo "build:              $flavour"
 echo "levels played:      $played of $levels"
 echo "faults:             $faults"
 echo "sanitizer reports:  $reports"

@@ -295,7 +295,7 @@ struct Renderer::Gpu {
 Renderer::Renderer(const RendererSettings& settings) : settings_(settings) {
   if (Engine::TryGet()) RenderSettings::Get();  // there before the first frame is drawn
   std::string error;
-  window_ = Window::Open(settings.window, error);
+  window_ = Window::Open(settings.window, error, &driverBound_);
   if (!window_) {
     Fail(error);
     return;

@@ -41,6 +41,8 @@ class Renderer : public System {
 
   bool Ready() const { return ready_; }
   const std::string& Error() const { return error_; }
+  // The largest size the driver can draw when it refused the one asked for; zero otherwise.
+  glm::ivec2 DriverBound() const { return driverBound_; }
   std::string Describe() const;  // GL version and renderer, for logs
   glm::ivec2 Size() const { return size_; }
   glm::ivec2 DrawnSize() const { return drawn_; }  // a capture's size
@@ -86,6 +88,7 @@ class Renderer : public System {
   bool ready_ = false;
   bool drewFrame_ = false;
   std::string error_;
+  glm::ivec2 driverBound_{0};
   glm::ivec2 size_{0};    // the screen's drawable pixels
   glm::ivec2 drawn_{0};   // what a frame is drawn at: size_, or less under the quality's pixel cap
   DrawList list_;

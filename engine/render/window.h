@@ -14,6 +14,18 @@ enum class GraphicsApi {
   Mobile,   // OpenGL ES 3.0, as on a phone (Mesa offers it here too)
 };
 
+// What a GL driver says it can draw into: its largest render buffer and texture sides and its
+// largest viewport.
+struct DrawLimits {
+  int renderbuffer = 0;
+  int texture = 0;
+  int viewport[2] = {0, 0};
+};
+
+// The largest width and height a frame can be drawn at under those limits (every frame goes
+// through a render buffer and a texture of the screen's size).
+glm::ivec2 LargestDrawable(const DrawLimits& limits);
+
 struct WindowSettings {
   int width = 540;   // screen pixels; portrait like a phone by default
   int height = 960;
@@ -26,8 +38,11 @@ struct WindowSettings {
 
 class Window {
  public:
-  // Opens it and makes its context current; nullptr and a reason in `error` when it cannot.
-  static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string& error);
+  // Opens it and makes its context current; nullptr and a reason in `error` when it cannot. A
+  // size beyond what the driver can draw is refused as soon as the context opens, before any
+  // buffer of that size is made; `driverBound`, when given, then receives the largest it can.
+  static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string& error,
+                                      glm::ivec2* driverBound = nullptr);
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

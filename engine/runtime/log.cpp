@@ -9,6 +9,7 @@ namespace {
 struct LogState {
   std::mutex mutex;  // asset workers may report parse errors from their thread
   bool toStdout = true;
+  bool capture = true;
   std::FILE* file = nullptr;
   std::vector<std::string> captured;
   std::size_t errors = 0;
@@ -39,6 +40,7 @@ void Write(LogLevel level, std::string_view line) {
     std::fputc('\n', s.file);
     std::fflush(s.file);
   }
+  if (!s.capture) return;
   // A long session must not grow without bound: past the limit the oldest half goes.
   if (s.captured.size() >= kCaptureLimit)
     s.captured.erase(s.captured.begin(), s.captured.begin() + kCaptureLimit / 2);
@@ -67,6 +69,12 @@ void Log::CloseFile() {
   std::lock_guard lock(State().mutex);
   if (State().file) std::fclose(State().file);
   State().file = nullptr;
+}
+
+void Log::Capture(bool on) {
+  std::lock_guard lock(State().mutex);
+  State().capture = on;
+  if (!on) std::vector<std::string>().swap(State().captured);  // its memory goes too
 }
 
 const std::vector<std::string>& Log::Captured() { return State().captured; }

@@ -23,7 +23,10 @@ class Log {
   static void CloseFile();
 
   // The in-memory capture keeps the lines (with their prefix) until cleared; tests read it. Past
-  // 100,000 lines the oldest half is dropped.
+  // 100,000 lines the oldest half is dropped. On by default; the game turns it off, as nothing it
+  // ships reads the lines back and a long session would otherwise hold every line it logged.
+  // Turned off, the capture is emptied and keeps nothing more; the counts go on.
+  static void Capture(bool on);
   static const std::vector<std::string>& Captured();
   static void ClearCapture();
   static bool Contains(std::string_view text);     // any captured line contains text

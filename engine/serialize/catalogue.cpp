@@ -36,6 +36,7 @@ State& TheState() {
 }
 
 constexpr const char* kFolder = "catalogues";
+constexpr const char* kList = "catalogues.json";  // the files the folder must hold
 
 }  // namespace
 
@@ -67,10 +68,39 @@ class CatalogueReader {
       if (item.is_regular_file(ec) && item.path().extension() == ".json") files.push_back(item.path());
     std::sort(files.begin(), files.end());
     for (const auto& file : files) ReadFile(*data, file, std::string(kFolder) + "/" + file.filename().string());
+    NameTheMissing(fs::path(root), files);
     return data;
   }
 
  private:
+  // A catalogue file that is gone takes its keys with it, and the files that use them would be
+  // all that is said: the list of the folder's files names the one that is missing.
+  static void NameTheMissing(const std::filesystem::path& root, const std::vector<std::filesystem::path>& files) {
+    std::error_code ec;
+    if (!std::filesystem::exists(root / kList, ec)) return;  // a content folder without the list: no check
+    Json doc;
+    std::string error;
+    if (!ReadJsonFile((root / kList).string(), kList, doc, error)) {
+      Log::Error(error);
+      return;
+    }
+    if (!doc.is_object() || doc.size() != 1 || !doc.contains("files") || !doc["files"].is_array()) {
+      Log::Error(std::string(kList) + ": $: expected an object {\"files\": [\"NAME.json\", ...]}");
+      return;
+    }
+    for (std::size_t i = 0; i < doc["files"].size(); ++i) {
+      const Json& name = doc["files"][i];
+      const auto is = [&](const std::filesystem::path& f) { return name.is_string() && f.filename() == name.get<std::string>(); };
+      if (!name.is_string() || name.get<std::string>().find('/') != std::string::npos) {
+        Log::Error(std::string(kList) + ": $.files[" + std::to_string(i) + "]: expected the name of a file of " + kFolder +
+                   "/, found " + name.dump());
+      } else if (std::none_of(files.begin(), files.end(), is)) {
+        Log::Error(std::string(kFolder) + "/" + name.get<std::string>() + ": missing; " + kList +
+                   " lists it, and its keys cannot be found");
+      }
+    }
+  }
+
   static void ReadFile(CatalogueData& data, const std::filesystem::path& path, const std::string& name) {
     Json doc;
     std::string error;

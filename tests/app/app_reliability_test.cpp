@@ -187,22 +187,36 @@ TEST_F(AppReliabilityTest, RunningOutOfMemoryIsSaidAsSuch) {
 }
 #endif
 
-// A game scene that cannot be read is content that cannot run: the run ends at once, saved and
-// reported, with status 1 and a line naming the file, never left on the boot scene for ever.
+// A game scene that cannot be read, or whose templates' catalogue is gone, is content that cannot
+// run: the run ends at once, saved and reported, with status 1 and a line naming the missing
+// file, never left on the boot scene for ever.
 TEST_F(AppReliabilityTest, AGameSceneThatCannotBeReadEndsTheRunWithAFailure) {
+  struct Case {
+    const char* removed;
+    std::vector<std::string> says;
+  } const cases[] = {
+      {"scenes/main_game.json", {"the scene MainGame cannot be loaded from scenes/main_game.json"}},
+      {"catalogues/run.json",
+       {"Error: catalogues/run.json: missing; catalogues.json lists it",
+        "the scene MainGame cannot be loaded from scenes/main_game.json"}},
+  };
   const std::string saved = engine::ContentRoot();
-  const fs::path content = dir / "content";
-  fs::copy(saved, content, fs::copy_options::recursive);
-  fs::remove(content / "scenes" / "main_game.json");
-  setenv("STAMPEDO_CONTENT", content.c_str(), 1);
-  const Outcome run = Stampedo("--headless --frames 3000 --data-dir " + Data() + " --report " + Quoted(ReportPath()));
-  setenv("STAMPEDO_CONTENT", saved.c_str(), 1);
-  EXPECT_EQ(run.exitCode, 1) << run.output;
-  EXPECT_NE(run.output.find("the scene MainGame cannot be loaded from scenes/main_game.json"), std::string::npos)
-      << run.output;
-  const json r = ReadReport();
-  ASSERT_FALSE(r.is_discarded());
-  EXPECT_LT(r["frames"].get<int>(), 3000) << "it waited on the boot scene";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removed);
+    const fs::path content = dir / "content";
+    fs::remove_all(content);
+    fs::remove(ReportPath());
+    fs::copy(saved, content, fs::copy_options::recursive);
+    fs::remove(content / c.removed);
+    setenv("STAMPEDO_CONTENT", content.c_str(), 1);
+    const Outcome run = Stampedo("--headless --frames 3000 --data-dir " + Data() + " --report " + Quoted(ReportPath()));
+    setenv("STAMPEDO_CONTENT", saved.c_str(), 1);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    for (const std::string& line : c.says) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    const json r = ReadReport();
+    ASSERT_FALSE(r.is_discarded());
+    EXPECT_LT(r["frames"].get<int>(), 3000) << "it waited on the boot scene";
+  }
 }
 
 // The shipped content passes the check.
@@ -252,6 +266,12 @@ TEST_F(AppReliabilityTest, TheContentCheckListsEveryFaultWithItsFileAndPath) {
       {"no materials", [](const fs::path& root) { fs::remove(root / "materials.json"); },
        {"materials.json: missing; the game needs it"}},
       {"no catalogues", [](const fs::path& root) { fs::remove_all(root / "catalogues"); }, {"catalogues: missing"}},
+      {"one catalogue gone", [](const fs::path& root) { fs::remove(root / "catalogues" / "demo.json"); },
+       {"catalogues/demo.json: missing; catalogues.json lists it"}},
+      {"no list of the catalogues", [](const fs::path& root) { fs::remove(root / "catalogues.json"); },
+       {"catalogues.json: missing; the game needs it"}},
+      {"a list of the catalogues naming a path", change("catalogues.json", [](json& d) { d["files"].push_back("../materials.json"); }),
+       {"catalogues.json: $.files[3]: expected the name of a file of catalogues/, found \"../materials.json\""}},
       {"no game scene", [](const fs::path& root) { fs::remove(root / "scenes" / "main_game.json"); },
        {"scenes/main_game.json: cannot be read"}},
   };

@@ -183,38 +183,53 @@ TEST_F(AppRunTest, AStopSignalSavesReportsAndExitsZero) {
   }
 }
 
-// A signal that comes before the game is under way (here: already waiting when the process
-// starts, as one sent in its first milliseconds would be) is a stop like any other, never the
-// end of an unsaved process.
+// A signal that comes before the game is under way is a stop like any other, never the end of an
+// unsaved process: one already waiting when the process starts (sent by a parent that left it
+// blocked) and one sent while the shared libraries are set up, before main and the game's own
+// static initialisers.
 TEST_F(AppRunTest, AStopSignalAtTheVeryStartIsAStopLikeAnyOther) {
-  const std::string binary = GameBinary(), data = (dir / "data").string(), report = Report();
-  std::vector<std::string> args = {binary, "--headless", "--seed", "1", "--frames", "3000", "--data-dir", data,
-                                   "--report", report};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int devnull = open("/dev/null", O_WRONLY);
-    dup2(devnull, 1);
-    sigset_t term;
-    sigemptyset(&term);
-    sigaddset(&term, SIGTERM);
-    sigprocmask(SIG_BLOCK, &term, nullptr);
-    raise(SIGTERM);  // pending across the exec, delivered as soon as the game lets it through
-    execve(binary.c_str(), argv.data(), environ);
-    _exit(127);
+  enum class Start { PendingAcrossTheExec, WhileTheLibrariesLoad };
+  for (const Start start : {Start::PendingAcrossTheExec, Start::WhileTheLibrariesLoad}) {
+    SCOPED_TRACE(start == Start::PendingAcrossTheExec ? "pending across the exec" : "while the libraries load");
+    const std::string binary = GameBinary(), data = (dir / "data").string(), report = Report();
+    fs::remove_all(data);
+    fs::remove(report);
+    std::vector<std::string> args = {binary, "--headless", "--seed", "1", "--frames", "3000", "--data-dir", data,
+                                     "--report", report};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    if (start == Start::WhileTheLibrariesLoad) env.emplace_back("LD_PRELOAD=" STAMPEDO_STOP_WHILE_LOADING);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      if (start == Start::PendingAcrossTheExec) {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigprocmask(SIG_BLOCK, &term, nullptr);
+        raise(SIGTERM);  // pending across the exec, delivered as soon as the game lets it through
+      }
+      execve(binary.c_str(), argv.data(), envp.data());
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "it ended by the signal itself, unsaved";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const json r = ReadReport();
+    ASSERT_FALSE(r.is_discarded());
+    EXPECT_EQ(r["quitBySignal"], true);
+    EXPECT_LT(r["frames"].get<int>(), 3000) << "the run went on as if no signal had come";
+    EXPECT_EQ(r["settingsSaved"], true);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "it ended by the signal itself, unsaved";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const json r = ReadReport();
-  ASSERT_FALSE(r.is_discarded());
-  EXPECT_EQ(r["quitBySignal"], true);
-  EXPECT_LT(r["frames"].get<int>(), 3000) << "the run went on as if no signal had come";
-  EXPECT_EQ(r["settingsSaved"], true);
 }
 
 }  // namespace

@@ -78,3 +78,23 @@ TEST(WindowTest, PumpTurnsQuitFocusAndF1IntoEngineCalls) {
   engine.Frame();
   EXPECT_TRUE(engine.QuitRequested());
 }
+
+// The driver's bounds: the smallest of its render buffer and texture sides, and per axis its
+// viewport, is the largest frame it can draw.
+TEST(WindowTest, TheLargestDrawableSizeIsTheDriversTightestBound) {
+  struct Case {
+    DrawLimits limits;
+    glm::ivec2 largest;
+  } const cases[] = {
+      {{16384, 16384, {16384, 16384}}, {16384, 16384}},
+      {{4096, 8192, {16384, 16384}}, {4096, 4096}},   // the render buffer
+      {{8192, 2048, {16384, 16384}}, {2048, 2048}},   // the texture
+      {{8192, 8192, {4096, 2048}}, {4096, 2048}},     // the viewport, per axis
+      {{0, 0, {0, 0}}, {0, 0}},                       // a driver that said nothing draws nothing
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.limits.renderbuffer << " " << c.limits.texture << " "
+                                      << c.limits.viewport[0] << "x" << c.limits.viewport[1]);
+    EXPECT_EQ(LargestDrawable(c.limits), c.largest);
+  }
+}

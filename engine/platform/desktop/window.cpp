@@ -29,7 +29,12 @@ bool StartVideo(bool offscreen, std::string& error) {
 }
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
+glm::ivec2 LargestDrawable(const DrawLimits& limits) {
+  const int side = std::min(limits.renderbuffer, limits.texture);
+  return {std::max(0, std::min(side, limits.viewport[0])), std::max(0, std::min(side, limits.viewport[1]))};
+}
+
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error, glm::ivec2* driverBound) {
   if (!StartVideo(settings.offscreen, error)) return nullptr;
   std::unique_ptr<Window> w(new Window());
   w->settings_ = settings;
@@ -71,6 +76,17 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
   std::string missing;
   if (!gl::Load(&SDL_GL_GetProcAddress, missing)) {
     error = "the OpenGL context lacks " + missing;
+    return nullptr;
+  }
+  DrawLimits limits;
+  gl::GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &limits.renderbuffer);
+  gl::GetIntegerv(GL_MAX_TEXTURE_SIZE, &limits.texture);
+  gl::GetIntegerv(GL_MAX_VIEWPORT_DIMS, limits.viewport);
+  const glm::ivec2 bound = LargestDrawable(limits);
+  if (w->settings_.width > bound.x || w->settings_.height > bound.y) {
+    error = "this OpenGL driver draws at most " + std::to_string(bound.x) + "x" + std::to_string(bound.y) +
+            " pixels, not " + std::to_string(w->settings_.width) + "x" + std::to_string(w->settings_.height);
+    if (driverBound) *driverBound = bound;
     return nullptr;
   }
   if (!settings.offscreen) SDL_GL_SetSwapInterval(settings.vsync ? 1 : 0);

@@ -148,7 +148,7 @@ void* GetProc(const char* name) { return emscripten_webgl_get_proc_address(name)
 
 }  // namespace
 
-std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error, glm::ivec2* /*driverBound*/) {
   std::unique_ptr<Window> w(new Window());
   w->settings_ = settings;
   w->settings_.api = GraphicsApi::Mobile;  // WebGL 2 is OpenGL ES 3.0

@@ -36,3 +36,31 @@ TEST(LogTest, AFileThatCannotBeOpenedIsReported) {
   Log::Info("still logs");  // and nothing breaks
   EXPECT_TRUE(Log::Contains("still logs"));
 }
+
+// The game logs for hours: with the capture off a line still reaches the file and the counts,
+// and nothing of it is kept in memory.
+TEST(LogTest, WithTheCaptureOffLinesAreWrittenAndCountedButNotKept) {
+  Log::ClearCapture();
+  Log::ResetCounts();
+  Log::Info("kept before");
+  const std::string path = ::testing::TempDir() + "stampedo-log-capture-test.txt";
+  std::remove(path.c_str());
+  ASSERT_TRUE(Log::ToFile(path));
+  Log::Capture(false);
+  EXPECT_TRUE(Log::Captured().empty()) << "what was kept goes when the capture is turned off";
+  EXPECT_EQ(Log::Captured().capacity(), 0u) << "and its memory with it";
+  for (int i = 0; i < 1000; ++i) Log::Info("a line of a long session");
+  Log::Error("bad file");
+  EXPECT_TRUE(Log::Captured().empty());
+  EXPECT_EQ(Log::ErrorCount(), 1u);
+  Log::Capture(true);
+  Log::CloseFile();
+  Log::Info("kept after");
+  EXPECT_EQ(Log::Captured(), std::vector<std::string>{"kept after"});
+
+  std::ifstream file(path);
+  std::size_t lines = 0;
+  for (std::string line; std::getline(file, line);) ++lines;
+  EXPECT_EQ(lines, 1001u);
+  std::remove(path.c_str());
+}
