@@ -64,7 +64,7 @@ std::vector<glm::vec2> StackPopups(const std::vector<PopupBox>& wanted, glm::vec
     // Up first (texts rise), then down; each step one line, as many as there are boxes before.
     const float step = std::max(size.y, 1.0f);
     for (int k = 0; k <= 2 * static_cast<int>(placed.size()) + 1; ++k) {
-      const float dy = (k % 2 == 0 ? 1.0f : -1.0f) * step * static_cast<float>((k + 1) / 2);
+      const float dy = (k % 2 == 1 ? 1.0f : -1.0f) * step * static_cast<float>((k + 1) / 2);  // 0, +1, -1, +2, ...
       const glm::vec2 c = clamp(home + glm::vec2(0.0f, dy), size);
       if (free(c)) {
         at = c;
