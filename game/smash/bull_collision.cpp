@@ -142,10 +142,12 @@ void BullCollision::VehiclePush(engine::Object& vehicle) {
 
 void BullCollision::ShoveCue(const engine::Object& vehicle, bool before, bool after, int tier, int push) const {
   if (before || !after) return;  // a vehicle is shoved once; later contacts push nothing
-  // The shove grows with tier x push; the strongest the table holds is the top tier's.
+  // The shove grows with tier x push; the strongest the table holds is the top tier's. The cue
+  // takes the square root of the share, so that the light shoves of the first horns still tell.
   const int top = forceOnVehicles.empty() ? 0 : *std::max_element(forceOnVehicles.begin(), forceOnVehicles.end());
   const float most = static_cast<float>(kTopTier) * static_cast<float>(top);
-  const float force = most > 0.0f ? static_cast<float>(tier) * static_cast<float>(push) / most : 1.0f;
+  const float share = most > 0.0f ? static_cast<float>(tier) * static_cast<float>(push) / most : 1.0f;
+  const float force = std::sqrt(std::clamp(share, 0.0f, 1.0f));
   smash::Cue(feedback::Cue::Shove, vehicle.Position(), force);
 }
 
