@@ -16,6 +16,7 @@
 #include "game/flow/demo_mode.h"
 #include "game/flow/effects_manager.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/impact.h"
 #include "game/flow/lobby_service.h"
 #include "game/flow/sceneloader.h"
 #include "game/flow/run_outcome.h"
@@ -26,6 +27,7 @@
 #include "game/rage/horns.h"
 #include "game/rage/rage_mode.h"
 #include "game/smash/bull_collision.h"
+#include "game/smash/popup_stack.h"
 #include "game/smash/smash_tally.h"
 
 namespace app {
@@ -142,6 +144,15 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
   const engine::Camera* secondary = rules ? rules->secondaryCam.Get() : nullptr;
   r["secondaryFieldOfView"] = secondary ? json(secondary->fieldOfView) : json(nullptr);
 
+  // What the hits looked like on screen, since start-up.
+  const game::PopupStack* popups = engine.HasActiveScene() ? engine.ActiveScene().FindComponent<game::PopupStack>() : nullptr;
+  const game::ImpactCounts& impact = game::Impact::counts;
+  r["impact"] = {{"shakes", impact.shakes},
+                 {"flashes", impact.flashes},
+                 {"combos", impact.combos},
+                 {"bestCombo", impact.bestCombo},
+                 {"popupsAtOnce", popups ? json(popups->MostAtOnce()) : json(nullptr)},
+                 {"popupsMoved", popups ? json(popups->MostMoved()) : json(nullptr)}};
 
   if (facts.runsStarted >= 0)
     r["autopilot"] = {

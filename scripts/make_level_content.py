@@ -1081,7 +1081,8 @@ EFFECT_ORDER = ["fx/explosion", "fx/car_explosion", "fx/debris", None, "fx/perso
 # The text stays where the hit was while the camera, 15 units behind the bull, closes on it at the
 # rig's speed: it lives only while it is still a readable size ahead, about twice its first size.
 POPUP = {"name": "Popup Text", "components": [
-    {"type": "TextMesh", "fields": {"text": "", "color": [0.35, 1, 0.35], "size": 1.2, "faceCamera": True}},
+    # Drawn over the view by the run's PopupStack, not in the world.
+    {"type": "TextMesh", "enabled": False, "fields": {"text": "", "color": [0.35, 1, 0.35], "size": 1.2, "faceCamera": True}},
     {"type": "DamageTextProcedural", "fields": {"color_i": [0.35, 1, 0.35], "color_f": [0.35, 1, 0.35, 0],
                                                 "fadeDuration": 0.4}}]}
 

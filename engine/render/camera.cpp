@@ -1,6 +1,7 @@
 #include "engine/render/camera.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/render/render_settings.h"
@@ -46,6 +47,15 @@ glm::mat4 Camera::View() const {
   const glm::mat4 world = glm::translate(glm::mat4(1.0f), o.Position()) * glm::mat4_cast(o.Rotation());
   // Our axes are left-handed (z forward); OpenGL looks down -z, so mirror z.
   return glm::scale(glm::mat4(1.0f), {1.0f, 1.0f, -1.0f}) * glm::inverse(world);
+}
+
+glm::mat4 Camera::DrawnView() const {
+  if (drawnOffset == Vec3(0.0f) && drawnRoll == 0.0f) return View();
+  const bool finite = std::isfinite(drawnOffset.x) && std::isfinite(drawnOffset.y) && std::isfinite(drawnOffset.z) && std::isfinite(drawnRoll);
+  if (!finite) return View();
+  // Our z axis is mirrored into OpenGL's, so the nudge is too.
+  const glm::vec3 shift{drawnOffset.x, drawnOffset.y, -drawnOffset.z};
+  return glm::rotate(glm::mat4(1.0f), glm::radians(drawnRoll), {0.0f, 0.0f, 1.0f}) * glm::translate(glm::mat4(1.0f), -shift) * View();
 }
 
 glm::mat4 Camera::Projection(float aspect) const {

@@ -294,7 +294,7 @@ void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out
   if (cam) {
     out.hasCamera = true;
     const Object& co = cam->GetObject();
-    out.view = cam->View();
+    out.view = cam->DrawnView();
     out.projection = cam->Projection(out.size.x / out.size.y);
     out.viewProjection = out.projection * out.view;
     out.eye = co.Position();

@@ -132,16 +132,21 @@ void Label::Paint(Overlay& overlay, const UiElement& at, const Color& tint) cons
     overlay.AddQuad(placed.block.min - pad, placed.block.max + pad, Times(plateColor, {1, 1, 1, c.a}));
   }
   const float width = std::isfinite(outline) ? std::clamp(outline, 0.0f, 0.25f) * size : 0.0f;
+  AddOutlinedText(overlay, *font, text, at.rect.min, at.rect.max, size, alignment, c, outlineColor, width);
+}
+
+void AddOutlinedText(Overlay& overlay, const Font& font, std::string_view text, glm::vec2 min, glm::vec2 max, float size,
+                     TextAnchor anchor, const Color& color, const Color& outlineColor, float width) {
   if (width >= 0.5f && outlineColor.a > 0.0f) {
     // Eight copies around the text: a ring as thick as `width`, drawn under it.
-    const Color ring = Times(outlineColor, {1, 1, 1, c.a});
+    const Color ring = Times(outlineColor, {1, 1, 1, color.a});
     for (int i = 0; i < 8; ++i) {
       const float angle = static_cast<float>(i) * 0.785398163f;
       const glm::vec2 d{std::cos(angle) * width, std::sin(angle) * width};
-      overlay.AddText(*font, text, at.rect.min + d, at.rect.max + d, size, alignment, ring);
+      overlay.AddText(font, text, min + d, max + d, size, anchor, ring);
     }
   }
-  overlay.AddText(*font, text, at.rect.min, at.rect.max, size, alignment, c);
+  overlay.AddText(font, text, min, max, size, anchor, color);
 }
 
 void Codec<FillMethod>::Read(FillMethod& v, const Json& j, ReadContext& ctx) {

@@ -68,6 +68,11 @@ class Label : public Graphic {
   Placed Place(const UiElement& at) const;
 };
 
+// Text in `min`-`max` at `anchor`, lines `size` pixels high, ringed by an outline `width` pixels
+// thick (none below half a pixel), as labels draw theirs; for text painted outside the widgets.
+void AddOutlinedText(Overlay& overlay, const Font& font, std::string_view text, glm::vec2 min, glm::vec2 max, float size,
+                     TextAnchor anchor, const Color& color, const Color& outlineColor, float width);
+
 template <>
 struct Codec<FillMethod> {
   static void Read(FillMethod& v, const Json& j, ReadContext& ctx);

@@ -25,6 +25,7 @@ enum class Cue {
   LevelComplete,
   LevelFailed,
   Tap,
+  Shove,  // a heavy vehicle shoved; force grows with the push
 };
 
 struct Event {

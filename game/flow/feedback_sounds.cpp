@@ -66,6 +66,7 @@ const engine::AudioClipRef* FeedbackSounds::ClipFor(const feedback::Event& event
     case Cue::LevelComplete: return &levelComplete;
     case Cue::LevelFailed: return &levelFailed;
     case Cue::Tap: return &tap;
+    case Cue::Shove: return nullptr;  // the truck's own bodies thud; no clip of its own
     case Cue::Horn: {
       const int steps = std::clamp(hornSteps, 1, static_cast<int>(horns_.size()));
       const float f = std::isfinite(event.force) ? std::clamp(event.force, 0.0f, 1.0f) : 0.0f;

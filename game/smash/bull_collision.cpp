@@ -1,5 +1,6 @@
 #include "game/smash/bull_collision.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/anim/animator.h"
@@ -119,10 +120,12 @@ void BullCollision::OnContact(const engine::Contact& contact) {
 
 void BullCollision::VehiclePush(engine::Object& vehicle) {
   ForceTesting& shove = Require<ForceTesting>(vehicle, "ForceTesting");
+  const bool wasShoved = shove.isForceApplied;
   if (InRageMode()) {
     const int push = ForceForTier(kTopTier);
     shove.AddForwardForce(kTopTier, push);
     engine::Log::Info(PushLine(push, kTopTier, true));
+    ShoveCue(vehicle, wasShoved, shove.isForceApplied, kTopTier, push);
     return;
   }
   // Before the first horn is collected the counter is 0 and there is no tier 0 in the table: the
@@ -134,6 +137,18 @@ void BullCollision::VehiclePush(engine::Object& vehicle) {
   const int push = ForceForTier(tier);
   engine::Log::Info(PushLine(push, tier, false));
   shove.AddForwardForce(tier, push);
+  ShoveCue(vehicle, wasShoved, shove.isForceApplied, tier, push);
+}
+
+void BullCollision::ShoveCue(const engine::Object& vehicle, bool before, bool after, int tier, int push) const {
+  if (before || !after) return;  // a vehicle is shoved once; later contacts push nothing
+  // The shove grows with tier x push; the strongest the table holds is the top tier's. The cue
+  // takes the square root of the share, so that the light shoves of the first horns still tell.
+  const int top = forceOnVehicles.empty() ? 0 : *std::max_element(forceOnVehicles.begin(), forceOnVehicles.end());
+  const float most = static_cast<float>(kTopTier) * static_cast<float>(top);
+  const float share = most > 0.0f ? static_cast<float>(tier) * static_cast<float>(push) / most : 1.0f;
+  const float force = std::sqrt(std::clamp(share, 0.0f, 1.0f));
+  smash::Cue(feedback::Cue::Shove, vehicle.Position(), force);
 }
 
 void BullCollision::OnTriggerEnter(engine::Collider& other) {

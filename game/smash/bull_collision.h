@@ -47,6 +47,8 @@ class BullCollision : public engine::Component {
   void VehiclePush(engine::Object& vehicle);
   void TagRule(engine::Collider& other);
   int ForceForTier(int tier) const;
+  // The impact cue of a vehicle's one shove, as strong as the shove against the table's top.
+  void ShoveCue(const engine::Object& vehicle, bool before, bool after, int tier, int push) const;
   friend struct BullCollisionProbe;  // tests
   // Turn volumes of scene assets may bind these: the locomotion bull runs along world -x / +x.
   void BullTurnLeft();

@@ -257,16 +257,22 @@ TEST_F(CollisionRulesTest, AHeavyVehiclePushUsesTheHornTierOnceInItsLife) {
     bool rage;
     int hornCount;
     const char* line;
+    float cue;  // the impact cue's force: the root of the shove's share of the top one
   };
   const Case cases[] = {
-      {false, 0, "Adding force of 100 on 1 horn"},  // before any horn: as with one
-      {false, 3, "Adding force of 100 on 1 horn"},
-      {false, 7, "Adding force of 300 on 3 horn"},
-      {false, 30, "Adding force of 1000 on 10 horn"},
-      {false, 45, "Adding force of 1000 on 10 horn"},  // never past the top tier
-      {true, 2, "Adding force of 1000 on 10 horns in Rage Mode:"},
+      {false, 0, "Adding force of 100 on 1 horn", 0.1f},  // before any horn: as with one
+      {false, 3, "Adding force of 100 on 1 horn", 0.1f},
+      {false, 7, "Adding force of 300 on 3 horn", 0.3f},
+      {false, 30, "Adding force of 1000 on 10 horn", 1.0f},
+      {false, 45, "Adding force of 1000 on 10 horn", 1.0f},  // never past the top tier
+      {true, 2, "Adding force of 1000 on 10 horns in Rage Mode:", 1.0f},
   };
+  std::vector<float> shoves;
+  const int token = game::feedback::Listen([&](const game::feedback::Event& e) {
+    if (e.cue == game::feedback::Cue::Shove) shoves.push_back(e.force);
+  });
   for (const Case& c : cases) {
+    shoves.clear();
     SCOPED_TRACE(c.line);
     Fresh();
     rage->isRageMode = c.rage;
@@ -282,7 +288,10 @@ TEST_F(CollisionRulesTest, AHeavyVehiclePushUsesTheHornTierOnceInItsLife) {
     Log::ClearCapture();
     BodyContact(truck);
     EXPECT_FALSE(Log::Contains("Force Applied")) << "a second hit pushes nothing";
+    ASSERT_EQ(shoves.size(), 1u) << "one impact cue, for the one shove";
+    EXPECT_NEAR(shoves[0], c.cue, 1e-5f);
   }
+  game::feedback::Unlisten(token);
   EXPECT_EQ(game::BullCollision::HornTier(7), 3);
   EXPECT_EQ(game::BullCollision::HornTier(28), 10);
 }
