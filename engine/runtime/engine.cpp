@@ -11,11 +11,8 @@
 namespace engine {
 namespace {
 Engine* g_engine = nullptr;
-// Objects of a discarded scene are freed at the end of a frame while the frame has taken less
-// than this, a few at a time: a heavy frame (the next level's arrival) frees only a few. When they go
-// is seen by nothing, so it may follow the clock.
-constexpr double kLeftoverBudgetMs = 4.0;
-constexpr std::size_t kLeftoversAtATime = 32;
+// Objects of a discarded scene freed at the end of each frame: about a millisecond's worth here.
+constexpr std::size_t kLeftoversPerFrame = 400;
 
 double WallSeconds() {
   using namespace std::chrono;
@@ -216,7 +213,7 @@ void Engine::Frame(float unscaledSeconds) {
     Timed(Phase::EndOfFrame, [&] { scene.RunEndOfFrameRoutines(); });                   // 8.
     Timed(Phase::Destruction, [&] {                                                     // 9.
       scene.RunDestruction();
-      FreeLeftovers(frame);
+      FreeLeftovers();
     });
     Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
   }
@@ -254,13 +251,11 @@ void Engine::AdvanceClocks(float unscaledSeconds) {
   Time::realtimeSinceStartup = realStartKnown_ ? realStart_ + askedTotal_ : Time::unscaledTime;
 }
 
-void Engine::FreeLeftovers(const Stopwatch& frame) {
-  if (leftovers_.empty()) return;
+void Engine::FreeLeftovers() {
+  const std::size_t n = std::min(leftovers_.size(), kLeftoversPerFrame);
+  if (n == 0) return;
   // In any order: nothing reaches them any more.
-  // At least a few each frame, so that they go also where every frame takes longer than the budget.
-  do {
-    leftovers_.resize(leftovers_.size() - std::min(leftovers_.size(), kLeftoversAtATime));
-  } while (!leftovers_.empty() && frame.Ms() < kLeftoverBudgetMs);
+  leftovers_.resize(leftovers_.size() - n);
   if (leftovers_.empty()) leftovers_.shrink_to_fit();
 }
 

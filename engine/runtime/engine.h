@@ -145,7 +145,7 @@ class Engine {
   void HeldFrame();
   void AdvanceClocks(float unscaledSeconds);
   void LoadRequestedScene();
-  void FreeLeftovers(const Stopwatch& frame);  // some of what a discarded scene left
+  void FreeLeftovers();  // some of what a discarded scene left
   void RunStarts(Scene& scene);
   void RunFixedSteps(Scene& scene);
   void Draw(Scene& scene);

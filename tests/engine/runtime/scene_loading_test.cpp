@@ -79,7 +79,7 @@ TEST_F(SceneLoadingTest, ADiscardedScenesObjectsGoAtTheLoadAndTheirMemoryInTheFr
     ~Counted() override { ++freed; }
   };
   destroyedCallbacks = freed = 0;
-  constexpr int kObjects = 1000;
+  constexpr int kObjects = 1000;  // more than one frame frees
   std::vector<Ref<Counted>> refs;
   Object& root = Make("Root");
   for (int i = 0; i < kObjects; ++i) refs.emplace_back(&Make("Child", &root).AddComponent<Counted>());
@@ -92,7 +92,8 @@ TEST_F(SceneLoadingTest, ADiscardedScenesObjectsGoAtTheLoadAndTheirMemoryInTheFr
   EXPECT_LE(Handles::LiveCount() + 2 * kObjects, handlesBefore) << "the objects' and components' handles are free";
   EXPECT_EQ(freed, 0) << "the freeing waits for the frames after the load";
 
-  // However long the frames take, a few go in each.
-  for (int frame = 0; freed < kObjects && frame < kObjects; ++frame) engine.Frame();
+  int frames = 0;
+  for (; freed < kObjects && frames < 100; ++frames) engine.Frame();
   EXPECT_EQ(freed, kObjects);
+  EXPECT_GT(frames, 1) << "spread over more than one frame";
 }
