@@ -11,8 +11,6 @@
 namespace engine {
 namespace {
 Engine* g_engine = nullptr;
-// Objects of a discarded scene freed at the end of each frame: about a millisecond's worth here.
-constexpr std::size_t kLeftoversPerFrame = 400;
 
 double WallSeconds() {
   using namespace std::chrono;
@@ -36,7 +34,6 @@ Engine::~Engine() {
     ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
     scene_.reset();
   }
-  leftovers_.clear();
   systems_.clear();
   g_engine = nullptr;
 }
@@ -129,10 +126,7 @@ bool Engine::DoLoad(const std::string& name, SceneBuilder prepared) {
   }
   if (scene_) {
     ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
-    // Every object and component of the old scene goes here, with its callbacks; only the
-    // freeing of its memory waits for the frames that follow.
-    scene_->FreeLater(&leftovers_);
-    scene_.reset();
+    scene_.reset();  // every object and component of the old scene goes here
   }
   scene_ = std::make_unique<Scene>(name);
   ++sceneLoads_;
@@ -211,10 +205,7 @@ void Engine::Frame(float unscaledSeconds) {
     Timed(Phase::LateSteps, [&] { scene.RunLateFrames(); });                            // 6.
     Timed(Phase::Drawing, [&] { Draw(scene); });                                        // 7.
     Timed(Phase::EndOfFrame, [&] { scene.RunEndOfFrameRoutines(); });                   // 8.
-    Timed(Phase::Destruction, [&] {                                                     // 9.
-      scene.RunDestruction();
-      FreeLeftovers();
-    });
+    Timed(Phase::Destruction, [&] { scene.RunDestruction(); });                         // 9.
     Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
   }
   profile_.AddFrame(frame.Ms());
@@ -249,14 +240,6 @@ void Engine::AdvanceClocks(float unscaledSeconds) {
   Time::deltaTime = unscaledSeconds * Time::timeScale;
   Time::unscaledTime += unscaledSeconds;
   Time::realtimeSinceStartup = realStartKnown_ ? realStart_ + askedTotal_ : Time::unscaledTime;
-}
-
-void Engine::FreeLeftovers() {
-  const std::size_t n = std::min(leftovers_.size(), kLeftoversPerFrame);
-  if (n == 0) return;
-  // In any order: nothing reaches them any more.
-  leftovers_.resize(leftovers_.size() - n);
-  if (leftovers_.empty()) leftovers_.shrink_to_fit();
 }
 
 void Engine::LoadRequestedScene() {

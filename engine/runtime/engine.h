@@ -145,7 +145,6 @@ class Engine {
   void HeldFrame();
   void AdvanceClocks(float unscaledSeconds);
   void LoadRequestedScene();
-  void FreeLeftovers();  // some of what a discarded scene left
   void RunStarts(Scene& scene);
   void RunFixedSteps(Scene& scene);
   void Draw(Scene& scene);
@@ -168,9 +167,6 @@ class Engine {
   SceneBuilder pendingBuilder_;
   std::vector<std::string> buildList_;
   std::unique_ptr<Scene> scene_;
-  // What a discarded scene left to free: gone from the game, freed a few at a time at the end of
-  // the frames that follow (FreeLeftovers).
-  std::vector<std::unique_ptr<Object>> leftovers_;
   std::string pendingLoad_;
   std::vector<std::unique_ptr<System>> systems_;
   std::uint64_t sceneLoads_ = 0;

@@ -969,11 +969,6 @@ void Scene::FreeDestroyed() {
     if (!o->removed_) std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->stage_ == Stage::Gone; });
   trimmed_.clear();
   for (Object* o : doomed_) {
-    if (freeLater_) {
-      for (auto& c : o->components_) Handles::Release(c->Handle());
-      Handles::Release(o->Handle());
-      freeLater_->push_back(std::move(objects_[o->slot_]));
-    }
     objects_[o->slot_].reset();
     ++deadObjects_;
   }

@@ -124,12 +124,6 @@ class Scene {
   void RunLateFrames();
   void RunEndOfFrameRoutines();
   void RunDestruction();
-  // From now on the memory of destroyed objects is handed to `into` instead of freed at once: their
-  // callbacks have run and their handles are released as before, so nothing can reach them, and
-  // whoever owns `into` frees them later, a few at a time (the engine does so for a discarded
-  // scene, whose freeing would otherwise lengthen the frame that loads the next one). Null frees
-  // at once again.
-  void FreeLater(std::vector<std::unique_ptr<Object>>* into) { freeLater_ = into; }
   void SendFocus(bool hasFocus);
   void SendDrawGuides();
 
@@ -314,7 +308,6 @@ class Scene {
   RoutineId lastRoutineId_ = 0;
   int building_ = 0;
   bool discarding_ = false;
-  std::vector<std::unique_ptr<Object>>* freeLater_ = nullptr;
   std::uint32_t buildSerial_ = 0;  // counts outermost builds; objects remember the one that made them
 };
 

@@ -69,31 +69,3 @@ TEST_F(SceneLoadingTest, LoadingAtOnceFromInsideASceneBuildWaitsForTheNextFrame)
   engine.Frame();
   EXPECT_EQ(engine.ActiveSceneName(), "MainGame");
 }
-
-TEST_F(SceneLoadingTest, ADiscardedScenesObjectsGoAtTheLoadAndTheirMemoryInTheFramesAfter) {
-  // The destruction callbacks and the handles belong to the load; only the freeing is spread.
-  static int destroyedCallbacks = 0;
-  static int freed = 0;
-  struct Counted : Component {
-    void OnDestroy() override { ++destroyedCallbacks; }
-    ~Counted() override { ++freed; }
-  };
-  destroyedCallbacks = freed = 0;
-  constexpr int kObjects = 1000;  // more than one frame frees
-  std::vector<Ref<Counted>> refs;
-  Object& root = Make("Root");
-  for (int i = 0; i < kObjects; ++i) refs.emplace_back(&Make("Child", &root).AddComponent<Counted>());
-  engine.Frame();
-  const std::size_t handlesBefore = Handles::LiveCount();
-
-  ASSERT_TRUE(engine.LoadSceneNow("MainGame"));
-  EXPECT_EQ(destroyedCallbacks, kObjects) << "every destruction callback ran at the load";
-  for (const auto& r : refs) EXPECT_EQ(r.Get(), nullptr) << "nothing of the old scene can be reached";
-  EXPECT_LE(Handles::LiveCount() + 2 * kObjects, handlesBefore) << "the objects' and components' handles are free";
-  EXPECT_EQ(freed, 0) << "the freeing waits for the frames after the load";
-
-  int frames = 0;
-  for (; freed < kObjects && frames < 100; ++frames) engine.Frame();
-  EXPECT_EQ(freed, kObjects);
-  EXPECT_GT(frames, 1) << "spread over more than one frame";
-}
