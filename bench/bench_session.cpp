@@ -6,12 +6,14 @@
 // cost) and on the wall clock (`wall_*`: what a player waits for; on a core held to a share of its
 // speed, see scripts/phone_bench.sh, this is the figure that counts), and the worst of each of the
 // engine's phases (wall clock, `worst_<phase>_ms`). `levels`, `completed` and `faults` show that
-// the session was played.
+// the session was played. With STAMPEDO_BENCH_SLOW_MS set, every frame whose CPU time passes it is
+// listed on standard error with what each phase took in it (wall clock), to find what a hitch is.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -38,6 +40,26 @@ int LevelsWanted() {
   return n > 0 ? n : 20;
 }
 
+double SlowFrameMs() {
+  const char* text = std::getenv("STAMPEDO_BENCH_SLOW_MS");
+  return text ? std::atof(text) : 0.0;
+}
+
+// The phases' totals so far, to take one frame's share of each as a difference.
+std::vector<double> PhaseTotals(const engine::FrameProfile& profile) {
+  std::vector<double> totals;
+  for (std::size_t p = 0; p < engine::kPhaseCount; ++p) totals.push_back(profile.Of(static_cast<engine::Phase>(p)).totalMs);
+  return totals;
+}
+
+void ListSlowFrame(int frame, double cpuMs, const std::vector<double>& before, const std::vector<double>& after) {
+  std::fprintf(stderr, "slow frame %d: cpu %.2f ms;", frame, cpuMs);
+  for (std::size_t p = 0; p < engine::kPhaseCount; ++p)
+    if (const double ms = after[p] - before[p]; ms >= 0.05)
+      std::fprintf(stderr, " %s %.2f", engine::PhaseName(static_cast<engine::Phase>(p)), ms);
+  std::fprintf(stderr, "\n");
+}
+
 
 void BM_AutopilotSession(benchmark::State& state) {
   std::string folder = (std::filesystem::temp_directory_path() / "stampedo-bench-XXXXXX").string();
@@ -51,6 +73,7 @@ void BM_AutopilotSession(benchmark::State& state) {
   engine::Catalogue::Reload();
   engine::Input::SetScreenSize({540, 960});
   const int levels = LevelsWanted();
+  const double slow = SlowFrameMs();
   std::vector<double> cpu, wall;
   engine::DrawList list;
   for (auto _ : state) {
@@ -65,6 +88,7 @@ void BM_AutopilotSession(benchmark::State& state) {
     // The autopilot's own guard: five minutes of game time a level.
     const int limit = levels * 60 * 300;
     for (int frame = 0; frame < limit && !engine.QuitRequested(); ++frame) {
+      const std::vector<double> before = slow > 0.0 ? PhaseTotals(engine.Profile()) : std::vector<double>{};
       const double w = bench::WallMs();
       const double c = bench::ThreadMs();
       engine.Frame();
@@ -72,6 +96,7 @@ void BM_AutopilotSession(benchmark::State& state) {
       benchmark::DoNotOptimize(list.opaque.data());
       cpu.push_back(bench::ThreadMs() - c);
       wall.push_back(bench::WallMs() - w);
+      if (slow > 0.0 && cpu.back() > slow) ListSlowFrame(frame, cpu.back(), before, PhaseTotals(engine.Profile()));
     }
     state.counters["levels"] = autopilot.LevelsCompleted() + autopilot.LevelsFailed();
     state.counters["completed"] = autopilot.LevelsCompleted();

@@ -4,7 +4,14 @@
 # speed, with the frame time distribution of each (mean, p95, p99, worst). Goal: every frame
 # inside 16.7 ms.
 #
-#   scripts/phone_bench.sh [BUILD_DIR] [CORE]     # as root; defaults: build, core 0
+#   scripts/phone_bench.sh [BUILD_DIR] [CORE] [-- LABEL COMMAND...]   # as root; defaults: build, core 0
+#
+# A second target (the browser build, say) is measured on the same held core after the desktop
+# figures: everything after `--` is a label and a command, run inside the group and pinned like the
+# benchmarks (its child processes inherit both). The command prints its frame times in the
+# benchmarks' counter form, `PREFIX_mean_ms=`, `PREFIX_p95_ms=`, `PREFIX_p99_ms=` and
+# `PREFIX_max_ms=`, one line per PREFIX among `busy_wall`, `busy`, `wall` and `cpu` that it
+# measures; whatever else it prints is shown as it is.
 #
 # The core is held back by a control group of its own, made here and removed at the end: on
 # cgroup v2 `cpu.max` "QUOTA PERIOD", on the v1 cpu controller `cpu.cfs_quota_us` and
@@ -18,6 +25,11 @@ set -euo pipefail
 
 build=${1:-build}
 core=${2:-0}
+second=()
+if [ $# -gt 2 ]; then
+  [ "$3" = "--" ] && [ $# -ge 5 ] || { echo "phone_bench: a second target is given as -- LABEL COMMAND..." >&2; exit 2; }
+  second=("${@:4}")
+fi
 share=${PHONE_SHARE_PERCENT:-25}
 period=${PHONE_PERIOD_US:-4000}
 quota=$((period * share / 100))
@@ -51,7 +63,8 @@ echo "Held: core $core at $share% ($hold)"
 # Runs a command inside the group, pinned to the core.
 held() { sh -c 'echo $$ > "$1/cgroup.procs"; shift; exec "$@"' held "$group" taskset -c "$core" "$@"; }
 
-counter() { grep -o "$1=[0-9.e+-]*[kmu]\?" | head -1 | cut -d= -f2; }
+# A counter's value by its whole name: `wall_mean_ms` is not read out of `busy_wall_mean_ms`.
+counter() { grep -oE "(^|[^A-Za-z_])$1=[0-9.e+-]*[kmu]?" | head -1 | cut -d= -f2; }
 line() {  # name, output, counter prefix
   local out=$2 p=$3
   printf '%-34s mean %8s  p95 %8s  p99 %8s  worst %8s ms\n' "$1" \
@@ -72,6 +85,18 @@ line "  held core, wall clock" "$session" wall
 line "  its CPU time" "$session" cpu
 echo "  worst of each phase, held (ms):" \
   "$(grep -o 'worst_[A-Za-z]*_ms=[0-9.e+-]*[kmu]\?' <<<"$session" | sed 's/worst_//; s/_ms=/ /' | tr '\n' ';' | sed 's/;/; /g')"
+if [ ${#second[@]} -gt 0 ]; then
+  label=${second[0]}
+  other=$(held "${second[@]:1}" 2>&1) || { echo "phone_bench: $label failed:" >&2; echo "$other" >&2; exit 1; }
+  echo "$label"
+  shown=0
+  for p in busy_wall busy wall cpu; do
+    [ -n "$(counter "${p}_mean_ms" <<<"$other")" ] || continue
+    line "  $p" "$other" "$p"
+    shown=1
+  done
+  [ "$shown" = 1 ] || sed 's/^/  /' <<<"$other"
+fi
 if [ -f "$group/cpu.stat" ]; then
   echo "Throttled: $(grep -E 'nr_throttled|throttled_(usec|time)' "$group/cpu.stat" | tr '\n' ' ')"
 fi
