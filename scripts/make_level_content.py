@@ -196,6 +196,28 @@ def strip_edges(profile):
     return ([(-HALF, y, z) for (_, y, z) in profile], [(HALF, y, z) for (_, y, z) in profile])
 
 
+# ---------------------------------------------------------------- the start apron
+
+APRON_LENGTH = 200.0  # the road drawn behind the start, further than the start's camera looks back
+UNDER_START = 0.03    # how far the apron's copy of the first tile's road sits below that road
+
+
+def start_apron():
+    """The road behind the track's start, and under its first tile, drawn only: no collider, so
+    nothing can reach it or stand on it. The camera looks back past the start while the run gets
+    going, and the lobby is drawn before the level's tiles have arrived; without it both would show
+    sky where the road should be. The copy under the first tile sits a little lower and narrower
+    than that tile's own road, which covers it once it is there."""
+    behind = group("Behind Start", road_dressing(profile_points(APRON_LENGTH, lambda z: 0.0, ANCHOR_SPACING)))
+    L, d = STRAIGHT_LENGTH, UNDER_START
+    under = [part("Road", "box", "Road", (0, -0.25 - d, L / 2), (ROAD_WIDTH - 2 * d, 0.5, L - 2 * d))]
+    for side, sx in (("Left", -1), ("Right", 1)):
+        under.append(part("Curb %s" % side, "box", "Curb", (sx * (HALF + 0.25), -0.05 - d, L / 2), (0.5 - 2 * d, 0.5, L - 2 * d)))
+        under.append(part("Ground %s" % side, "box", "Ground", (sx * (HALF + 0.5 + GROUND_WIDTH / 2), -0.5 - d, L / 2),
+                          (GROUND_WIDTH - 2 * d, 0.8, L - 2 * d)))
+    return {"name": "Start Apron", "children": [behind, group("Under Start", under)]}
+
+
 # ---------------------------------------------------------------- straights
 
 
@@ -1105,6 +1127,7 @@ def files():
     put("tiles/turn_left", "templates/tiles/turn_left.json", turn_tile("left"))
     put("tiles/ramp", "templates/tiles/ramp.json", ramp_tile())
     put("tiles/end", "templates/tiles/end.json", end_tile())
+    put("tiles/start_apron", "templates/tiles/start_apron.json", start_apron())
     put("vehicles/truck", "templates/vehicles/truck.json", vehicle("Truck", 9.0, 2.6, 3.2, "Truck", (3.3, 2.0, 0.8)))
     put("vehicles/bus", "templates/vehicles/bus.json", vehicle("Bus", 11.0, 2.7, 3.0, "CarYellow", (0.0, 10.0, 0.7)))
     put("vehicles/car", "templates/vehicles/car.json", vehicle("Car", 4.6, 2.0, 1.1, "Car", (-0.2, 2.4, 0.6)))
