@@ -199,23 +199,17 @@ def strip_edges(profile):
 # ---------------------------------------------------------------- the start apron
 
 APRON_LENGTH = 200.0  # the road drawn behind the start, further than the start's camera looks back
-UNDER_START = 0.03    # how far the apron's copy of the first tile's road sits below that road
 
 
 def start_apron():
-    """The road behind the track's start, and under its first tile, drawn only: no collider, so
+    """The road behind the track's start and under its first tile, drawn only: no collider, so
     nothing can reach it or stand on it. The camera looks back past the start while the run gets
     going, and the lobby is drawn before the level's tiles have arrived; without it both would show
-    sky where the road should be. The copy under the first tile sits a little lower and narrower
-    than that tile's own road, which covers it once it is there."""
-    behind = group("Behind Start", road_dressing(profile_points(APRON_LENGTH, lambda z: 0.0, ANCHOR_SPACING)))
-    L, d = STRAIGHT_LENGTH, UNDER_START
-    under = [part("Road", "box", "Road", (0, -0.25 - d, L / 2), (ROAD_WIDTH - 2 * d, 0.5, L - 2 * d))]
-    for side, sx in (("Left", -1), ("Right", 1)):
-        under.append(part("Curb %s" % side, "box", "Curb", (sx * (HALF + 0.25), -0.05 - d, L / 2), (0.5 - 2 * d, 0.5, L - 2 * d)))
-        under.append(part("Ground %s" % side, "box", "Ground", (sx * (HALF + 0.5 + GROUND_WIDTH / 2), -0.5 - d, L / 2),
-                          (GROUND_WIDTH - 2 * d, 0.8, L - 2 * d)))
-    return {"name": "Start Apron", "children": [behind, group("Under Start", under)]}
+    sky where the road should be. Under the first tile it is that tile's own dressing, part for
+    part: the same faces in the same materials, so it cannot show through where both are drawn."""
+    L = APRON_LENGTH + STRAIGHT_LENGTH
+    road = road_dressing(profile_points(L, lambda z: 0.0, ANCHOR_SPACING))
+    return {"name": "Start Apron", "children": [group("Road", road, (0, 0, STRAIGHT_LENGTH))]}
 
 
 # ---------------------------------------------------------------- straights
