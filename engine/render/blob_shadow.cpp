@@ -24,6 +24,17 @@ namespace {
 constexpr float kAtRest = 0.005f;
 // The blob floats this far over the ground so that the road's own faces never cover it.
 constexpr float kLift = 0.05f;
+// What a caster may reach from its object's origin, for culling before its meshes are looked at.
+constexpr float kReach = 12.0f;
+// Casters further from the eye than this cast nothing: their blob would be a few pixels.
+constexpr float kFarthest = 90.0f;
+// A caster that moved less than this since its last probe keeps the ground found then.
+constexpr float kSameGround = 0.2f;
+
+std::uint64_t KeyOf(const Identity& x) {
+  const HandleId h = x.Handle();
+  return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
+}
 
 struct Box {
   glm::vec3 min{std::numeric_limits<float>::infinity()};
@@ -34,18 +45,16 @@ struct Box {
 // The world box of the meshes drawn on `o` and below it.
 void AddDrawn(const Object& o, Box& box) {
   if (!o.ActiveInHierarchy() || o.IsDestroying()) return;
-  for (const auto& c : o.Components()) {
-    const auto* r = dynamic_cast<const MeshRenderer*>(c.get());
-    if (!r || !r->Enabled() || !r->mesh.mesh) continue;
+  if (const MeshRenderer* r = o.GetComponent<MeshRenderer>(); r && r->Enabled() && r->mesh.mesh) {
     const Mesh& mesh = *r->mesh.mesh;
-    if (mesh.Indices().empty()) continue;
     const glm::mat4& m = o.WorldMatrix();
     const glm::vec3 centre = glm::vec3(m * glm::vec4(mesh.BoundsCentre(), 1.0f));
     const glm::vec3 half = (mesh.BoundsMax() - mesh.BoundsMin()) * 0.5f;
     const glm::vec3 extent = glm::abs(glm::vec3(m[0])) * half.x + glm::abs(glm::vec3(m[1])) * half.y + glm::abs(glm::vec3(m[2])) * half.z;
-    if (!std::isfinite(centre.x + centre.y + centre.z + extent.x + extent.y + extent.z)) continue;
-    box.min = glm::min(box.min, centre - extent);
-    box.max = glm::max(box.max, centre + extent);
+    if (!mesh.Indices().empty() && std::isfinite(centre.x + centre.y + centre.z + extent.x + extent.y + extent.z)) {
+      box.min = glm::min(box.min, centre - extent);
+      box.max = glm::max(box.max, centre + extent);
+    }
   }
   for (const Object* child : o.Children()) AddDrawn(*child, box);
 }
@@ -59,39 +68,61 @@ bool UnderCaster(const Object& o, const std::vector<Tag>& castingTags) {
   return false;
 }
 
-void Cast(const Object& caster, const BlobShadow& look, const std::function<bool(const glm::vec3&, float)>& sees,
-          std::vector<Blob>& out) {
-  Box box;
-  AddDrawn(caster, box);
-  if (box.Empty()) return;
-  const glm::vec3 centre = (box.min + box.max) * 0.5f;
-  const float fade = std::max(look.fadeHeight, 0.01f);
-  if (!sees(centre, glm::length(box.max - centre) + fade)) return;
-  const auto ground = Physics::StaticGroundBelow(centre, centre.y - box.min.y + fade);
-  if (!ground) return;
-  const float height = std::max(0.0f, box.min.y - ground->point.y);
+struct Caster {
+  const std::function<bool(const glm::vec3&, float)>& sees;
+  const glm::vec3& eye;
+  BlobShadowMemory& memory;
+
+  void Cast(const Object& caster, const BlobShadow& look) {
+    const float fade = std::max(look.fadeHeight, 0.01f);
+    const glm::vec3 origin(caster.WorldMatrix()[3]);
+    if (glm::distance(origin, eye) > kFarthest + kReach || !sees(origin, kReach + fade)) return;
+    Box box;
+    AddDrawn(caster, box);
+    if (box.Empty()) return;
+    const glm::vec3 centre = (box.min + box.max) * 0.5f;
+    const std::uint64_t key = KeyOf(caster);
+    auto it = memory.grounds.find(key);
+    if (it == memory.grounds.end() || glm::distance(it->second.probedAt, centre) > kSameGround) {
+      const auto hit = Physics::StaticGroundBelow(centre, centre.y - box.min.y + fade);
+      if (!hit) {
+        if (it != memory.grounds.end()) memory.grounds.erase(it);
+        return;
+      }
+      it = memory.grounds.insert_or_assign(key, BlobShadowMemory::Ground{centre, hit->point, hit->normal, 0}).first;
+    }
+    it->second.frame = memory.frame;
+    Add(box, it->second.point, it->second.normal, look, fade);
+  }
+
+  void Add(const Box& box, const glm::vec3& groundPoint, const glm::vec3& normal, const BlobShadow& look, float fade) {
+    std::vector<Blob>& out = memory.blobs;
+    const float height = std::max(0.0f, box.min.y - groundPoint.y);
   const float keep = 1.0f - height / fade;
   if (keep <= 0.0f) return;
   const float widen = 1.0f + 0.5f * (1.0f - keep);
   const glm::vec2 radii = glm::vec2(box.max.x - box.min.x, box.max.z - box.min.z) * 0.5f * look.scale * widen;
   const float alpha = std::clamp(look.opacity, 0.0f, 1.0f) * keep;
   if (!(radii.x > 0.0f && radii.y > 0.0f) || alpha <= 0.0f) return;
-  out.push_back({ground->point + ground->normal * kLift, ground->normal, radii, alpha});
-}
+  out.push_back({groundPoint + normal * kLift, normal, radii, alpha});
+  }
+};
 
 }  // namespace
 
-void GatherBlobShadows(Scene& scene, BlobShadowMemory& memory, const std::function<bool(const glm::vec3&, float)>& sees) {
+void GatherBlobShadows(Scene& scene, BlobShadowMemory& memory, const glm::vec3& eye,
+                       const std::function<bool(const glm::vec3&, float)>& sees) {
   memory.blobs.clear();
   const std::uint64_t frame = ++memory.frame;
+  Caster caster{sees, eye, memory};
   std::vector<Tag> castingTags;
   scene.ForEachTakingPart<BlobShadow>([&](BlobShadow& b) {
-    Cast(b.GetObject(), b, sees, memory.blobs);
+    caster.Cast(b.GetObject(), b);
     for (const std::string& text : b.alsoTagged) {
       const Tag tag(text);
       if (std::find(castingTags.begin(), castingTags.end(), tag) != castingTags.end()) continue;
       castingTags.push_back(tag);
-      for (const Object* o : scene.FindAllWithTag(tag)) Cast(*o, b, sees, memory.blobs);
+      for (const Object* o : scene.FindAllWithTag(tag)) caster.Cast(*o, b);
     }
   });
 
@@ -100,14 +131,13 @@ void GatherBlobShadows(Scene& scene, BlobShadowMemory& memory, const std::functi
     if (rb.isKinematic) return;
     const Object& o = rb.GetObject();
     const glm::vec3 at(o.WorldMatrix()[3]);
-    const HandleId h = rb.Handle();
-    const std::uint64_t key = (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
-    auto [it, fresh] = memory.bodies.try_emplace(key, BlobShadowMemory::Seen{at, frame});
+    auto [it, fresh] = memory.bodies.try_emplace(KeyOf(rb), BlobShadowMemory::Seen{at, frame});
     const bool moved = !fresh && glm::distance(it->second.position, at) > kAtRest;
     it->second = {at, frame};
-    if (moved && !UnderCaster(o, castingTags)) Cast(o, kThrown, sees, memory.blobs);
+    if (moved && !UnderCaster(o, castingTags)) caster.Cast(o, kThrown);
   });
   std::erase_if(memory.bodies, [&](const auto& entry) { return entry.second.frame != frame; });
+  std::erase_if(memory.grounds, [&](const auto& entry) { return entry.second.frame != frame; });
 }
 
 std::shared_ptr<const Bitmap> BlobTexture() {

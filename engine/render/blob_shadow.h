@@ -51,13 +51,22 @@ struct BlobShadowMemory {
     std::uint64_t frame;
   };
   std::unordered_map<std::uint64_t, Seen> bodies;  // by the Rigidbody's handle
+  // The ground last found under each caster, by the caster object's handle: one standing still
+  // is not probed again.
+  struct Ground {
+    glm::vec3 probedAt, point, normal;
+    std::uint64_t frame;
+  };
+  std::unordered_map<std::uint64_t, Ground> grounds;
   std::uint64_t frame = 0;                          // gathers so far
   std::vector<Blob> blobs;                          // the last gather's
 };
 
 // Gathers this frame's blobs of `scene` into memory.blobs; `sees(centre, radius)` says whether a
 // sphere can show, so that casters out of view cost no ground probe.
-void GatherBlobShadows(Scene& scene, BlobShadowMemory& memory, const std::function<bool(const glm::vec3&, float)>& sees);
+// Casters far from `eye` cast none.
+void GatherBlobShadows(Scene& scene, BlobShadowMemory& memory, const glm::vec3& eye,
+                       const std::function<bool(const glm::vec3&, float)>& sees);
 // The blobs as triangles of one batch, textured with BlobTexture.
 void AddBlobTriangles(const std::vector<Blob>& blobs, WorldBatch& batch);
 std::shared_ptr<const Bitmap> BlobTexture();

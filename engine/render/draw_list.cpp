@@ -244,7 +244,7 @@ void Particles(Collector& k) {
 }
 
 void Shadows(Collector& k) {
-  GatherBlobShadows(*k.scene, k.out.shadows, [&](const glm::vec3& c, float r) { return k.frustum.Sees(c, r); });
+  GatherBlobShadows(*k.scene, k.out.shadows, k.out.eye, [&](const glm::vec3& c, float r) { return k.frustum.Sees(c, r); });
   if (k.out.shadows.blobs.empty()) return;
   WorldBatch batch{BlobTexture(), false, {}};
   batch.shadow = true;

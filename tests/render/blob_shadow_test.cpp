@@ -46,7 +46,7 @@ struct GroundTest : testing_support::SceneFixture {
   }
   void Settle() { engine.Frame(Time::kFixedStep); }  // the world takes in the colliders
   const std::vector<Blob>& Gather() {
-    GatherBlobShadows(scene(), memory, kSeesAll);
+    GatherBlobShadows(scene(), memory, glm::vec3(0, 5, -10), kSeesAll);
     return memory.blobs;
   }
 };
