@@ -28,8 +28,9 @@ constexpr float kLift = 0.05f;
 constexpr float kReach = 12.0f;
 // Casters further from the eye than this cast nothing: their blob would be a few pixels.
 constexpr float kFarthest = 90.0f;
-// A caster that moved less than this since its last probe keeps the ground found then.
-constexpr float kSameGround = 0.2f;
+// A caster that moved less than this since its last probe keeps the ground found then: the road
+// is flat over such a step, and a probe is the dearest part of a blob.
+constexpr float kSameGround = 1.0f;
 
 std::uint64_t KeyOf(const Identity& x) {
   const HandleId h = x.Handle();
@@ -61,10 +62,11 @@ void AddDrawn(const Object& o, Box& box) {
 
 // Whether `o` is part of something that casts a blob of its own (a ragdoll's bone, say).
 bool UnderCaster(const Object& o, const std::vector<Tag>& castingTags) {
-  for (const Object* p = &o; p; p = p->Parent()) {
+  // Tags first: a ragdoll's bones meet their person's tag a few steps up, for an integer compare.
+  for (const Object* p = &o; p; p = p->Parent())
     if (std::find(castingTags.begin(), castingTags.end(), p->GetTag()) != castingTags.end()) return true;
+  for (const Object* p = &o; p; p = p->Parent())
     if (const auto* b = p->GetComponent<BlobShadow>(); b && b->IsActiveAndEnabled()) return true;
-  }
   return false;
 }
 
