@@ -196,6 +196,22 @@ def strip_edges(profile):
     return ([(-HALF, y, z) for (_, y, z) in profile], [(HALF, y, z) for (_, y, z) in profile])
 
 
+# ---------------------------------------------------------------- the start apron
+
+APRON_LENGTH = 200.0  # the road drawn behind the start, further than the start's camera looks back
+
+
+def start_apron():
+    """The road behind the track's start and under its first tile, drawn only: no collider, so
+    nothing can reach it or stand on it. The camera looks back past the start while the run gets
+    going, and the lobby is drawn before the level's tiles have arrived; without it both would show
+    sky where the road should be. Under the first tile it is that tile's own dressing, part for
+    part: the same faces in the same materials, so it cannot show through where both are drawn."""
+    L = APRON_LENGTH + STRAIGHT_LENGTH
+    road = road_dressing(profile_points(L, lambda z: 0.0, ANCHOR_SPACING))
+    return {"name": "Start Apron", "children": [group("Road", road, (0, 0, STRAIGHT_LENGTH))]}
+
+
 # ---------------------------------------------------------------- straights
 
 
@@ -1106,6 +1122,7 @@ def files():
     put("tiles/turn_left", "templates/tiles/turn_left.json", turn_tile("left"))
     put("tiles/ramp", "templates/tiles/ramp.json", ramp_tile())
     put("tiles/end", "templates/tiles/end.json", end_tile())
+    put("tiles/start_apron", "templates/tiles/start_apron.json", start_apron())
     put("vehicles/truck", "templates/vehicles/truck.json", vehicle("Truck", 9.0, 2.6, 3.2, "Truck", (3.3, 2.0, 0.8)))
     put("vehicles/bus", "templates/vehicles/bus.json", vehicle("Bus", 11.0, 2.7, 3.0, "CarYellow", (0.0, 10.0, 0.7)))
     put("vehicles/car", "templates/vehicles/car.json", vehicle("Car", 4.6, 2.0, 1.1, "Car", (-0.2, 2.4, 0.6)))

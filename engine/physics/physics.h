@@ -56,6 +56,12 @@ class Physics {
   static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                             LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
 
+  // The nearest static collider (one on no body, not a trigger) straight below `origin`, within
+  // maxDistance, as the world stood after its last step. Unlike the casts above it applies no
+  // pending change first, so it never alters what the simulation does next: drawing calls it to
+  // put shadows and soft particles on the ground.
+  static std::optional<RaycastHit> StaticGroundBelow(const Vec3& origin, float maxDistance);
+
   // Whether queries hit trigger colliders when they say UseGlobal. On by default.
   static bool QueriesHitTriggers();
   static void SetQueriesHitTriggers(bool on);

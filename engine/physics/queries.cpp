@@ -54,17 +54,17 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     Vec3 normal;
   };
 
-  RayCallback(const Impl& w, LayerMask m, bool t, bool a, const Vec3& o, const Vec3& d)
-      : impl(w), mask(m), triggers(t), all(a), origin(o), direction(d) {}
+  RayCallback(const Impl& w, LayerMask m, bool t, bool a, const Vec3& o, const Vec3& d, bool s = false)
+      : impl(w), mask(m), triggers(t), all(a), origin(o), direction(d), staticOnly(s) {}
 
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     bool candidate = false;
     if (o->getUserIndex() == kColliderProxy) {
       const auto* p = static_cast<const ColliderProxy*>(o->getUserPointer());
-      candidate = (triggers || !p->trigger) && InMask(mask, LayerOf(*p));
+      candidate = (triggers || !p->trigger) && InMask(mask, LayerOf(*p)) && !(staticOnly && p->body);
     } else if (o->getUserIndex() == kBodyProxy) {
-      candidate = !static_cast<const BodyProxy*>(o->getUserPointer())->children.empty();
+      candidate = !staticOnly && !static_cast<const BodyProxy*>(o->getUserPointer())->children.empty();
     }
     // A ray that starts inside a convex shape does not hit it (see addSingleResult): a plain
     // shape that holds the start is passed over before the ray's own, dearer test, as a
@@ -75,7 +75,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
     const int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     const ColliderProxy* p = impl.ColliderAt(r.m_collisionObject, child);
-    if (!p || (p->trigger && !triggers) || !InMask(mask, LayerOf(*p))) return m_closestHitFraction;
+    if (!p || (p->trigger && !triggers) || !InMask(mask, LayerOf(*p)) || (staticOnly && p->body)) return m_closestHitFraction;
     const Collider* c = p->collider.Get();
     if (!c) return m_closestHitFraction;
     // A ray that starts inside a convex shape does not hit it (a static mesh has no inside).
@@ -96,6 +96,7 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
   bool triggers;
   bool all;
   Vec3 origin, direction;
+  bool staticOnly;
   std::vector<Found> found;
 };
 
@@ -141,9 +142,26 @@ std::vector<RaycastHit> Impl::Raycast(const Vec3& origin, const Vec3& direction,
   return out;
 }
 
+std::optional<RaycastHit> Impl::StaticBelow(const Vec3& origin, float maxDistance) {
+  if (!Finite(origin) || !(maxDistance > 0.0f)) return std::nullopt;
+  const Vec3 down(0.0f, -1.0f, 0.0f);
+  const float length = std::min(maxDistance, kLongRay);
+  RayCallback cb(*this, kAllLayers, false, false, origin, down, true);
+  world.rayTest(ToBt(origin), ToBt(origin + down * length), cb);
+  const auto nearest = std::min_element(cb.found.begin(), cb.found.end(),
+                                        [](const RayCallback::Found& a, const RayCallback::Found& b) { return a.fraction < b.fraction; });
+  if (nearest == cb.found.end()) return std::nullopt;
+  return HitRecord(*nearest->proxy, origin + down * (nearest->fraction * length), nearest->normal, nearest->fraction * length);
+}
+
 }  // namespace physics_internal
 
 // ---------------------------------------------------------------- Physics
+
+std::optional<RaycastHit> Physics::StaticGroundBelow(const Vec3& origin, float maxDistance) {
+  Impl* w = FindImpl();
+  return w ? w->StaticBelow(origin, maxDistance) : std::nullopt;
+}
 
 std::optional<RaycastHit> Physics::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
                                            QueryTriggers triggers) {

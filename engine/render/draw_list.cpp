@@ -5,6 +5,8 @@
 #include <limits>
 #include <unordered_map>
 
+#include "engine/physics/physics.h"
+#include "engine/render/blob_shadow.h"
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
 #include "engine/render/guides.h"
@@ -94,6 +96,7 @@ struct Frustum {
 
 struct Collector {
   DrawList& out;
+  Scene* scene;
   const Font* font;
   Frustum frustum;
   Lanes eye;  // out.eye, its last lane 0
@@ -188,6 +191,20 @@ void AddBillboard(WorldBatch& b, const glm::vec3& c, const glm::vec3& right, con
   b.vertices.insert(b.vertices.end(), {bl, br, tr, bl, tr, tl});
 }
 
+// Particles fade over this share of their size where they meet the ground.
+constexpr float kSoftShare = 0.5f;
+
+// The ground plane under a particle system, probed once a frame from the system's object.
+struct GroundPlane {
+  bool found = false;
+  glm::vec3 point{0.0f}, normal{0, 1, 0};
+};
+GroundPlane GroundUnder(const glm::vec3& at) {
+  GroundPlane g;
+  if (const auto hit = Physics::StaticGroundBelow(at + glm::vec3(0, 0.5f, 0), 40.0f)) g = {true, hit->point, hit->normal};
+  return g;
+}
+
 void Particles(Collector& k) {
   struct Item {
     glm::vec3 p;
@@ -195,23 +212,44 @@ void Particles(Collector& k) {
     Color c;
     float depth;
     bool additive;
+    GroundPlane ground;
   };
   std::vector<Item> items;
-  for (auto [ps, world] : k.particleSystems)
+  for (auto [ps, world] : k.particleSystems) {
+    if (ps->Particles().empty()) continue;
+    const GroundPlane ground = GroundUnder(glm::vec3(world[3]));
     for (const auto& p : ps->Particles()) {
       const glm::vec3 w = ps->WorldPosition(p);
       const float half = ps->SizeOf(p) * 0.5f;
       if (!(half > 0.0f) || !k.frustum.Sees(w, half * 1.5f)) continue;
       Color c = ps->ColorOf(p);
       if (c.a <= 0.0f) continue;
-      items.push_back({w, half, c, glm::dot(w - k.out.eye, k.out.forward), ps->additive});
+      items.push_back({w, half, c, glm::dot(w - k.out.eye, k.out.forward), ps->additive, ground});
     }
+  }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
   WorldBatch alpha{ParticleTexture(), false, {}}, add{ParticleTexture(), true, {}};
-  for (const Item& i : items) AddBillboard(i.additive ? add : alpha, i.p, k.out.right, k.out.up, i.half, i.c);
+  for (const Item& i : items) {
+    WorldBatch& b = i.additive ? add : alpha;
+    const std::size_t first = b.vertices.size();
+    AddBillboard(b, i.p, k.out.right, k.out.up, i.half, i.c);
+    if (!i.ground.found) continue;
+    const float soft = 1.0f / (i.half * 2.0f * kSoftShare);
+    for (std::size_t v = first; v < b.vertices.size(); ++v)
+      b.vertices[v].clearance = glm::dot(b.vertices[v].position - i.ground.point, i.ground.normal) * soft;
+  }
   k.out.stats.particles = static_cast<int>(items.size());
   if (!alpha.vertices.empty()) k.out.world.push_back(std::move(alpha));
   if (!add.vertices.empty()) k.out.world.push_back(std::move(add));
+}
+
+void Shadows(Collector& k) {
+  GatherBlobShadows(*k.scene, k.out.shadows, k.out.eye, [&](const glm::vec3& c, float r) { return k.frustum.Sees(c, r); });
+  if (k.out.shadows.blobs.empty()) return;
+  WorldBatch batch{BlobTexture(), false, {}};
+  batch.shadow = true;
+  AddBlobTriangles(k.out.shadows.blobs, batch);
+  k.out.world.push_back(std::move(batch));
 }
 
 void TrailsAndText(Collector& k) {
@@ -325,12 +363,13 @@ void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out
   out.towardSun = glm::normalize(out.towardSun);
 
   if (out.hasCamera) {
-    Collector k{out, font, Frustum(out.viewProjection), Lanes{out.eye.x, out.eye.y, out.eye.z, 0.0f}, {}, {nullptr, false, false}, 0, {}, {}, {}, nullptr, false};
+    Collector k{out, &scene, font, Frustum(out.viewProjection), Lanes{out.eye.x, out.eye.y, out.eye.z, 0.0f}, {}, {nullptr, false, false}, 0, {}, {}, {}, nullptr, false};
     CollectDrawn(scene, k);
     for (auto& b : out.blended)
       std::sort(b.instances.begin(), b.instances.end(), [](const MeshInstance& x, const MeshInstance& y) { return x.distance > y.distance; });
     std::sort(out.blended.begin(), out.blended.end(),
               [](const MeshBatch& x, const MeshBatch& y) { return x.instances.front().distance > y.instances.front().distance; });
+    Shadows(k);
     Particles(k);
     TrailsAndText(k);
     Engine* e = Engine::TryGet();

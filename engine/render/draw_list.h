@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/bitmap.h"
+#include "engine/render/blob_shadow.h"
 #include "engine/render/mesh.h"
 #include "engine/render/overlay.h"
 #include "engine/scene/color.h"
@@ -34,12 +35,16 @@ struct WorldVertex {
   glm::vec3 position;
   glm::vec2 uv;
   Color color;
+  // Height over the ground, as a fraction of the fade distance: a particle fades where it
+  // meets the road instead of being cut by it. Far above by default: no fade.
+  float clearance = 1e6f;
 };
 
 struct WorldBatch {
   std::shared_ptr<const Bitmap> texture;
   bool additive = false;
   std::vector<WorldVertex> vertices;  // triangles
+  bool shadow = false;  // darkens what is under it; fog thins it rather than tinting it
 };
 
 struct LineVertex {
@@ -79,6 +84,10 @@ struct DrawList {
     int particles = 0;
     int glyphs = 0;
   } stats;
+
+  // The blob shadows under what moves (drawn as the first world batch) and what finding them keeps
+  // from frame to frame.
+  BlobShadowMemory shadows;
 
   // Storage of the last frame's instance lists, handed to this frame's batches so that a list kept
   // from frame to frame does not grow its batches from nothing each time.

@@ -47,6 +47,7 @@ namespace engine::gl {
   X(PFNGLENABLEVERTEXATTRIBARRAYPROC, EnableVertexAttribArray)              \
   X(PFNGLVERTEXATTRIBPOINTERPROC, VertexAttribPointer)                      \
   X(PFNGLVERTEXATTRIBDIVISORPROC, VertexAttribDivisor)                      \
+  X(PFNGLVERTEXATTRIB1FPROC, VertexAttrib1f)                                \
   X(PFNGLCREATESHADERPROC, CreateShader)                                    \
   X(PFNGLSHADERSOURCEPROC, ShaderSource)                                    \
   X(PFNGLCOMPILESHADERPROC, CompileShader)                                  \

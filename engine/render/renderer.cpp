@@ -24,7 +24,7 @@ struct ProgramGpu {
   GLint viewProjection = -1, eye = -1, fog = -1, fogColor = -1, fogRange = -1;
   GLint lit = -1, towardSun = -1, sun = -1, ambient = -1;             // mesh
   GLint inverseViewProjection = -1, top = -1, horizon = -1, bottom = -1, exponent = -1;  // sky
-  GLint texture = -1, additive = -1;                                    // world
+  GLint texture = -1, fogThins = -1;                                    // world
 };
 
 GLuint Compile(GLenum stage, const std::string& source, std::string& error) {
@@ -158,7 +158,7 @@ struct Renderer::Gpu {
     p.bottom = at("uBottom");
     p.exponent = at("uExponent");
     p.texture = at("uTexture");
-    p.additive = at("uAdditive");
+    p.fogThins = at("uFogThins");
     return true;
   }
 
@@ -363,6 +363,8 @@ bool Renderer::Init() {
   gl::VertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(WorldVertex), reinterpret_cast<void*>(offsetof(WorldVertex, uv)));
   gl::EnableVertexAttribArray(2);
   gl::VertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(WorldVertex), reinterpret_cast<void*>(offsetof(WorldVertex, color)));
+  gl::EnableVertexAttribArray(3);
+  gl::VertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(WorldVertex), reinterpret_cast<void*>(offsetof(WorldVertex, clearance)));
 
   gl::GenVertexArrays(1, &g.overlayVao);
   gl::BindVertexArray(g.overlayVao);
@@ -572,7 +574,7 @@ void Renderer::WorldPass() {
     for (const WorldBatch& b : list_.world) {
       if (b.additive) gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
       else gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      gl::Uniform1i(w.additive, b.additive ? 1 : 0);
+      gl::Uniform1i(w.fogThins, b.additive || b.shadow ? 1 : 0);
       gl::BindTexture(GL_TEXTURE_2D, g.TextureFor(b.texture));
       gl::DrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(b.vertices.size()));
       ++g.drawCalls;
@@ -582,7 +584,7 @@ void Renderer::WorldPass() {
       gl::Disable(GL_DEPTH_TEST);
       gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       SetFog(w, list_, false);
-      gl::Uniform1i(w.additive, 0);
+      gl::Uniform1i(w.fogThins, 0);
       gl::BindTexture(GL_TEXTURE_2D, g.TextureFor(Font::Default()->Atlas()));
       gl::DrawArrays(GL_LINES, static_cast<GLint>(guideFirst), static_cast<GLsizei>(list_.guides.size()));
       ++g.drawCalls;
@@ -608,7 +610,8 @@ void Renderer::OverlayPass() {
     gl::UniformMatrix4fv(w.viewProjection, 1, GL_FALSE, glm::value_ptr(ortho));
     Vec3Uniform(w.eye, glm::vec3(0.0f));
     SetFog(w, list_, false);
-    gl::Uniform1i(w.additive, 0);
+    gl::Uniform1i(w.fogThins, 0);
+    gl::VertexAttrib1f(3, 1e6f);  // the overlay has no ground: nothing fades by clearance
     gl::Disable(GL_DEPTH_TEST);
     gl::Enable(GL_BLEND);
     gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

@@ -95,14 +95,17 @@ constexpr const char* kWorldVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aClearance;
 uniform mat4 uViewProjection;
 uniform vec3 uEye;
 out vec2 vUv;
 out vec4 vColor;
 out vec3 vToEye;
+out float vClearance;
 void main() {
   vUv = aUv;
   vColor = aColor;
+  vClearance = aClearance;
   vToEye = uEye - aPosition;
   gl_Position = uViewProjection * vec4(aPosition, 1.0);
 }
@@ -112,14 +115,19 @@ constexpr const char* kWorldFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 in vec3 vToEye;
+in float vClearance;
 uniform sampler2D uTexture;
-uniform int uAdditive;
+uniform int uFogThins;
 out vec4 oColor;
 void main() {
   vec4 c = vColor * texture(uTexture, vUv);
+  // The clearance runs linearly across a quad, so the fade follows the very line where it meets
+  // the ground.
+  c.a *= clamp(vClearance, 0.0, 1.0);
   float keep = FogKeep(vToEye);
-  // Glowing particles fade out in fog instead of taking its colour, which would brighten it.
-  if (uAdditive == 1) c.a *= keep;
+  // Glowing particles and shadows fade out in fog instead of taking its colour, which would
+  // brighten a glow and paint a shadow in the fog's colour.
+  if (uFogThins == 1) c.a *= keep;
   else c.rgb = mix(uFogColor, c.rgb, keep);
   oColor = c;
 }

@@ -290,6 +290,9 @@ struct Impl {
   // ---- queries ----
   std::vector<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
                                   QueryTriggers triggers, bool all);
+  // The nearest static, non-trigger hit straight down, in the world exactly as it stands: no
+  // pending change is applied first, so the call leaves the simulation as it found it.
+  std::optional<RaycastHit> StaticBelow(const Vec3& origin, float maxDistance);
   void MoveToTransforms();
   RaycastHit HitRecord(const ColliderProxy& p, const Vec3& point, const Vec3& normal, float distance) const;
 
