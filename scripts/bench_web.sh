@@ -2,7 +2,8 @@
 # Measures the browser build against the desktop build (a benchmark, not a test): one autopilot
 # run each with the same seed and frame count, both drawing with a software rasteriser (the
 # desktop in a window under Xvfb, the page in headless chromium). Prints:
-#   - per-frame CPU time from each run's frame profile, mean and worst (goal: the web within 2x);
+#   - per-frame CPU time from each run's frame profile, mean and worst (goal: the web within 2x),
+#     and the mean without the drawing phase (where the two rasterisers differ);
 #   - the bytes a first visit downloads, gzip-compressed as a web server sends them (goal: < 2 MB);
 #   - navigation to the lobby's first frame in headless chromium (goal: under 2 s).
 # usage: scripts/bench_web.sh [SEED] [FRAMES]
@@ -34,6 +35,14 @@ print("  desktop          %7.2f  %7.2f" % (desktop["meanMs"], desktop["maxMs"]))
 print("  web              %7.2f  %7.2f" % (web["meanMs"], web["maxMs"]))
 print("  web / desktop    %7.2fx %7.2fx   (goal: within 2x)" % (web["meanMs"] / max(desktop["meanMs"], 1e-9),
                                                              web["maxMs"] / max(desktop["maxMs"], 1e-9)))
+# The frame's CPU includes handing the picture to GL: on the desktop Mesa's software rasteriser
+# draws it there and then, in the game's own thread; the browser's draws it in its GPU process,
+# outside the page's clock. The game's own work leaves the drawing phase out on both sides.
+dd = json.load(open(sys.argv[1]))["profile"]["drawing"]
+wd = webrun["profile"]["drawing"]
+own_d = desktop["meanMs"] - dd["meanMs"]
+own_w = web["meanMs"] - wd["meanMs"]
+print("  without drawing: desktop %.2f, web %.2f, web / desktop %.2fx" % (own_d, own_w, own_w / max(own_d, 1e-9)))
 folder = sys.argv[3]
 total = 0
 for name in ["index.html", "stampedo.js", "stampedo.wasm", "stampedo.data", "manifest.webmanifest", "sw.js",
