@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one flavour: scripts/build.sh [release|sanitize] [TARGET...]
-#   release   build/        optimised (-O3, as a packager's Release) with debug information: the
+#   release   build/        optimised (-O3, as a packager's Release) with line tables (-g1: a
+#                           backtrace's functions and lines, for up to a third less build time): the
 #                           everyday build, the one players run, and CI's first run
 #   sanitize  build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer with clang, optimised
 #                           (-O2) with debug information and assertions on, for CI's second run,
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 flavour=${1:-release}
 shift $(($# > 0 ? 1 : 0))
 case "$flavour" in
-  release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O3 -g -DNDEBUG" -DSTAMPEDO_SANITIZE=OFF) ;;
+  release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O3 -g1 -DNDEBUG" -DSTAMPEDO_SANITIZE=OFF) ;;
   sanitize) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DSTAMPEDO_SANITIZE=ON -DSTAMPEDO_BENCH=OFF
                                   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "build.sh: unknown flavour '$flavour' (release or sanitize)" >&2; exit 2 ;;
