@@ -62,13 +62,8 @@ void ListSlowFrame(int frame, double cpuMs, const std::vector<double>& before, c
 
 
 void BM_AutopilotSession(benchmark::State& state) {
-  std::string folder = (std::filesystem::temp_directory_path() / "stampedo-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) {
-    state.SkipWithError("no temporary folder for the save");
-    return;
-  }
-  engine::Log::ToStdout(false);
-  engine::SetDataDir(folder);
+  const std::string folder = bench::BenchSaveFolder(state);
+  if (folder.empty()) return;
   engine::Store::Open(folder);
   engine::Catalogue::Reload();
   engine::Input::SetScreenSize({540, 960});

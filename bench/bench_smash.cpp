@@ -104,13 +104,8 @@ constexpr int kQuietFrames = 60;
 constexpr int kBusyFrames = 150;
 
 void BM_RageThroughACrowd(benchmark::State& state) {
-  std::string folder = (std::filesystem::temp_directory_path() / "stampedo-bench-XXXXXX").string();
-  if (!mkdtemp(folder.data())) {
-    state.SkipWithError("no temporary folder for the save");
-    return;
-  }
-  engine::Log::ToStdout(false);
-  engine::SetDataDir(folder);
+  const std::string folder = bench::BenchSaveFolder(state);
+  if (folder.empty()) return;
   engine::Input::SetScreenSize({540, 960});  // the game's own default screen, portrait
   Frames quiet, busy;
   engine::DrawList list;  // kept from frame to frame, as the renderer keeps its own

@@ -1,13 +1,19 @@
 // What the frame benchmarks share: the two clocks a frame is timed on, and the distribution of a
-// series of frame times as counters (name_mean_ms, name_p95_ms, name_p99_ms, name_max_ms).
+// series of frame times as counters (name_mean_ms, name_p95_ms, name_p99_ms, name_max_ms), and a
+// save folder of their own.
 #pragma once
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "engine/runtime/content.h"
+#include "engine/runtime/log.h"
 
 namespace bench {
 
@@ -37,6 +43,19 @@ inline void Distribution(benchmark::State& state, const std::string& name, std::
   state.counters[name + "_p95_ms"] = ms[ms.size() * 95 / 100];
   state.counters[name + "_p99_ms"] = ms[ms.size() * 99 / 100];
   state.counters[name + "_max_ms"] = ms.back();
+}
+
+// A save folder of the benchmark's own under the system's temporary folder, with the log kept off
+// standard output; "" (and the benchmark skipped) when none can be made.
+inline std::string BenchSaveFolder(benchmark::State& state) {
+  std::string folder = (std::filesystem::temp_directory_path() / "stampedo-bench-XXXXXX").string();
+  if (!mkdtemp(folder.data())) {
+    state.SkipWithError("no temporary folder for the save");
+    return {};
+  }
+  engine::Log::ToStdout(false);
+  engine::SetDataDir(folder);
+  return folder;
 }
 
 }  // namespace bench

@@ -35,9 +35,7 @@ class Worker {
   }
 
  private:
-  friend void platform::RunWorkerJobs(double, double (*)());
-  friend void platform::RunJobsUntil(const std::function<bool()>&);
-  friend bool RunOneWorkerJob();
+  friend bool RunOneWorkerJob();  // a browser takes the jobs between frames (platform/web/)
   void Enqueue(std::function<void()> job);
   void Run();
 

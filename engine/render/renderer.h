@@ -45,7 +45,6 @@ class Renderer : public System {
   glm::ivec2 DriverBound() const { return driverBound_; }
   std::string Describe() const;  // GL version and renderer, for logs
   glm::ivec2 Size() const { return size_; }
-  glm::ivec2 DrawnSize() const { return drawn_; }  // a capture's size
   int Samples() const;  // the multisampling the last frame was drawn with, after the driver's cap
   Window* GetWindow() const { return window_.get(); }
 

@@ -15,6 +15,20 @@ using namespace engine;
 
 namespace {
 
+// A scene of one camera, loaded.
+bool LoadCameraScene(Engine& engine) {
+  engine.RegisterScene("S", [](Scene& s) { s.CreateObject("Camera").AddComponent<Camera>(); });
+  return engine.LoadSceneNow("S");
+}
+
+Renderer& StartOffscreen(int width, int height) {
+  RendererSettings rs;
+  rs.window.offscreen = true;
+  rs.window.width = width;
+  rs.window.height = height;
+  return Renderer::Start(rs);
+}
+
 TEST(QualityTest, FromCheapestToFinestNothingGetsCheaper) {
   for (int level = 1; level < DeviceInfo::kQualityLevels; ++level) {
     SCOPED_TRACE(level);
@@ -62,12 +76,8 @@ TEST(QualityTest, ParticlesAndTheViewFollowTheDevicesLevel) {
 TEST(QualityTest, EachFrameIsDrawnWithTheLevelsMultisampling) {
   auto device = DeviceServices::UseRecording();
   Engine engine;
-  engine.RegisterScene("S", [](Scene& s) { s.CreateObject("Camera").AddComponent<Camera>(); });
-  ASSERT_TRUE(engine.LoadSceneNow("S"));
-  RendererSettings rs;
-  rs.window.offscreen = true;
-  rs.window.width = rs.window.height = 32;
-  Renderer& renderer = Renderer::Start(rs);
+  ASSERT_TRUE(LoadCameraScene(engine));
+  Renderer& renderer = StartOffscreen(32, 32);
   ASSERT_TRUE(renderer.Ready()) << renderer.Error();
   std::map<int, int> drawnWith;
   // Up and down again: a level above the driver's cap, and back to none at all.
@@ -111,13 +121,8 @@ TEST(QualityTest, TheCheapestLevelDrawsABigScreenAtFewerPixelsOfTheSameShape) {
   // In the renderer: the capture is the frame as drawn, at the capped size on the cheapest level.
   auto device = DeviceServices::UseRecording();
   Engine engine;
-  engine.RegisterScene("S", [](Scene& s) { s.CreateObject("Camera").AddComponent<Camera>(); });
-  ASSERT_TRUE(engine.LoadSceneNow("S"));
-  RendererSettings rs;
-  rs.window.offscreen = true;
-  rs.window.width = 1170;
-  rs.window.height = 2532;
-  Renderer& renderer = Renderer::Start(rs);
+  ASSERT_TRUE(LoadCameraScene(engine));
+  Renderer& renderer = StartOffscreen(1170, 2532);
   ASSERT_TRUE(renderer.Ready()) << renderer.Error();
   for (int level : {0, 2, 0}) {
     SCOPED_TRACE(level);
