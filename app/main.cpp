@@ -318,6 +318,13 @@ bool Frame(Session& session, const app::Options& options) {
     session.last += length;
     engine.Frame(app::FrameSeconds(length.count()));
   } else {
+    // A fast-forwarded window draws the last of its frames only; each one counts as a frame.
+    for (int i = 1; i < options.fastForward && (frames == 0 || session.ran + 1 < frames) && !engine.QuitRequested(); ++i) {
+      if (renderer) renderer->SkipDrawing(true);
+      engine.Frame();
+      ++session.ran;
+    }
+    if (renderer) renderer->SkipDrawing(false);
     engine.Frame();
   }
   ++session.ran;

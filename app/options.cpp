@@ -41,6 +41,8 @@ std::string HelpText() {
          "  --fps             show the frame rate in the run (F2 switches it in a window)\n"
          "  --fixed-step      every frame lasts 1/60 s of game time also in a window (as headless),\n"
          "                    however long it takes to draw\n"
+         "  --fast-forward N  with --fixed-step: run N frames for each one drawn (1 to 60), so a run\n"
+         "                    goes on N times faster where drawing is slow\n"
          "  --quality N       graphics quality 0 (cheapest) to 4 (finest) for this run, instead of\n"
          "                    the level the game picks from the device's memory\n"
          "  --check-content   read, check and build every content file and catalogue entry once;\n"
@@ -98,6 +100,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
       out.listNotifications = true;
     } else if (arg == "--fixed-step") {
       out.fixedStep = true;
+    } else if (arg == "--fast-forward") {
+      if (!value(v)) return false;
+      if (!ParseNumber(v, out.fastForward) || out.fastForward < 1 || out.fastForward > kMaxFastForward) {
+        error = "--fast-forward takes a whole number of frames from 1 to " + std::to_string(kMaxFastForward) +
+                ", not '" + std::string(v) + "'";
+        return false;
+      }
     } else if (arg == "--fps") {
       out.fps = true;
     } else if (arg == "--quality") {
@@ -190,6 +199,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
   }
   if (!out.steer && !out.autopilot && out.balanceRuns == 0) {
     error = "--no-steer tells the autopilot how to play; add --autopilot";
+    return false;
+  }
+  if (out.fastForward > 1 && !out.fixedStep) {
+    error = "--fast-forward runs frames of the fixed length; add --fixed-step";
     return false;
   }
   if (out.levels > 0 && !out.autopilot) {

@@ -23,6 +23,7 @@ struct Options {
   std::string scene;          // start in this scene of the scene list instead of the boot scene
   bool authoring = false;     // start with the authoring view's guides shown (F1 switches them)
   bool fixedStep = false;     // a window's frames last the fixed frame time too (a run that replays)
+  int fastForward = 1;        // with fixedStep: frames run for each one drawn
   bool fps = false;           // show the frame-rate label in the run (F2 switches it in a window)
   int quality = -1;           // the graphics quality level 0 to 4; -1: the game picks by the device's memory
   int levels = 0;             // with the autopilot: quit once this many levels have ended (0: play on)
@@ -39,6 +40,7 @@ struct Options {
 constexpr int kMinSide = 64;
 constexpr int kMaxSide = 4096;
 constexpr long kMaxPixels = 3840L * 2160L;
+constexpr int kMaxFastForward = 60;
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 std::string HelpText();

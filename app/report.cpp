@@ -9,6 +9,7 @@
 #include "engine/device/device.h"
 #include "engine/path/bezier_path.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "engine/runtime/log.h"
 #include "engine/store/store.h"
 #include "game/bull/player_move.h"
@@ -159,6 +160,7 @@ json BuildReport(engine::Engine& engine, const RunFacts& facts) {
         {"runsStarted", facts.runsStarted}, {"levelsCompleted", facts.levelsCompleted}, {"levelsFailed", facts.levelsFailed},
         {"rageModes", facts.rageModes}};
   r["profile"] = ProfileReport(engine.Profile());
+  if (const engine::Renderer* renderer = engine::Renderer::Find()) r["profile"]["framesDrawn"] = renderer->FramesDrawn();
   return r;
 }
 

@@ -403,7 +403,7 @@ void Renderer::Finish() {
 // the world's blended things (particles, trails, 3D text, guides), the overlay, and finally the
 // multisample resolve and the swap to the window.
 void Renderer::Draw(Scene& scene) {
-  if (!ready_) return;
+  if (!ready_ || skipping_) return;
   if (!PrepareTarget() || !Gather(scene)) return;
   Gpu& g = *gpu_;
   g.drawCalls = 0;
@@ -421,6 +421,7 @@ void Renderer::Draw(Scene& scene) {
   stats_.particles = list_.stats.particles;
   stats_.culled = list_.stats.culled;
   drewFrame_ = true;
+  ++framesDrawn_;
 }
 
 bool Renderer::PrepareTarget() {

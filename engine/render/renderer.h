@@ -63,6 +63,10 @@ class Renderer : public System {
   const DrawList& LastDrawList() const { return list_; }
   // Waits for the GPU to finish the frame (benchmarks measure the whole of it).
   void Finish();
+  // While skipping, frames run without being drawn and the screen keeps the last picture (a run
+  // played faster than it can be drawn).
+  void SkipDrawing(bool skip) { skipping_ = skip; }
+  long FramesDrawn() const { return framesDrawn_; }
 
   void FrameBegin() override;
   void Draw(Scene& scene) override;
@@ -86,6 +90,8 @@ class Renderer : public System {
   std::unique_ptr<Gpu> gpu_;
   bool ready_ = false;
   bool drewFrame_ = false;
+  bool skipping_ = false;
+  long framesDrawn_ = 0;
   std::string error_;
   glm::ivec2 driverBound_{0};
   glm::ivec2 size_{0};    // the screen's drawable pixels

@@ -95,17 +95,19 @@ TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
 
 // The browser's autopilot runs on --fixed-step: a window's frames then last the fixed frame time
 // however long they took to draw, and the run goes as far as the headless one in its frames (not
-// to the exact step: loading in the background ends in a frame of its own each run).
+// to the exact step: loading in the background ends in a frame of its own each run). Fast-forwarded,
+// it draws one frame in six and still runs every frame.
 TEST_F(AppRunTest, AWindowedRunWithFixedStepKeepsTheHeadlessFrameTime) {
   const std::string common = " --autopilot --frames 420 --seed 2 --data-dir ";
-  json reports[2];
-  const char* modes[2] = {"--headless", "--fixed-step"};
+  const char* modes[] = {"--headless", "--fixed-step", "--fixed-step --fast-forward 6"};
+  json reports[std::size(modes)];
   const test_support::WindowRuns windows;
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < std::size(modes); ++i) {
+    SCOPED_TRACE(modes[i]);
     fs::remove_all(dir / "data");
     const Outcome run = Stampedo(std::string(modes[i]) + common + Data() + " --report '" + Report() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
-    if (i == 1) {
+    if (i > 0) {
       ASSERT_NE(run.output.find("Drawing in a window"), std::string::npos) << run.output;
     }
     reports[i] = ReadReport();
@@ -113,8 +115,14 @@ TEST_F(AppRunTest, AWindowedRunWithFixedStepKeepsTheHeadlessFrameTime) {
   }
   const double headless = reports[0]["rig"]["distance"].get<double>();
   EXPECT_GT(headless, 10.0);
-  EXPECT_NEAR(reports[1]["rig"]["distance"].get<double>(), headless, 0.05 * headless);
-  EXPECT_EQ(reports[1]["frames"], reports[0]["frames"]);
+  for (std::size_t i = 1; i < std::size(modes); ++i) {
+    SCOPED_TRACE(modes[i]);
+    EXPECT_NEAR(reports[i]["rig"]["distance"].get<double>(), headless, 0.05 * headless);
+    EXPECT_EQ(reports[i]["frames"], reports[0]["frames"]);
+  }
+  EXPECT_FALSE(reports[0]["profile"].contains("framesDrawn")) << "headless draws nothing";
+  EXPECT_EQ(reports[1]["profile"]["framesDrawn"], 420);
+  EXPECT_EQ(reports[2]["profile"]["framesDrawn"], 70);
 }
 
 TEST_F(AppRunTest, TwoMinutesOfAutopilotExitCleanly) {
@@ -260,6 +268,9 @@ TEST(AppOptionsTest, TheRunOptionsAreExplainedAndBadValuesRefused) {
       // a forgotten value: the next option is not taken for it
       {"--headless --data-dir --frames 5", "--data-dir needs a value, not the option '--frames'"},
       {"--headless --report --autopilot", "--report needs a value, not the option '--autopilot'"},
+      {"--fixed-step --fast-forward 0", "--fast-forward takes a whole number of frames from 1 to 60, not '0'"},
+      {"--fixed-step --fast-forward 61", "from 1 to 60, not '61'"},
+      {"--headless --fast-forward 4", "--fast-forward runs frames of the fixed length; add --fixed-step"},
       {"--headless --frames 5 --scene Nowhere", "--scene: no scene 'Nowhere' in the scene list (Boot, MainGame, FreeRun)"},
   };
   for (const Case& c : cases) {

@@ -101,21 +101,40 @@ async function drag(x, y, dx, steps = 20) {
   await touch('touchEnd', []);
 }
 
+// The boot scene lasts a few frames: the page itself reads the bar on every frame until the lobby
+// shows, where polling from here would miss it.
+await page.addInitScript(() => {
+  const bar = window.stampedoBootBar = { values: [], lobby: false };
+  const watch = () => {
+    try {
+      const text = window.stampedo?.report?.();
+      if (text) {
+        const r = JSON.parse(text);
+        if (typeof r.loading === 'number' && r.loading !== bar.values[bar.values.length - 1]) bar.values.push(r.loading);
+        if (r.panels?.lobby?.shown) { bar.lobby = true; return; }
+      }
+    } catch { /* the game is still starting */ }
+    requestAnimationFrame(watch);
+  };
+  requestAnimationFrame(watch);
+});
+
 try {
   // 1. The page loads, the boot scene's bar fills, the lobby shows "Level 1".
   const started = Date.now();
   await page.goto(base + '?seed=3', { waitUntil: 'load' });
-  let barMax = 0;
   const bootEnd = Date.now() + 60000;
   let lobby = null;
   while (Date.now() < bootEnd) {
     const r = await report().catch(() => null);
-    if (r && typeof r.loading === 'number') barMax = Math.max(barMax, r.loading);
     if (r && r.panels?.lobby?.shown) { lobby = r; break; }
     await page.waitForTimeout(50);
   }
   check(lobby !== null, 'the lobby shows', `${Date.now() - started} ms after navigation`);
-  check(barMax > 0 || (lobby && lobby.scene === 'MainGame'), 'the boot scene\'s bar filled', 'highest value seen ' + barMax);
+  const bar = await page.evaluate(() => window.stampedoBootBar);
+  const full = bar.values.length > 0 && bar.values[bar.values.length - 1] >= 0.999;
+  const rising = bar.values.every((v, i) => i === 0 || v >= bar.values[i - 1]);
+  check(full && rising, 'the boot scene\'s bar filled', 'values ' + bar.values.map((v) => v.toFixed(2)).join(' '));
   if (lobby) {
     check(label(lobby, 'Level 1'), 'the lobby\'s label reads "Level 1"');
     check(lobby.quality === 0, 'navigator.deviceMemory of 1 GB picks quality 0', 'quality ' + lobby.quality);
@@ -150,7 +169,8 @@ try {
   await screenshot('left');
 
   // 3. With ?autopilot=1 a level ends, as the report says.
-  await page.goto(base + '?seed=3&autopilot=1', { waitUntil: 'load' });
+  // Six frames for each one drawn: software drawing at a phone's size is slow, the game is not.
+  await page.goto(base + '?seed=3&autopilot=1&fast=6', { waitUntil: 'load' });
   const ended = await until('with ?autopilot=1 a level ends', (r) => r.autopilot &&
       r.autopilot.levelsCompleted + r.autopilot.levelsFailed >= 1 && r.outcome !== 'none', 1200);
   let level = null;
