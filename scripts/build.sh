@@ -4,7 +4,7 @@
 #                           backtrace's functions and lines, for up to a third less build time): the
 #                           everyday build, the one players run, and CI's first run
 #   sanitize  build-asan/   AddressSanitizer + UndefinedBehaviorSanitizer with clang, optimised
-#                           (-O2) with debug information and assertions on, for CI's second run,
+#                           (-O2) with line tables and assertions on, for CI's second run,
 #                           the soak and the fuzzer (scripts/fuzz.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
