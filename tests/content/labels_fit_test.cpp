@@ -1,0 +1,104 @@
+// Every label of the game's screens stays inside the screen on every phone shape, from the
+// narrowest to the tallest: the boot screen, the lobby, the HUD, the panels and the tutorial's stops, and the
+// free-run course with its key help. Text that runs off a side cannot be read, however it is
+// shrunk to fit its own box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/runtime/engine.h"
+#include "engine/runtime/log.h"
+#include "engine/runtime/random.h"
+#include "engine/serialize/catalogue.h"
+#include "engine/store/store.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/ui_tree.h"
+#include "game/flow/demo_mode.h"
+#include "game/flow/lobby_service.h"
+#include "game/game.h"
+#include "tests/store/store_fixture.h"
+
+namespace {
+
+struct LabelsFit : store_test::StoreFixture {
+  void SetUp() override {
+    StoreFixture::SetUp();
+    ASSERT_TRUE(engine::Store::Open(dir.string()));
+    engine::Log::ToStdout(false);
+    engine::Catalogue::Reload();
+  }
+  void TearDown() override {
+    engine::Log::ToStdout(true);
+    StoreFixture::TearDown();
+  }
+
+  // Every shown label of the scene with text, whose drawn text block leaves the screen.
+  static std::vector<std::string> Outside(engine::Scene& scene, glm::vec2 screen) {
+    std::vector<std::string> out;
+    for (const engine::UiElement& e : engine::CollectUi(scene, screen)) {
+      const engine::Label* label = e.object->GetComponent<engine::Label>();
+      if (!label || !label->IsActiveAndEnabled() || label->text.empty()) continue;
+      const engine::UiRect block = label->Place(e).block;
+      if (block.min.x < -0.5f || block.max.x > screen.x + 0.5f || block.min.y < -0.5f || block.max.y > screen.y + 0.5f)
+        out.push_back(e.object->Name() + " \"" + label->text + "\" from x " + std::to_string(block.min.x) + " to " +
+                      std::to_string(block.max.x));
+    }
+    return out;
+  }
+};
+
+const glm::vec2 kScreens[] = {{320, 480}, {320, 693}, {360, 800}, {540, 960}, {768, 1024}, {1080, 2340}, {1440, 3200}};
+
+std::string Named(glm::vec2 s) {
+  std::string name = std::to_string(static_cast<int>(s.x));
+  name += 'x';
+  name += std::to_string(static_cast<int>(s.y));
+  return name;
+}
+
+TEST_F(LabelsFit, TheGameScreensStayInsideEveryPhoneShape) {
+  engine::Random::SetSeed(5);
+  engine::Engine engine;
+  ASSERT_TRUE(game::RegisterScenes(engine));
+  ASSERT_TRUE(engine.LoadSceneNow(engine.BuildList().front()));
+  for (const glm::vec2 size : kScreens)
+    EXPECT_EQ(Outside(engine.ActiveScene(), size), std::vector<std::string>{}) << "the boot screen at " << Named(size);
+  for (int i = 0; i < 12; ++i) engine.Frame(0.02f);
+  ASSERT_EQ(engine.ActiveSceneName(), "MainGame");
+  engine::Scene& scene = engine.ActiveScene();
+  game::LobbyService& lobby = *game::LobbyService::Instance();
+  game::DemoMode* demo = scene.FindComponent<game::DemoMode>(true);
+  ASSERT_NE(demo, nullptr);
+  lobby._textEndprogressionBar->SetText("1540$/1500$");  // the widest the bar's text gets in play
+
+  struct Screen {
+    std::string name;
+    std::vector<engine::Object*> shown;
+  };
+  std::vector<Screen> screens = {
+      {"lobby", {lobby._mainHUD.Get()}},
+      {"hud", {lobby._inGameHUD.Get()}},
+      {"failed", {lobby._inGameHUD.Get(), lobby._levelFailed.Get()}},
+      {"complete", {lobby._levelCompleteHUD.Get()}},
+      {"settings", {lobby._mainHUD.Get(), lobby._settingsHUD.Get()}},
+  };
+  for (auto& panel : demo->canvas)
+    if (panel) screens.push_back({"tutorial " + panel->GetObject().Name(), {lobby._inGameHUD.Get(), &panel->GetObject()}});
+  std::vector<engine::Object*> every;
+  for (const Screen& s : screens) every.insert(every.end(), s.shown.begin(), s.shown.end());
+  for (const Screen& s : screens) {
+    for (engine::Object* o : every) o->SetActive(false);
+    for (engine::Object* o : s.shown) o->SetActive(true);
+    for (const glm::vec2 size : kScreens)
+      EXPECT_EQ(Outside(scene, size), std::vector<std::string>{}) << s.name << " at " << Named(size);
+  }
+
+  engine.LoadScene("FreeRun");
+  for (int i = 0; i < 12 && engine.ActiveSceneName() != "FreeRun"; ++i) engine.Frame(0.02f);
+  ASSERT_EQ(engine.ActiveSceneName(), "FreeRun");
+  for (const glm::vec2 size : kScreens)
+    EXPECT_EQ(Outside(engine.ActiveScene(), size), std::vector<std::string>{}) << "the free-run course at " << Named(size);
+}
+
+}  // namespace
