@@ -48,14 +48,20 @@ class Handles {
 // Base of everything a handle can point at.
 class Identity {
  public:
-  Identity() : handle_(Handles::Allocate(this)) {}
+  Identity() : handle_(Handles::Allocate(this)), serial_(++madeSoFar_) {}
   Identity(const Identity&) = delete;
   Identity& operator=(const Identity&) = delete;
   virtual ~Identity() { Handles::Release(handle_); }
   HandleId Handle() const { return handle_; }
+  // The order identities were made in, never given twice. A handle's slot is reused once its
+  // target is gone, so ordering by handle would depend on what happened to be destroyed before:
+  // anything done in a fixed order across objects (the physics' contact events) goes by this.
+  std::uint64_t Serial() const { return serial_; }
 
  private:
   HandleId handle_;
+  std::uint64_t serial_;
+  static inline std::uint64_t madeSoFar_ = 0;  // main thread only, like the handles
 };
 
 // A fault: a scene-setup or data error that stops the current step. The engine catches it around

@@ -158,3 +158,29 @@ TEST_F(PhysicsTest, TriggerPairsNeedABody) {
   EXPECT_TRUE(has("Zone exit Rock") || has("Zone stay Rock"));
   EXPECT_TRUE(has("Wall enter Probe"));
 }
+
+// Events of one step come in the order the colliders were made, whatever was destroyed before:
+// a destroyed object's handles are reused by the next ones made, and the order must not follow
+// them (it would change with anything a level held before, and with it a run's outcome).
+TEST_F(PhysicsTest, OneStepsEventsComeInTheOrderTheCollidersWereMade) {
+  for (int i = 0; i < 6; ++i) {
+    Object& gone = Make("Gone", {0, 50.0f + 3.0f * static_cast<float>(i), 0});
+    AddBox(gone);
+    AddBody(gone, true);
+    scene().Destroy(gone);
+  }
+  Step();
+  Object& gate = Make("Gate", {0, 0, 0});
+  AddBox(gate, Vec3(4.0f), true);
+  Record(gate);
+  for (const char* name : {"First", "Second", "Third"}) {
+    Object& runner = Make(name, {-3.0f, 0, 0});
+    AddBox(runner);
+    AddBody(runner, true);
+    runner.AddComponent<Conveyor>().velocity = {30, 0, 0};
+  }
+  Step(3);
+  const std::vector<std::string> want = {"Gate enter First", "Gate enter Second", "Gate enter Third"};
+  ASSERT_GE(log.size(), want.size());
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3), want);
+}

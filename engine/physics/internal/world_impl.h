@@ -56,11 +56,10 @@ void RecordChain(std::vector<const Object*>& chain, const Object& object);
 std::uint64_t ChainPoseMark(const std::vector<const Object*>& chain);
 int DepthOf(const Object& object);
 
-// The key of a component in the world's maps: its handle.
-inline std::uint64_t KeyOf(const Identity& x) {
-  const HandleId h = x.Handle();
-  return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
-}
+// The key of a component in the world's maps, and the order of its contact events: when it was
+// made. Never reused, so a stale key finds nothing, and the events' order does not depend on
+// which handles were free (which changes with everything else a level holds).
+inline std::uint64_t KeyOf(const Identity& x) { return x.Serial(); }
 
 // Bullet shapes built from a collider's geometry at a scale; owns what the shape points at.
 struct BuiltShape {
