@@ -98,7 +98,8 @@ TEST_F(AppRunTest, AScriptedTapStartsTheRunAndTheReportSaysSo) {
 // to the exact step: loading in the background ends in a frame of its own each run). Fast-forwarded,
 // it draws one frame in six and still runs every frame.
 TEST_F(AppRunTest, AWindowedRunWithFixedStepKeepsTheHeadlessFrameTime) {
-  const std::string common = " --autopilot --frames 420 --seed 2 --data-dir ";
+  // A small window at the cheapest quality: what is measured is the game's time, not the picture.
+  const std::string common = " --autopilot --frames 420 --seed 2 --size 270x480 --quality 0 --data-dir ";
   const char* modes[] = {"--headless", "--fixed-step", "--fixed-step --fast-forward 6"};
   json reports[std::size(modes)];
   const test_support::WindowRuns windows;
