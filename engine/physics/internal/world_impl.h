@@ -155,6 +155,10 @@ struct alignas(64) BodyProxy {
   // Poses written to the object: the last one (to tell our writes from teleports), and the last
   // two steps' (for interpolation).
   Pose written, previous, current;
+  // Dynamic: where it has stayed, within a small box and angle, for `restFor` seconds of
+  // simulation (see WriteBack): a body that rocks in place sleeps even though it never slows down.
+  Pose restAt;
+  float restFor = 0.0f;
   Frame frame;  // its object's frame, read this step (when frameStamp is current)
   std::uint64_t frameStamp = 0;
   // Its object and ancestors when `frame` was last computed (at Scene::Reparentings() `chainAt`),
@@ -253,7 +257,7 @@ struct Impl {
   void SyncJoints();       // 3b. constraints follow their bodies in and out of the world
   void ApplyDrag(float dt);  // 4. damping in the engine's own form
   void ForgetStalePoints();  // 4b. pairs without a response that will be examined start afresh
-  void WriteBack();        // 6. dynamic bodies' poses to their objects, parents first
+  void WriteBack(float dt);  // 6. dynamic bodies' poses to their objects, parents first; resting ones sleep
   void GatherTouches();  // 7. the pairs touching now, into `now` (and new contacts' points)
   void Dispatch();       // 8. callbacks, then `now` becomes `touching`
   void Interpolate();
