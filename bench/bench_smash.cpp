@@ -155,8 +155,18 @@ void BM_RageThroughACrowd(benchmark::State& state) {
       engine::Object& placed = scene.Instantiate(*source, rig.TransformPoint({x, 0.0f, z}), rig.Rotation());
       if (!person) continue;
       // The bull's body knocks a person over when it enters the person's volume: each stands as a
-      // trigger, held up without gravity, so that the body's person rule fires on all 30.
-      if (auto* volume = placed.GetComponent<engine::Collider>()) volume->isTrigger = true;
+      // trigger, held up without gravity, so that the body's person rule fires on all 30. The solid
+      // capsule made a trigger meets what the person's own volume meets, as a volume of the game
+      // does: the road and the props around it never react to it.
+      std::vector<engine::Collider*> colliders;
+      placed.GetComponents(colliders);
+      engine::LayerMask meets = engine::kAllLayers;
+      for (const engine::Collider* c : colliders)
+        if (c->isTrigger) meets = c->includeLayers;
+      if (!colliders.empty()) {
+        colliders.front()->isTrigger = true;
+        colliders.front()->includeLayers = meets;
+      }
       if (auto* body = placed.GetComponent<engine::Rigidbody>()) body->useGravity = false;
     }
     game::SmashTally::Reset();
