@@ -91,6 +91,7 @@ void Impl::ReadScene() {
     }
     const Rigidbody* owner = p.body ? p.body->rigidbody.Get() : nullptr;
     const bool onBodyObject = owner && &owner->GetObject() == &o && p.body->frameStamp == frameStamp;
+    p.frameRead = true;
     if (onBodyObject) {
       p.frame = p.body->frame;
     } else if (p.chainAt == Scene::Reparentings()) {
@@ -99,6 +100,8 @@ void Impl::ReadScene() {
       if (const std::uint64_t mark = ChainPoseMark(p.chain); mark != p.poseMark) {
         p.frame = frames.Of(o);
         p.poseMark = mark;
+      } else {
+        p.frameRead = false;
       }
     } else {
       p.frame = frames.Of(o);
@@ -175,6 +178,8 @@ void Impl::SyncPoses() {
   for (auto& up : colliders) {
     ColliderProxy& p = *up;
     if (p.body || !p.inWorld) continue;
+    // Nothing above it has moved since its pose was last given (the road, parked props).
+    if (p.frameStamp == frameStamp && !p.frameRead) continue;
     // The frame read this step needs no look at the collider unless the pose moved.
     const Collider* c = p.frameStamp == frameStamp ? nullptr : p.collider.Get();
     if (!c && p.frameStamp != frameStamp) continue;

@@ -112,6 +112,9 @@ struct alignas(64) ColliderProxy {
   // ChainPoseMark(chain) when `frame` was last computed (~0: not yet): while the chain holds and
   // the mark stays, no object of the chain has moved and `frame` is still right.
   std::uint64_t poseMark = ~std::uint64_t{0};
+  // Whether ReadScene read `frame` afresh at `frameStamp`: a static collider whose frame was not
+  // read again still stands where SyncPoses last put it.
+  bool frameRead = true;
 
   bool Moving() const { return body != nullptr || controller; }
 };
