@@ -81,8 +81,6 @@ struct WakeCallback final : btBroadphaseAabbCallback {
   }
 };
 
-float ClampedMass(float m) { return std::isfinite(m) ? std::max(m, 1e-4f) : 1.0f; }
-
 // The inertia of a box, sphere or capsule about its own axes (Bullet's own formulas), moved to
 // the body's frame with the parallel-axis rule. Products of inertia are dropped: Bullet keeps a
 // diagonal tensor.
@@ -426,11 +424,6 @@ void Impl::RemoveBodyFromWorld(BodyProxy& b) {
   if (b.body && b.inWorld) world.removeRigidBody(b.body.get());
   if (b.inWorld) presentDirty = true;
   b.inWorld = false;
-}
-
-bool Impl::SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const {
-  return b.mass != ClampedMass(rb.mass) || b.kinematic != rb.isKinematic || b.gravity != rb.useGravity ||
-         b.constraints != rb.constraints || b.continuous != rb.continuousCollision;
 }
 
 void Impl::RebuildBody(BodyProxy& b) {

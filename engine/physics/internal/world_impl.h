@@ -12,6 +12,8 @@
 #pragma once
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -78,6 +80,9 @@ BuiltShape BuildShape(const ColliderGeometry& g, const Vec3& scale, bool onBody)
 enum ProxyType : int { kColliderProxy = 1, kBodyProxy = 2 };
 
 struct BodyProxy;
+
+// A body's mass as Bullet is given it: at least 0.0001, 1 when not a number.
+inline float ClampedMass(float m) { return std::isfinite(m) ? std::max(m, 1e-4f) : 1.0f; }
 
 struct alignas(64) ColliderProxy {
   // What a flush looks at in every collider first: in one cache line (the proxy starts on one).
@@ -284,7 +289,11 @@ struct Impl {
   void RebuildOwnObject(ColliderProxy& p);
   void RemoveOwnObject(ColliderProxy& p);
   void ApplySettings(BodyProxy& b);
-  bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const;
+  // Read of every body at every step, the parked ones included: kept inline.
+  static bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) {
+    return b.mass != ClampedMass(rb.mass) || b.kinematic != rb.isKinematic || b.gravity != rb.useGravity ||
+           b.constraints != rb.constraints || b.continuous != rb.continuousCollision;
+  }
   void WakeAround(const btCollisionObject& o);
   // A kinematic object's Bullet activation: awake (examined every step) or asleep (still).
   static void SetKinematicAwake(btCollisionObject& o, bool awake);
