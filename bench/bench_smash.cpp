@@ -12,6 +12,9 @@
 // once per iteration: the floor counters take each frame's least time over the iterations and
 // average those. On a machine shared with other work, which slows some frames of some runs, the
 // floor is the steadier figure of what the frames themselves cost.
+//
+// Under callgrind (valgrind --tool=callgrind build/bench_smash) each moment of each iteration is
+// dumped on its own, "quiet" and "busy": instruction counts, steady whatever else the machine runs.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -42,6 +45,15 @@
 #include "game/rage/horn_pickup.h"
 #include "game/rage/rage_mode.h"
 #include "game/smash/smash_tally.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define MOMENT_BEGINS() CALLGRIND_ZERO_STATS
+#define MOMENT_ENDS(name) CALLGRIND_DUMP_STATS_AT(name)
+#else
+#define MOMENT_BEGINS()
+#define MOMENT_ENDS(name)
+#endif
 
 namespace {
 
@@ -124,7 +136,9 @@ void BM_RageThroughACrowd(benchmark::State& state) {
     // The frames so far were drawn too: the font's atlas and the lists' storage exist.
     engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
     state.ResumeTiming();
+    MOMENT_BEGINS();
     for (int i = 0; i < kQuietFrames; ++i) TimedFrame(engine, list, quiet);
+    MOMENT_ENDS("quiet");
     state.PauseTiming();
     // The crowd and the props, in the bull's lane ahead of the rig.
     engine::Object& rig = *game::GameManager::Instance()->player;
@@ -141,13 +155,25 @@ void BM_RageThroughACrowd(benchmark::State& state) {
       engine::Object& placed = scene.Instantiate(*source, rig.TransformPoint({x, 0.0f, z}), rig.Rotation());
       if (!person) continue;
       // The bull's body knocks a person over when it enters the person's volume: each stands as a
-      // trigger, held up without gravity, so that the body's person rule fires on all 30.
-      if (auto* volume = placed.GetComponent<engine::Collider>()) volume->isTrigger = true;
+      // trigger, held up without gravity, so that the body's person rule fires on all 30. The solid
+      // capsule made a trigger meets what the person's own volume meets, as a volume of the game
+      // does: the road and the props around it never react to it.
+      std::vector<engine::Collider*> colliders;
+      placed.GetComponents(colliders);
+      engine::LayerMask meets = engine::kAllLayers;
+      for (const engine::Collider* c : colliders)
+        if (c->isTrigger) meets = c->includeLayers;
+      if (!colliders.empty()) {
+        colliders.front()->isTrigger = true;
+        colliders.front()->includeLayers = meets;
+      }
       if (auto* body = placed.GetComponent<engine::Rigidbody>()) body->useGravity = false;
     }
     game::SmashTally::Reset();
     state.ResumeTiming();
+    MOMENT_BEGINS();
     for (int i = 0; i < kBusyFrames; ++i) TimedFrame(engine, list, busy);
+    MOMENT_ENDS("busy");
     state.PauseTiming();
     state.counters["rage"] = game::RageMode::Instance() && game::RageMode::Instance()->isRageMode ? 1 : 0;
     state.counters["score"] = game::EffectsManager::Instance() ? game::EffectsManager::Instance()->currentProgress : 0;

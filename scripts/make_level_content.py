@@ -400,7 +400,8 @@ def end_tile():
                  "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 4, 2]}},
                                 {"type": "EndRunController"}]},
                 {"name": "FinishPoint", "tag": "stopBull", "position": [0, 2, -6],
-                 "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 4, 1]}}]}]
+                 "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH, 4, 1],
+                                                                   "includeLayers": BULL_ONLY}}]}]
     return {"name": "End", "components": [ribbon_collider(left, right), anchors(profile)], "children": children}
 
 
@@ -452,6 +453,10 @@ END_OF_RUN_LAYER = 11  # the end-of-run volume
 # vehicle knock the runner over, the end-of-run volume stops it). Against the road, parked props and
 # other people it would only be examined at every step for nothing.
 PERSON_VOLUME_MEETS = (1 << BULL_LAYER) | (1 << HEAVY_VEHICLE_LAYER) | (1 << END_OF_RUN_LAYER)
+# What a volume meets that only the bull's body and horns react to (a fridge, a gas cylinder, a pipe
+# stack, a horn pick-up, a door, the finish point...): against the road, flying props and fallen
+# people it would only be examined at every step for nothing.
+BULL_ONLY = 1 << BULL_LAYER
 
 
 def bone(name, position, collider, joint, parts, children=()):
@@ -609,12 +614,14 @@ def body(mass, **extra):
     return {"type": "Rigidbody", "fields": f}
 
 
-def box_collider(size, center=(0, 0, 0), trigger=False):
+def box_collider(size, center=(0, 0, 0), trigger=False, meets=None):
     f = {"size": list(size)}
     if any(center):
         f["center"] = list(center)
     if trigger:
         f["isTrigger"] = True
+    if meets is not None:
+        f["includeLayers"] = meets
     return {"type": "BoxCollider", "fields": f}
 
 
@@ -650,7 +657,8 @@ def gas_cylinder():
                     (0.25, 0.25, 0.25), life=2.0) for i in range(6)]
     cylinder = {"name": "Gas Cylinder", "tag": "Gas", "position": [0, k, 0], "scale": [k, k, k],
                 "components": [body(3.0, isKinematic=True), renderer("cylinder", "Gas"),
-                               {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.6, "height": 2.2}}],
+                               {"type": "CapsuleCollider", "fields": {"isTrigger": True, "radius": 0.6, "height": 2.2,
+                                                                      "includeLayers": BULL_ONLY}}],
                 "children": [{"name": "Burst", "active": False, "scale": [1 / k] * 3, "children": shards},
                              part("Valve", "box", "Pipe", (0, 1.15, 0), (0.4, 0.3, 0.4))]}
     return {"name": "Gas", "children": [cylinder]}
@@ -674,7 +682,7 @@ def heavy_vehicle(name, length, width, height, material, cabin):
 
 def fridge():
     return {"name": "Fridge", "tag": "Fridge",
-            "components": [body(2.0), box_collider((1.2, 2.0, 1.0), (0, 1.0, 0), trigger=True)],
+            "components": [body(2.0), box_collider((1.2, 2.0, 1.0), (0, 1.0, 0), trigger=True, meets=BULL_ONLY)],
             "children": [{"name": "Shell", "components": [box_collider((1.0, 1.9, 0.8), (0, 0.95, 0))]},
                          part("Cabinet", "box", "Fridge", (0, 0.95, 0), (1.0, 1.9, 0.8)),
                          part("Handle", "box", "Pipe", (0.35, 1.3, 0.42), (0.08, 0.5, 0.06)),
@@ -691,7 +699,7 @@ def pipe_stack():
         o["components"] += [body(1.0), {"type": "CapsuleCollider", "fields": {"radius": 0.5, "height": 2.0}}]
         pieces.append(o)
     pipe = {"name": "Pipe Stack", "tag": "Pipe", "position": [0, k / 2, 0], "rotation": [90, 0, 0], "scale": [k, k, k],
-            "components": [box_collider((1.1, 2.0, 1.1), trigger=True), renderer("cylinder", "PipeBright")],
+            "components": [box_collider((1.1, 2.0, 1.1), trigger=True, meets=BULL_ONLY), renderer("cylinder", "PipeBright")],
             "children": [{"name": "Pieces", "active": False, "rotation": [-90, 0, 0], "scale": [1 / k] * 3,
                           "children": pieces}]}
     return {"name": "Pipes", "children": [pipe, part("Chock", "box", "Crate", (0, 0.15, 0), (1.6, 0.3, 0.4))]}
@@ -704,7 +712,7 @@ def box_stack():
         o = part("Box %d" % i, "box", "Box" if i % 2 == 0 else "BoxAlt", (x, y, 0), (0.85, 0.85, 0.85))
         o["components"] += [body(0.5, isKinematic=True), box_collider((1, 1, 1))]
         boxes.append(o)
-    return {"name": "Box Stack", "components": [box_collider((3.0, 2.8, 1.4), (0, 1.35, 0), trigger=True),
+    return {"name": "Box Stack", "components": [box_collider((3.0, 2.8, 1.4), (0, 1.35, 0), trigger=True, meets=BULL_ONLY),
                                                 {"type": "Destroyable"}], "children": boxes}
 
 
@@ -727,12 +735,13 @@ def rumble_strip():
     bars = [part("Bar %d" % i, "box", "Finish" if i % 2 == 0 else "Car", (0, 0.03, -1 + 0.5 * i), (ROAD_WIDTH - 1, 0.06, 0.25))
             for i in range(5)]
     return {"name": "Rumble Strip", "tag": "Vibrate",
-            "components": [box_collider((ROAD_WIDTH, 3, 2.6), (0, VOLUME_Y, 0), trigger=True)], "children": bars}
+            "components": [box_collider((ROAD_WIDTH, 3, 2.6), (0, VOLUME_Y, 0), trigger=True, meets=BULL_ONLY)], "children": bars}
 
 
 def horn_pickup():
     return {"name": "Horn Pickup", "tag": "Horn",
-            "components": [{"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.9, "center": [0, 1.2, 0]}}],
+            "components": [{"type": "SphereCollider", "fields": {"isTrigger": True, "radius": 0.9, "center": [0, 1.2, 0],
+                                                                  "includeLayers": BULL_ONLY}}],
             "children": [{"name": "Spin", "position": [0, 1.2, 0], "rotation": [0, 0, 90],
                           "components": [{"type": "Gear"}],
                           "children": [part("Horn L", "cone", "Pickup", (0, 0, -0.3), (0.3, 0.8, 0.3), (0, 0, 0)),
@@ -761,7 +770,7 @@ def wooden_door():
                    (0.8, 1.1, 0.3), life=3.0) for i in range(18)]
     return {"name": "Wooden Door", "children": [
         {"name": "Door", "components": [
-            {"type": "HitDoor", "fields": {"Cubes": "Wooden Door/Cubes"}}, box_collider((DOOR_WIDTH, 3.6, 0.6), (0, 1.8, 0), trigger=True)],
+            {"type": "HitDoor", "fields": {"Cubes": "Wooden Door/Cubes"}}, box_collider((DOOR_WIDTH, 3.6, 0.6), (0, 1.8, 0), trigger=True, meets=BULL_ONLY)],
          "children": planks + [part("Beam", "box", "DoorDark", (0, 2.9, -0.2), (5.4, 0.3, 0.1)),
                                part("Beam Low", "box", "DoorDark", (0, 0.9, -0.2), (5.4, 0.3, 0.1))]
                      + hazard_band(5.4, 1.9, -0.2)},
@@ -778,7 +787,7 @@ def metal_door():
         piece("Sheet %d" % i, "box", "Metal" if i % 2 == 0 else "MetalDark", (-2.0 + 1.33 * (i % 4), 0.9 + 1.8 * (i // 4), 0),
               (1.3, 1.7, 0.2), mass=1.0) for i in range(8)]}
     return {"name": "Metal Door",
-            "components": [{"type": "MetalDoorController"}, box_collider((DOOR_WIDTH, 3.6, 0.6), (0, 1.8, 0), trigger=True)],
+            "components": [{"type": "MetalDoorController"}, box_collider((DOOR_WIDTH, 3.6, 0.6), (0, 1.8, 0), trigger=True, meets=BULL_ONLY)],
             "children": [whole, broken, part("Frame", "box", "MetalDark", (0, 3.75, 0), (5.8, 0.3, 0.4))]}
 
 
@@ -789,7 +798,7 @@ def exit_door():
     """A barn beside the road whose door swings open once the bull has run past its volume."""
     return {"name": "Barn", "components": [
         {"type": "OpenDoor", "fields": {"doorAnimator": "Barn/Hinge"}},
-        box_collider((ROAD_WIDTH, 3, 2), (BARN_X, VOLUME_Y, 0), trigger=True)],
+        box_collider((ROAD_WIDTH, 3, 2), (BARN_X, VOLUME_Y, 0), trigger=True, meets=BULL_ONLY)],
         "children": [part("Barn", "box", "Barn", (0, 2.5, 0), (4, 5, 6)),
                      part("Roof", "box", "DoorDark", (0, 5.2, 0), (4.4, 0.4, 6.4)),
                      {"name": "Hinge", "position": [2.1, 0, 1.4], "components": [{"type": "Animator", "fields": {"controller": "door"}}],
@@ -809,7 +818,7 @@ def start_gate():
     """A boom gate beside the road; the volume across the road sends it "run" and the arm lifts."""
     return {"name": "Start Gate", "components": [
         {"type": "StartRun", "fields": {"anim": "Start Gate/Gate"}},
-        box_collider((ROAD_WIDTH, 3, 1.5), (0, VOLUME_Y, 0), trigger=True)],
+        box_collider((ROAD_WIDTH, 3, 1.5), (0, VOLUME_Y, 0), trigger=True, meets=BULL_ONLY)],
         "children": [{"name": "Gate", "position": [-HALF - 1.5, 0, 0], "components": [{"type": "Animator", "fields": {"controller": "gate"}}],
                       "children": [part("Pillar", "box", "Finish", (0, 0.7, 0), (0.5, 1.4, 0.5)),
                                    {"name": "Arm", "position": [0, 1.2, 0], "children": [
@@ -1031,7 +1040,7 @@ TUTORIAL_STOPS = [30, 40, 80, 115, 150]
 def tutorial_stops(level_name):
     stops = [{"name": "Stop %d" % (i + 1), "tag": "Demo",
               "components": [{"type": "BoxCollider", "fields": {"isTrigger": True, "size": [ROAD_WIDTH + 4, 8, 2],
-                                                                "center": [0, 3, 0]}}]}
+                                                                "center": [0, 3, 0], "includeLayers": BULL_ONLY}}]}
              for i in range(len(TUTORIAL_STOPS))]
     return [{"name": "Tutorial Stops",
              "components": [{"type": "PathPlacement", "fields": {"path": level_name + "/Path", "distances": TUTORIAL_STOPS}}],

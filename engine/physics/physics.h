@@ -97,6 +97,12 @@ class PhysicsWorld final : public System {
   std::size_t BodyCount() const;      // bodies in the simulation
   std::size_t ColliderCount() const;  // colliders taking part
   std::uint64_t StepCount() const;
+  // Whether the broadphase holds a pair of these two colliders, to be examined by the narrow
+  // phase at each step that either side is awake: their boxes overlap and neither the layer table,
+  // their masks nor the world's own rules (static against static, parts of one body) refused them.
+  // As of the last step. For tests and tools.
+  bool Paired(const Collider& a, const Collider& b) const;
+  std::size_t PairCount() const;  // pairs held, as of the last step
 
   physics_internal::Impl& GetImpl() { return *impl_; }
 

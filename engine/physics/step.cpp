@@ -18,6 +18,13 @@ constexpr float kKeepTouch = 0.02f;
 // by code: a teleport.
 constexpr float kTeleportTolerance = 1e-4f;
 constexpr float kTeleportRotationTolerance = 1e-6f;
+// A dynamic body that stays within kRestDistance and about two degrees of one pose for kRestAfter
+// seconds sleeps, as one that has slowed down does: a box balanced on the road can rock on its
+// corners for ever, faster than Bullet's sleeping speeds yet going nowhere, and keep its contacts
+// and volumes examined at every step.
+constexpr float kRestDistance = 0.02f;
+constexpr float kRestRotationTolerance = 1.5e-4f;  // 1 - cos(half the angle), for 2 degrees
+constexpr float kRestAfter = 1.0f;
 
 }  // namespace
 
@@ -84,6 +91,7 @@ void Impl::ReadScene() {
     }
     const Rigidbody* owner = p.body ? p.body->rigidbody.Get() : nullptr;
     const bool onBodyObject = owner && &owner->GetObject() == &o && p.body->frameStamp == frameStamp;
+    p.frameRead = true;
     if (onBodyObject) {
       p.frame = p.body->frame;
     } else if (p.chainAt == Scene::Reparentings()) {
@@ -92,6 +100,8 @@ void Impl::ReadScene() {
       if (const std::uint64_t mark = ChainPoseMark(p.chain); mark != p.poseMark) {
         p.frame = frames.Of(o);
         p.poseMark = mark;
+      } else {
+        p.frameRead = false;
       }
     } else {
       p.frame = frames.Of(o);
@@ -168,6 +178,8 @@ void Impl::SyncPoses() {
   for (auto& up : colliders) {
     ColliderProxy& p = *up;
     if (p.body || !p.inWorld) continue;
+    // Nothing above it has moved since its pose was last given (the road, parked props).
+    if (p.frameStamp == frameStamp && !p.frameRead) continue;
     // The frame read this step needs no look at the collider unless the pose moved.
     const Collider* c = p.frameStamp == frameStamp ? nullptr : p.collider.Get();
     if (!c && p.frameStamp != frameStamp) continue;
@@ -198,7 +210,7 @@ void Impl::ApplyDrag(float dt) {
   }
 }
 
-void Impl::WriteBack() {
+void Impl::WriteBack(float dt) {
   ListPresent();
   for (BodyProxy* b : movers) {
     if (!b->inWorld || b->kinematic) continue;
@@ -207,6 +219,7 @@ void Impl::WriteBack() {
     btRigidBody& body = *b->body;
     if (!body.isActive()) {
       b->previous = b->current;
+      b->restFor = 0.0f;
       continue;
     }
     const float maxSpin = std::isfinite(rb->maxAngularVelocity) ? std::max(rb->maxAngularVelocity, 0.0f) : 7.0f;
@@ -218,6 +231,16 @@ void Impl::WriteBack() {
     o.SetRotation(sim.rotation);
     b->previous = b->current;
     b->current = b->written = sim;
+    if (!SamePose(sim, b->restAt, kRestDistance, kRestRotationTolerance)) {
+      b->restAt = sim;
+      b->restFor = 0.0f;
+    } else if ((b->restFor += dt) >= kRestAfter) {
+      // Alone in its island it stays asleep; touching a body that is awake, Bullet simulates it on.
+      body.setLinearVelocity(btVector3(0, 0, 0));
+      body.setAngularVelocity(btVector3(0, 0, 0));
+      body.setActivationState(ISLAND_SLEEPING);
+      b->restFor = 0.0f;
+    }
   }
 }
 
@@ -429,7 +452,7 @@ void Impl::Step(float dt) {
   world.stepSimulation(dt, 0, dt);
   ++steps;
   lastStepTime = Time::time;
-  WriteBack();
+  WriteBack(dt);
   GatherTouches();
   stepping = false;
   Dispatch();

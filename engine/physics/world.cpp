@@ -81,8 +81,6 @@ struct WakeCallback final : btBroadphaseAabbCallback {
   }
 };
 
-float ClampedMass(float m) { return std::isfinite(m) ? std::max(m, 1e-4f) : 1.0f; }
-
 // The inertia of a box, sphere or capsule about its own axes (Bullet's own formulas), moved to
 // the body's frame with the parallel-axis rule. Products of inertia are dropped: Bullet keeps a
 // diagonal tensor.
@@ -188,6 +186,27 @@ std::size_t PhysicsWorld::BodyCount() const {
 }
 std::size_t PhysicsWorld::ColliderCount() const { return impl_->colliders.size(); }
 std::uint64_t PhysicsWorld::StepCount() const { return impl_->steps; }
+
+std::size_t PhysicsWorld::PairCount() const {
+  return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+}
+
+bool PhysicsWorld::Paired(const Collider& a, const Collider& b) const {
+  // The Bullet object a collider takes part as: its own, or its body's for a body's solid part.
+  auto objectOf = [this](const Collider& c) -> btCollisionObject* {
+    auto it = impl_->colliderByKey.find(KeyOf(c));
+    if (it == impl_->colliderByKey.end()) return nullptr;
+    ColliderProxy& p = *it->second;
+    if (p.object && p.inWorld) return p.object.get();
+    if (p.body && p.body->inWorld && !p.trigger) return p.body->body.get();
+    return nullptr;
+  };
+  btCollisionObject* oa = objectOf(a);
+  btCollisionObject* ob = objectOf(b);
+  if (!oa || !ob || oa == ob) return false;
+  btOverlappingPairCache& cache = *impl_->broadphase.getOverlappingPairCache();
+  return cache.findPair(oa->getBroadphaseHandle(), ob->getBroadphaseHandle()) != nullptr;
+}
 
 namespace physics_internal {
 
@@ -405,11 +424,6 @@ void Impl::RemoveBodyFromWorld(BodyProxy& b) {
   if (b.body && b.inWorld) world.removeRigidBody(b.body.get());
   if (b.inWorld) presentDirty = true;
   b.inWorld = false;
-}
-
-bool Impl::SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const {
-  return b.mass != ClampedMass(rb.mass) || b.kinematic != rb.isKinematic || b.gravity != rb.useGravity ||
-         b.constraints != rb.constraints || b.continuous != rb.continuousCollision;
 }
 
 void Impl::RebuildBody(BodyProxy& b) {

@@ -263,3 +263,49 @@ TEST_F(ShippedPeopleAndProps, ARunnersVolumeMeetsWhatReactsToItAndNotTheRoad) {
     EXPECT_FALSE(Meet(*own, *road)) << "the road";
   }
 }
+
+// The volumes that only the bull's body and horns react to meet only those: everything that reacts
+// still meets each of them, and the road, a fallen person's bones and the props around them do not.
+TEST_F(ShippedPeopleAndProps, AVolumeOnlyTheBullReactsToMeetsTheBullAndNotTheRoad) {
+  Object& rig = Copy("run/rig");
+  Object* bull = rig.Find("Bull");
+  ASSERT_NE(bull, nullptr);
+  std::vector<Collider*> reacting;
+  bull->GetComponents(reacting);
+  for (int stage = 0; stage < 5; ++stage) {
+    Object* horns = bull->Find("BullRig/Head/Horns/Stage" + std::to_string(stage));
+    ASSERT_NE(horns, nullptr) << stage;
+    horns->GetComponents(reacting);
+  }
+  ASSERT_GE(reacting.size(), 7u);
+  Object& end = Copy("tiles/end");
+  std::vector<const Collider*> unconcerned = {end.GetComponent<Collider>()};  // the road
+  Object& person = Copy("people/person_a");
+  const auto bones = person.GetComponentsInChildren<Collider>(/*includeInactive=*/true);
+  for (const Collider* c : bones)
+    if (c->GetObject().Layer() != 0) unconcerned.push_back(c);  // a bone
+  unconcerned.push_back(Copy("props/car").GetComponentInChildren<Collider>());
+  ASSERT_GE(unconcerned.size(), 3u);
+  ASSERT_NE(unconcerned.back(), nullptr);
+
+  struct Case {
+    const char* key;
+    const char* path;  // the volume's object below the copy; empty for the copy itself
+  };
+  const Case cases[] = {
+      {"props/fridge", ""},          {"props/gas_cylinder", "Gas Cylinder"}, {"props/pipe_stack", "Pipe Stack"},
+      {"props/box_stack", ""},       {"props/horn", ""},                     {"props/rumble_strip", ""},
+      {"props/wooden_door", "Door"}, {"props/metal_door", ""},               {"props/exit_door", ""},
+      {"props/start_gate", ""},      {"tiles/end", "FinishPoint"},           {"levels/level_0", "Tutorial Stops/Stop 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + c.path);
+    Object& copy = Copy(c.key);
+    Object* holder = *c.path ? copy.Find(c.path) : &copy;
+    ASSERT_NE(holder, nullptr);
+    Collider* own = Volume(*holder);
+    ASSERT_NE(own, nullptr);
+    for (const Collider* r : reacting) EXPECT_TRUE(Meet(*own, *r)) << r->GetObject().Name();
+    for (const Collider* u : unconcerned) EXPECT_FALSE(Meet(*own, *u)) << u->GetObject().Name();
+  }
+}

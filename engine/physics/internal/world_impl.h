@@ -12,6 +12,8 @@
 #pragma once
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -78,6 +80,9 @@ enum ProxyType : int { kColliderProxy = 1, kBodyProxy = 2 };
 
 struct BodyProxy;
 
+// A body's mass as Bullet is given it: at least 0.0001, 1 when not a number.
+inline float ClampedMass(float m) { return std::isfinite(m) ? std::max(m, 1e-4f) : 1.0f; }
+
 struct alignas(64) ColliderProxy {
   // What a flush looks at in every collider first: in one cache line (the proxy starts on one).
   Ref<Collider> collider;
@@ -111,6 +116,9 @@ struct alignas(64) ColliderProxy {
   // ChainPoseMark(chain) when `frame` was last computed (~0: not yet): while the chain holds and
   // the mark stays, no object of the chain has moved and `frame` is still right.
   std::uint64_t poseMark = ~std::uint64_t{0};
+  // Whether ReadScene read `frame` afresh at `frameStamp`: a static collider whose frame was not
+  // read again still stands where SyncPoses last put it.
+  bool frameRead = true;
 
   bool Moving() const { return body != nullptr || controller; }
 };
@@ -154,6 +162,10 @@ struct alignas(64) BodyProxy {
   // Poses written to the object: the last one (to tell our writes from teleports), and the last
   // two steps' (for interpolation).
   Pose written, previous, current;
+  // Dynamic: where it has stayed, within a small box and angle, for `restFor` seconds of
+  // simulation (see WriteBack): a body that rocks in place sleeps even though it never slows down.
+  Pose restAt;
+  float restFor = 0.0f;
   Frame frame;  // its object's frame, read this step (when frameStamp is current)
   std::uint64_t frameStamp = 0;
   // Its object and ancestors when `frame` was last computed (at Scene::Reparentings() `chainAt`),
@@ -252,7 +264,7 @@ struct Impl {
   void SyncJoints();       // 3b. constraints follow their bodies in and out of the world
   void ApplyDrag(float dt);  // 4. damping in the engine's own form
   void ForgetStalePoints();  // 4b. pairs without a response that will be examined start afresh
-  void WriteBack();        // 6. dynamic bodies' poses to their objects, parents first
+  void WriteBack(float dt);  // 6. dynamic bodies' poses to their objects, parents first; resting ones sleep
   void GatherTouches();  // 7. the pairs touching now, into `now` (and new contacts' points)
   void Dispatch();       // 8. callbacks, then `now` becomes `touching`
   void Interpolate();
@@ -276,7 +288,11 @@ struct Impl {
   void RebuildOwnObject(ColliderProxy& p);
   void RemoveOwnObject(ColliderProxy& p);
   void ApplySettings(BodyProxy& b);
-  bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) const;
+  // Read of every body at every step, the parked ones included: kept inline.
+  static bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) {
+    return b.mass != ClampedMass(rb.mass) || b.kinematic != rb.isKinematic || b.gravity != rb.useGravity ||
+           b.constraints != rb.constraints || b.continuous != rb.continuousCollision;
+  }
   void WakeAround(const btCollisionObject& o);
   // A kinematic object's Bullet activation: awake (examined every step) or asleep (still).
   static void SetKinematicAwake(btCollisionObject& o, bool awake);
