@@ -194,13 +194,15 @@ void GatherBlobShadows(Scene& scene, BlobShadowMemory& memory, const glm::vec3& 
     if (rb.isKinematic) return;
     const Object& o = rb.GetObject();
     const glm::vec3 at(o.WorldMatrix()[3]);
-    auto [it, fresh] = memory.bodies.try_emplace(KeyOf(rb), BlobShadowMemory::Seen{at, frame});
-    const bool moved = !fresh && glm::distance(it->second.position, at) > kAtRest;
-    it->second = {at, frame};
-    if (moved && !UnderCaster(o, castingTags)) caster.Cast(o, kThrown);
+    auto [it, fresh] = memory.bodies.try_emplace(KeyOf(rb), BlobShadowMemory::Seen{at, frame, 0});
+    BlobShadowMemory::Seen& seen = it->second;
+    if (!fresh && glm::distance(seen.position, at) > kAtRest) seen.moved = frame;
+    seen.position = at;
+    seen.frame = frame;
+    if (seen.moved != 0 && frame - seen.moved < BlobShadowMemory::kStillFor && !UnderCaster(o, castingTags)) caster.Cast(o, kThrown);
   });
   std::erase_if(memory.bodies, [&](const auto& entry) { return entry.second.frame != frame; });
-  std::erase_if(memory.parts, [&](const auto& entry) { return entry.second.frame != frame; });
+  std::erase_if(memory.parts, [&](const auto& entry) { return frame - entry.second.frame > BlobShadowMemory::kForget; });
   memory.ground.EndFrame();
 }
 

@@ -57,9 +57,15 @@ struct Blob {
 // caster, the objects of each casting tag and the ground under each caster. All of it by handle:
 // what is destroyed between frames simply reads as gone.
 struct BlobShadowMemory {
+  // A dynamic body keeps casting for this many gathers after it last moved: a frame that runs no
+  // physics step (they run at their own rate) does not make a flying body's blob blink.
+  static constexpr std::uint64_t kStillFor = 4;
+  // What a caster was found to have is kept this many gathers after it was last seen, so that one
+  // out of view or still for a moment is not walked and probed anew.
+  static constexpr std::uint64_t kForget = 30;
   struct Seen {
     glm::vec3 position;
-    std::uint64_t frame;
+    std::uint64_t frame, moved;
   };
   std::unordered_map<std::uint64_t, Seen> bodies;  // by the Rigidbody's handle
   // The mesh renderers on a caster and below it, by the caster object's handle, walked again

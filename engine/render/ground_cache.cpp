@@ -44,7 +44,7 @@ GroundCache::Plane GroundCache::Below(std::uint64_t key, const glm::vec3& at, fl
 }
 
 void GroundCache::EndFrame() {
-  std::erase_if(entries_, [&](const auto& entry) { return entry.second.asked != frame_; });
+  std::erase_if(entries_, [&](const auto& entry) { return frame_ - entry.second.asked > kForget; });
   ++frame_;
 }
 

@@ -32,7 +32,9 @@ class GroundCache {
 
   // The ground below `at`, looked for down to `reach` under it, for the thing keyed `key`.
   Plane Below(std::uint64_t key, const glm::vec3& at, float reach);
-  // Ends a frame: forgets the things not asked about in it.
+  // What was found under a thing is kept this many frames after it was last asked about.
+  static constexpr std::uint64_t kForget = 30;
+  // Ends a frame: forgets the things not asked about for a while.
   void EndFrame();
   std::uint64_t Probes() const { return probes_; }  // physics probes so far
 

@@ -71,6 +71,8 @@ TEST_F(GroundTest, AMovingBodyCastsABlobUnderItAndABodyAtRestNone) {
   EXPECT_NEAR(blobs[0].normal.y, 1.0f, 1e-3f);
   EXPECT_NEAR(blobs[0].radii.x, 0.5f * 1.1f * (1.0f + 0.5f * 2.5f / 8.0f), 1e-3f) << "the box's half width, widened by height";
 
+  EXPECT_EQ(Gather().size(), 1u) << "a frame with no physics step does not stop it";
+  for (std::uint64_t i = 2; i < BlobShadowMemory::kStillFor; ++i) Gather();
   EXPECT_TRUE(Gather().empty()) << "once it stops, so does its blob";
 }
 
