@@ -31,7 +31,10 @@ constexpr float kFarthest = 90.0f;
 constexpr std::uint64_t kWalkEvery = 10;
 constexpr std::uint64_t kListEvery = 30;
 
-std::uint64_t KeyOf(const Identity& x) { return GroundCache::KeyOf(x); }
+std::uint64_t KeyOf(const Identity& x) {
+  const HandleId h = x.Handle();
+  return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
+}
 
 // A box in a caster's own level frame: x along its right, z along its forward, y up.
 struct Box {
@@ -139,7 +142,7 @@ struct Caster {
     if (box.Empty()) return;
     const glm::vec3 mid = (box.min + box.max) * 0.5f;
     const glm::vec3 centre = origin + h.right * mid.x + h.forward * mid.z + glm::vec3(0.0f, mid.y, 0.0f);
-    const auto ground = memory.ground.Below(KeyOf(caster), centre, mid.y - box.min.y + fade);
+    const auto ground = memory.ground.Below(centre, mid.y - box.min.y + fade);
     if (!ground.found) return;
     const float height = std::max(0.0f, origin.y + box.min.y - ground.point.y);
     const float keep = 1.0f - height / fade;
@@ -190,18 +193,28 @@ void GatherBlobShadows(Scene& scene, BlobShadowMemory& memory, const glm::vec3& 
   });
 
   static const BlobShadow kThrown;
+  const auto now = static_cast<std::uint32_t>(frame);
   scene.ForEachTakingPart<Rigidbody>([&](Rigidbody& rb) {
     if (rb.isKinematic) return;
     const Object& o = rb.GetObject();
     const glm::vec3 at(o.WorldMatrix()[3]);
-    auto [it, fresh] = memory.bodies.try_emplace(KeyOf(rb), BlobShadowMemory::Seen{at, frame, 0});
-    BlobShadowMemory::Seen& seen = it->second;
-    if (!fresh && glm::distance(seen.position, at) > kAtRest) seen.moved = frame;
+    const HandleId id = rb.Handle();
+    if (id.index >= memory.bodies.size()) memory.bodies.resize(id.index + 1 + id.index / 2);
+    BlobShadowMemory::Seen& seen = memory.bodies[id.index];
+    if (seen.generation != id.generation || seen.frame + 1 != now) {  // not seen in the last gather
+      seen = {at, id.generation, now, 0, 0, false};
+      return;
+    }
+    if (glm::distance(seen.position, at) > kAtRest) seen.moved = now;
     seen.position = at;
-    seen.frame = frame;
-    if (seen.moved != 0 && frame - seen.moved < BlobShadowMemory::kStillFor && !UnderCaster(o, castingTags)) caster.Cast(o, kThrown);
+    seen.frame = now;
+    if (seen.moved == 0 || now - seen.moved >= BlobShadowMemory::kStillFor) return;
+    if (seen.checked == 0 || now - seen.checked >= kWalkEvery) {
+      seen.underCaster = UnderCaster(o, castingTags);
+      seen.checked = now;
+    }
+    if (!seen.underCaster) caster.Cast(o, kThrown);
   });
-  std::erase_if(memory.bodies, [&](const auto& entry) { return entry.second.frame != frame; });
   std::erase_if(memory.parts, [&](const auto& entry) { return frame - entry.second.frame > BlobShadowMemory::kForget; });
   memory.ground.EndFrame();
 }

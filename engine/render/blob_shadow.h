@@ -54,7 +54,7 @@ struct Blob {
 
 // What the blob gatherer keeps between frames, so that a frame's blobs cost little more than
 // adding them up: where each dynamic body was (to tell one that moves), the drawn parts of each
-// caster, the objects of each casting tag and the ground under each caster. All of it by handle:
+// caster, the objects of each casting tag and the ground under them (by cells). All of it by handle:
 // what is destroyed between frames simply reads as gone.
 struct BlobShadowMemory {
   // A dynamic body keeps casting for this many gathers after it last moved: a frame that runs no
@@ -65,9 +65,12 @@ struct BlobShadowMemory {
   static constexpr std::uint64_t kForget = 30;
   struct Seen {
     glm::vec3 position;
-    std::uint64_t frame, moved;
+    std::uint32_t generation = 0;       // the body's handle's
+    std::uint32_t frame = 0, moved = 0; // the gathers that last saw it and saw it move
+    std::uint32_t checked = 0;          // the gather that last looked whether it is part of a caster
+    bool underCaster = false;
   };
-  std::unordered_map<std::uint64_t, Seen> bodies;  // by the Rigidbody's handle
+  std::vector<Seen> bodies;  // by the Rigidbody's handle index
   // The mesh renderers on a caster and below it, by the caster object's handle, walked again
   // every few frames and whenever one of them is gone.
   struct Parts {

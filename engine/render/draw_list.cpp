@@ -207,7 +207,7 @@ void Particles(Collector& k) {
     if (ps->Particles().empty()) continue;
     // The ground plane under the system, found from its object.
     const glm::vec3 at = glm::vec3(world[3]) + glm::vec3(0, 0.5f, 0);
-    const GroundCache::Plane ground = k.out.particleGround.Below(GroundCache::KeyOf(*ps), at, 40.0f);
+    const GroundCache::Plane ground = k.out.particleGround.Below(at, 40.0f);
     for (const auto& p : ps->Particles()) {
       const glm::vec3 w = ps->WorldPosition(p);
       const float half = ps->SizeOf(p) * 0.5f;

@@ -17,26 +17,35 @@ glm::vec3 Drop(const GroundCache::Plane& p, const glm::vec3& at) {
   return {at.x, y, at.z};
 }
 
+// The cell of `at`; none for a point that is not finite or too far out to name a cell.
+bool CellOf(const glm::vec3& at, std::uint64_t& key) {
+  const float x = std::floor(at.x / GroundCache::kCell), z = std::floor(at.z / GroundCache::kCell);
+  constexpr float kFarthest = 2.0e9f;
+  if (!(std::abs(x) < kFarthest && std::abs(z) < kFarthest)) return false;
+  key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(static_cast<std::int32_t>(x))) << 32) |
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(z));
+  return true;
+}
+
 }  // namespace
 
-GroundCache::Plane GroundCache::Below(std::uint64_t key, const glm::vec3& at, float reach) {
+GroundCache::Plane GroundCache::Below(const glm::vec3& at, float reach) {
+  std::uint64_t key = 0;
+  if (!CellOf(at, key) || !std::isfinite(at.y)) return {};
   auto [it, fresh] = entries_.try_emplace(key);
   Entry& e = it->second;
   e.asked = frame_;
-  // Up and down the ground stays what it was; across, it may not.
-  const glm::vec2 across(at.x - e.probedAt.x, at.z - e.probedAt.z);
-  if (!fresh && frame_ - e.probed < kProbeEvery && glm::dot(across, across) <= kSameGround * kSameGround) {
+  if (!fresh && frame_ - e.probed < kProbeEvery) {
     if (!e.plane.found) {
-      if (at.y - reach >= e.lowest) return e.plane;  // else it looks further down than before
-    } else if (e.plane.normal.y >= kLeastUp) {  // a steep face is probed again: no height to read off it
+      if (at.y - reach >= e.lowest) return e.plane;  // else it looks further down than the probe did
+    } else if (e.plane.normal.y >= kLeastUp) {      // a steep face is probed again: no height to read off it
       const glm::vec3 below = Drop(e.plane, at);
-      if (below.y <= at.y) return {true, below, e.plane.normal};  // else it went under the plane
+      if (below.y <= at.y) return {true, below, e.plane.normal};  // else it is under the plane
     }
   }
   ++probes_;
-  e.probedAt = at;
   e.lowest = at.y - reach;
-  // Things first seen together are probed again on different frames.
+  // Cells first asked about together are probed again on different frames.
   e.probed = fresh ? frame_ - (key * 0x9E3779B97F4A7C15ull >> 59) % kProbeEvery : frame_;
   e.plane = {};
   if (const auto hit = Physics::StaticGroundBelow(at, reach)) e.plane = {true, hit->point, hit->normal};

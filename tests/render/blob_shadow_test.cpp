@@ -173,16 +173,16 @@ TEST_F(GroundTest, TheGroundKeptUnderACasterFollowsItOntoAnotherHeight) {
   } cases[] = {
       {"a long move onto the ledge", {0, 0, 0}, {{8, 1, 0}}, 1.0f},
       {"short steps onto the ledge", {4.1f, 0, 0},
-       {{4.3f, 0, 0}, {4.5f, 0, 0}, {4.7f, 0, 0}, {4.9f, 1, 0}, {5.1f, 1, 0}, {5.3f, 1, 0}, {5.5f, 1, 0}, {5.7f, 1, 0}}, 1.0f},
-      {"a short step down off the ledge", {5.2f, 1, 0}, {{5.2f, 1, 0}, {4.9f, 0, 0}}, 0.0f},
+       {{4.3f, 0, 0}, {4.5f, 0, 0}, {4.7f, 0, 0}, {4.9f, 0, 0}, {5.1f, 0, 0}, {5.3f, 0, 0}, {5.5f, 1, 0}, {5.7f, 1, 0}, {5.9f, 1, 0}, {6.1f, 1, 0}}, 1.0f},
+      {"a short step down off the ledge", {5.8f, 1, 0}, {{5.7f, 1, 0}, {5.3f, 0, 0}}, 0.0f},
       {"standing on the ledge as it goes", {8, 1, 0}, std::vector<Vec3>(GroundCache::kProbeEvery, Vec3(8, 1, 0)), 0.0f, true},
       {"lifted off the ground and back", {2, 0, 0}, {{2, 3, 0}, {2, 0.5f, 0}}, 0.0f},
       {"falling from too high to cast", {2, 20, 0}, {{2, 2, 0}}, 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Object& ledge = scene().CreateObject("Ledge");  // its top at y = 1, from x = 5 on
-    ledge.SetPosition({10, 0.5f, 0});
+    Object& ledge = scene().CreateObject("Ledge");  // its top at y = 1, from x = 5.5 on
+    ledge.SetPosition({10.5f, 0.5f, 0});
     ledge.AddComponent<BoxCollider>().size = {10, 1, 10};
     Object& bull = Drawn("Bull", c.from);
     bull.AddComponent<BlobShadow>();
