@@ -205,7 +205,7 @@ void Particles(Collector& k) {
   std::vector<Item> items;
   for (auto [ps, world] : k.particleSystems) {
     if (ps->Particles().empty()) continue;
-    // The ground plane under the system, found from its object.
+    // The ground plane under the system, as found from its object.
     const glm::vec3 at = glm::vec3(world[3]) + glm::vec3(0, 0.5f, 0);
     const GroundCache::Plane ground = k.out.particleGround.Below(at, 40.0f);
     for (const auto& p : ps->Particles()) {

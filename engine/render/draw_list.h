@@ -89,7 +89,7 @@ struct DrawList {
   // from frame to frame; with blobShadows off the gather casts none (to weigh what they cost).
   bool blobShadows = true;
   BlobShadowMemory shadows;
-  // The ground found under each particle system, kept from frame to frame.
+  // The ground found under the particle systems, kept from frame to frame.
   GroundCache particleGround;
 
   // Storage of the last frame's instance lists, handed to this frame's batches so that a list kept
