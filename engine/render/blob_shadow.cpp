@@ -56,18 +56,25 @@ struct Heading {
   }
 };
 
-// The meshes renderers on `o` and below it, active or not (a part switched on later counts then).
+// Whether `r` draws now.
+bool Drawing(const MeshRenderer& r) {
+  const Object& o = r.GetObject();
+  return r.IsCreated() && !r.IsDestroying() && r.Enabled() && o.ActiveInHierarchy() && !o.IsDestroying();
+}
+
+// The mesh renderers that draw on `o` and below it.
 void Walk(const Object& o, std::vector<Ref<MeshRenderer>>& out) {
-  if (o.IsDestroying()) return;
-  if (MeshRenderer* r = o.GetComponent<MeshRenderer>()) out.emplace_back(r);
+  if (!o.ActiveInHierarchy() || o.IsDestroying()) return;
+  if (MeshRenderer* r = o.GetComponent<MeshRenderer>(); r && Drawing(*r)) out.emplace_back(r);
   for (const Object* child : o.Children()) Walk(*child, out);
 }
 
-// Adds what `r` draws to `box`, measured from `origin` along `h`; false when `r` is gone.
+// Adds what `r` draws to `box`, measured from `origin` along `h`; false when `r` is gone or no
+// longer draws (a person's body hidden as its ragdoll is shown, say).
 bool AddDrawn(const Ref<MeshRenderer>& ref, const glm::vec3& origin, const Heading& h, Box& box) {
   const MeshRenderer* r = ref.Get();
-  if (!r) return false;
-  if (!r->IsActiveAndEnabled() || !r->mesh.mesh) return true;
+  if (!r || !Drawing(*r)) return false;
+  if (!r->mesh.mesh) return true;
   const Mesh& mesh = *r->mesh.mesh;
   if (mesh.Indices().empty()) return true;
   const glm::mat4& m = r->GetObject().WorldMatrix();
@@ -100,7 +107,8 @@ struct Caster {
   const glm::vec3& eye;
   BlobShadowMemory& memory;
 
-  // The drawn box of `caster` in its heading's frame, from the parts found under it.
+  // The drawn box of `caster` in its heading's frame, from the parts found drawing under it. One
+  // that starts to draw is found at the next walk.
   Box Measure(const Object& caster, const glm::vec3& origin, const Heading& h) {
     const std::uint64_t key = KeyOf(caster);
     auto [it, fresh] = memory.parts.try_emplace(key);
@@ -123,7 +131,7 @@ struct Caster {
       parts.walked = memory.frame - (fresh ? stagger : 0);
     }
     Box box;
-    if (!add(box) && !due) {  // a part is gone: walk again
+    if (!add(box) && !due) {  // a part is gone or hidden: walk again
       walk();
       parts.walked = memory.frame;
       box = {};

@@ -71,8 +71,8 @@ struct BlobShadowMemory {
     bool underCaster = false;
   };
   std::vector<Seen> bodies;  // by the Rigidbody's handle index
-  // The mesh renderers on a caster and below it, by the caster object's handle, walked again
-  // every few frames and whenever one of them is gone.
+  // The mesh renderers drawing on a caster and below it, by the caster object's handle, walked
+  // again every few frames and whenever one of them is gone or hidden.
   struct Parts {
     std::vector<Ref<MeshRenderer>> renderers;
     std::uint64_t walked = 0, frame = 0;

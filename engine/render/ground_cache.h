@@ -19,8 +19,8 @@ class GroundCache {
     glm::vec3 normal{0, 1, 0};
   };
   static constexpr float kCell = 1.0f;               // the cells' side, world units
-  static constexpr std::uint64_t kProbeEvery = 15;   // frames a cell's probe holds at most
-  static constexpr std::uint64_t kForget = 30;       // frames a cell is kept after it was last asked about
+  static constexpr std::uint64_t kProbeEvery = 30;   // frames a cell's probe holds at most
+  static constexpr std::uint64_t kForget = 30;      // frames a cell is kept after it was last asked about
 
   // The ground below `at`, looked for down to `reach` under it.
   Plane Below(const glm::vec3& at, float reach);

@@ -237,3 +237,20 @@ TEST_F(GroundTest, ALongBodysBlobTurnsWithItsHeading) {
     EXPECT_NEAR(along, 2.0f, 1e-3f);
   }
 }
+
+// A person's body is hidden and its ragdoll shown as it is knocked over: the blob goes with the
+// ragdoll on that very frame, not when the person's parts are next looked over.
+TEST_F(GroundTest, ABlobFollowsTheMeshesShownInPlaceOfHiddenOnes) {
+  Object& person = Drawn("Person", {0, 0, 0});
+  person.AddComponent<BlobShadow>();
+  Object& ragdoll = scene().CreateObject("Ragdoll", &person);
+  ragdoll.SetActive(false);
+  Drawn("Hips", {3, 0, 0}, &ragdoll);
+  Settle();
+  ASSERT_EQ(Gather().size(), 1u);
+  EXPECT_NEAR(memory.blobs[0].centre.x, 0.0f, 1e-3f);
+  person.Children()[0]->SetActive(false);  // the standing body's look
+  ragdoll.SetActive(true);
+  ASSERT_EQ(Gather().size(), 1u);
+  EXPECT_NEAR(memory.blobs[0].centre.x, 3.0f, 1e-3f);
+}
