@@ -114,7 +114,7 @@ struct Caster {
     auto [it, fresh] = memory.parts.try_emplace(key);
     BlobShadowMemory::Parts& parts = it->second;
     parts.frame = memory.frame;
-    // Casters first seen together walk again on different frames.
+    // Casters first seen together are walked again on different frames.
     const std::uint64_t stagger = (key * 0x9E3779B97F4A7C15ull >> 59) % kWalkEvery;
     const auto walk = [&] {
       parts.renderers.clear();
@@ -125,15 +125,15 @@ struct Caster {
       for (const Ref<MeshRenderer>& r : parts.renderers) whole = AddDrawn(r, origin, h, box) && whole;
       return whole;
     };
-    const bool due = fresh || memory.frame - parts.walked >= kWalkEvery;
+    const bool due = fresh || memory.frame >= parts.walkAgain;
     if (due) {
       walk();
-      parts.walked = memory.frame - (fresh ? stagger : 0);
+      parts.walkAgain = memory.frame + kWalkEvery + (fresh ? stagger : 0);
     }
     Box box;
     if (!add(box) && !due) {  // a part is gone or hidden: walk again
       walk();
-      parts.walked = memory.frame;
+      parts.walkAgain = memory.frame + kWalkEvery;
       box = {};
       add(box);
     }

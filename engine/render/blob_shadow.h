@@ -75,7 +75,7 @@ struct BlobShadowMemory {
   // again every few frames and whenever one of them is gone or hidden.
   struct Parts {
     std::vector<Ref<MeshRenderer>> renderers;
-    std::uint64_t walked = 0, frame = 0;
+    std::uint64_t walkAgain = 0, frame = 0;  // the gather of the next walk, and the last to see it
   };
   std::unordered_map<std::uint64_t, Parts> parts;
   // The objects of each tag that casts, listed again when objects came or went since and every
