@@ -115,12 +115,13 @@ void Report(benchmark::State& state, const char* name, Frames frames, std::size_
 constexpr int kQuietFrames = 60;
 constexpr int kBusyFrames = 150;
 
-void BM_RageThroughACrowd(benchmark::State& state) {
+void RageThroughACrowd(benchmark::State& state, bool shadows) {
   const std::string folder = bench::BenchSaveFolder(state);
   if (folder.empty()) return;
   engine::Input::SetScreenSize({540, 960});  // the game's own default screen, portrait
   Frames quiet, busy;
   engine::DrawList list;  // kept from frame to frame, as the renderer keeps its own
+  list.blobShadows = shadows;
   for (auto _ : state) {
     state.PauseTiming();
     engine::Random::SetSeed(1);
@@ -190,7 +191,11 @@ void BM_RageThroughACrowd(benchmark::State& state) {
   engine::Store::Close();
   std::filesystem::remove_all(folder);
 }
+void BM_RageThroughACrowd(benchmark::State& state) { RageThroughACrowd(state, true); }
 BENCHMARK(BM_RageThroughACrowd)->Iterations(3)->Unit(benchmark::kMillisecond);
+// The same frames with no blob shadows gathered: beside the one above, what the shadows cost.
+void BM_RageThroughACrowdWithoutShadows(benchmark::State& state) { RageThroughACrowd(state, false); }
+BENCHMARK(BM_RageThroughACrowdWithoutShadows)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <limits>
 #include <unordered_map>
 
-#include "engine/physics/physics.h"
 #include "engine/render/blob_shadow.h"
 #include "engine/render/camera.h"
 #include "engine/render/font.h"
@@ -194,17 +193,6 @@ void AddBillboard(WorldBatch& b, const glm::vec3& c, const glm::vec3& right, con
 // Particles fade over this share of their size where they meet the ground.
 constexpr float kSoftShare = 0.5f;
 
-// The ground plane under a particle system, probed once a frame from the system's object.
-struct GroundPlane {
-  bool found = false;
-  glm::vec3 point{0.0f}, normal{0, 1, 0};
-};
-GroundPlane GroundUnder(const glm::vec3& at) {
-  GroundPlane g;
-  if (const auto hit = Physics::StaticGroundBelow(at + glm::vec3(0, 0.5f, 0), 40.0f)) g = {true, hit->point, hit->normal};
-  return g;
-}
-
 void Particles(Collector& k) {
   struct Item {
     glm::vec3 p;
@@ -212,12 +200,14 @@ void Particles(Collector& k) {
     Color c;
     float depth;
     bool additive;
-    GroundPlane ground;
+    GroundCache::Plane ground;
   };
   std::vector<Item> items;
   for (auto [ps, world] : k.particleSystems) {
     if (ps->Particles().empty()) continue;
-    const GroundPlane ground = GroundUnder(glm::vec3(world[3]));
+    // The ground plane under the system, as found from its object.
+    const glm::vec3 at = glm::vec3(world[3]) + glm::vec3(0, 0.5f, 0);
+    const GroundCache::Plane ground = k.out.particleGround.Below(at, 40.0f);
     for (const auto& p : ps->Particles()) {
       const glm::vec3 w = ps->WorldPosition(p);
       const float half = ps->SizeOf(p) * 0.5f;
@@ -238,12 +228,14 @@ void Particles(Collector& k) {
     for (std::size_t v = first; v < b.vertices.size(); ++v)
       b.vertices[v].clearance = glm::dot(b.vertices[v].position - i.ground.point, i.ground.normal) * soft;
   }
+  k.out.particleGround.EndFrame();
   k.out.stats.particles = static_cast<int>(items.size());
   if (!alpha.vertices.empty()) k.out.world.push_back(std::move(alpha));
   if (!add.vertices.empty()) k.out.world.push_back(std::move(add));
 }
 
 void Shadows(Collector& k) {
+  if (!k.out.blobShadows) return;
   GatherBlobShadows(*k.scene, k.out.shadows, k.out.eye, [&](const glm::vec3& c, float r) { return k.frustum.Sees(c, r); });
   if (k.out.shadows.blobs.empty()) return;
   WorldBatch batch{BlobTexture(), false, {}};

@@ -86,8 +86,11 @@ struct DrawList {
   } stats;
 
   // The blob shadows under what moves (drawn as the first world batch) and what finding them keeps
-  // from frame to frame.
+  // from frame to frame; with blobShadows off the gather casts none (to weigh what they cost).
+  bool blobShadows = true;
   BlobShadowMemory shadows;
+  // The ground found under the particle systems, kept from frame to frame.
+  GroundCache particleGround;
 
   // Storage of the last frame's instance lists, handed to this frame's batches so that a list kept
   // from frame to frame does not grow its batches from nothing each time.

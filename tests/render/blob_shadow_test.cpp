@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -69,6 +71,8 @@ TEST_F(GroundTest, AMovingBodyCastsABlobUnderItAndABodyAtRestNone) {
   EXPECT_NEAR(blobs[0].normal.y, 1.0f, 1e-3f);
   EXPECT_NEAR(blobs[0].radii.x, 0.5f * 1.1f * (1.0f + 0.5f * 2.5f / 8.0f), 1e-3f) << "the box's half width, widened by height";
 
+  EXPECT_EQ(Gather().size(), 1u) << "a frame with no physics step does not stop it";
+  for (std::uint64_t i = 2; i < BlobShadowMemory::kStillFor; ++i) Gather();
   EXPECT_TRUE(Gather().empty()) << "once it stops, so does its blob";
 }
 
@@ -154,4 +158,99 @@ TEST_F(GroundTest, ParticlesFadeWhereTheyMeetTheGround) {
     scene().Destroy(o);
     engine.Frame(Time::kFixedStep);
   }
+}
+
+// The ground under a caster is kept from frame to frame, yet the blob always lies on the ground
+// the caster is over now: after a long move, after short steps that add up, after a short step
+// down off a ledge, once the ground it stood on is gone, after a jump and a fall.
+TEST_F(GroundTest, TheGroundKeptUnderACasterFollowsItOntoAnotherHeight) {
+  const struct {
+    const char* what;
+    Vec3 from;
+    std::vector<Vec3> path;  // one gather at each point
+    float groundAfter;       // the height of the ground under the last point
+    bool takeAwayLedge = false;
+  } cases[] = {
+      {"a long move onto the ledge", {0, 0, 0}, {{8, 1, 0}}, 1.0f},
+      {"short steps onto the ledge", {4.1f, 0, 0},
+       {{4.3f, 0, 0}, {4.5f, 0, 0}, {4.7f, 0, 0}, {4.9f, 0, 0}, {5.1f, 0, 0}, {5.3f, 0, 0}, {5.5f, 1, 0}, {5.7f, 1, 0}, {5.9f, 1, 0}, {6.1f, 1, 0}}, 1.0f},
+      {"a short step down off the ledge", {5.8f, 1, 0}, {{5.7f, 1, 0}, {5.3f, 0, 0}}, 0.0f},
+      {"standing on the ledge as it goes", {8, 1, 0}, std::vector<Vec3>(GroundCache::kProbeEvery, Vec3(8, 1, 0)), 0.0f, true},
+      {"lifted off the ground and back", {2, 0, 0}, {{2, 3, 0}, {2, 0.5f, 0}}, 0.0f},
+      {"falling from too high to cast", {2, 20, 0}, {{2, 2, 0}}, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Object& ledge = scene().CreateObject("Ledge");  // its top at y = 1, from x = 5.5 on
+    ledge.SetPosition({10.5f, 0.5f, 0});
+    ledge.AddComponent<BoxCollider>().size = {10, 1, 10};
+    Object& bull = Drawn("Bull", c.from);
+    bull.AddComponent<BlobShadow>();
+    Settle();
+    // Standing still until its ground is probed again, so that the path starts a fresh period.
+    Gather();
+    const std::uint64_t probes = memory.ground.Probes();
+    for (std::uint64_t i = 0; i < GroundCache::kProbeEvery && memory.ground.Probes() == probes; ++i) Gather();
+    ASSERT_EQ(memory.ground.Probes(), probes + 1);
+    if (c.takeAwayLedge) {
+      scene().Destroy(ledge);
+      Settle();
+    }
+    for (const Vec3& at : c.path) {
+      bull.SetPosition(at);
+      Gather();
+    }
+    ASSERT_EQ(memory.blobs.size(), 1u);
+    EXPECT_NEAR(memory.blobs[0].centre.y, c.groundAfter + 0.05f, 1e-3f);
+    scene().Destroy(bull);
+    if (!c.takeAwayLedge) scene().Destroy(ledge);
+    engine.Frame(Time::kFixedStep);
+  }
+}
+
+// A long body's blob is an ellipse along the body, turned as the body turns: the same radii at
+// every heading, its long axis on the body's forward.
+TEST_F(GroundTest, ALongBodysBlobTurnsWithItsHeading) {
+  Object& car = Drawn("Car", {0, 0, 0});
+  car.Children()[0]->SetLocalScale({1, 1, 4});  // 1 wide, 4 long
+  car.AddComponent<BlobShadow>().scale = 1.0f;
+  Settle();
+  for (const float yaw : {0.0f, 30.0f, 90.0f, 135.0f, 250.0f}) {
+    SCOPED_TRACE(yaw);
+    car.SetEulerAngles({0, yaw, 0});
+    const auto& blobs = Gather();
+    ASSERT_EQ(blobs.size(), 1u);
+    EXPECT_NEAR(blobs[0].radii.x, 0.5f, 1e-3f) << "across the body";
+    EXPECT_NEAR(blobs[0].radii.y, 2.0f, 1e-3f) << "along it";
+    // The drawn quad's corners: half its width out along the body's right, half its length along
+    // its forward.
+    WorldBatch batch;
+    AddBlobTriangles(blobs, batch);
+    ASSERT_FALSE(batch.vertices.empty());
+    float across = 0, along = 0;
+    for (const WorldVertex& v : batch.vertices) {
+      const glm::vec3 d = v.position - blobs[0].centre;
+      across = std::max(across, std::abs(glm::dot(d, glm::vec3(car.Right()))));
+      along = std::max(along, std::abs(glm::dot(d, glm::vec3(car.Forward()))));
+    }
+    EXPECT_NEAR(across, 0.5f, 1e-3f);
+    EXPECT_NEAR(along, 2.0f, 1e-3f);
+  }
+}
+
+// A person's body is hidden and its ragdoll shown as it is knocked over: the blob goes with the
+// ragdoll on that very frame, not when the person's parts are next looked over.
+TEST_F(GroundTest, ABlobFollowsTheMeshesShownInPlaceOfHiddenOnes) {
+  Object& person = Drawn("Person", {0, 0, 0});
+  person.AddComponent<BlobShadow>();
+  Object& ragdoll = scene().CreateObject("Ragdoll", &person);
+  ragdoll.SetActive(false);
+  Drawn("Hips", {3, 0, 0}, &ragdoll);
+  Settle();
+  ASSERT_EQ(Gather().size(), 1u);
+  EXPECT_NEAR(memory.blobs[0].centre.x, 0.0f, 1e-3f);
+  person.Children()[0]->SetActive(false);  // the standing body's look
+  ragdoll.SetActive(true);
+  ASSERT_EQ(Gather().size(), 1u);
+  EXPECT_NEAR(memory.blobs[0].centre.x, 3.0f, 1e-3f);
 }
