@@ -71,4 +71,3 @@ void SaveWritten(const std::string&) {
 }
 
 }  // namespace engine::platform
-
