@@ -8,7 +8,7 @@
 #
 # The browser build (build-web/, from scripts/web.sh) is measured on the same held core too, when it
 # is there and PHONE_WEB is not 0: headless chromium, all its processes in the group, plays an
-# autopilot run of PHONE_WEB_FRAMES frames (default 600; seed PHONE_WEB_SEED, default 3) in a
+# autopilot run of PHONE_WEB_FRAMES frames (default 300, some 15 minutes here; seed PHONE_WEB_SEED, default 3) in a
 # phone's viewport, and the page's main-loop steps are timed by the wall clock: every frame of the
 # run, and the frames in rage mode as its busiest moment (when the run reaches one). The page is
 # served from outside the group, as a web host would serve it.
@@ -101,7 +101,7 @@ if [ "${PHONE_WEB:-1}" != 0 ] && [ -f "$web/stampedo.wasm" ] && [ -d "$root/test
   trap 'kill "$server" 2>/dev/null; rm -f "$log"; cleanup' EXIT
   for _ in $(seq 100); do grep -q 'http://' "$log" && break; sleep 0.1; done
   url=$(grep -o 'http://[^ ]*' "$log" | head -1)
-  frames=${PHONE_WEB_FRAMES:-600}
+  frames=${PHONE_WEB_FRAMES:-300}
   page=$(held node "$root/tests/web/bench.mjs" "$url" "${PHONE_WEB_SEED:-3}" "$frames" --frame-times 2>&1) ||
     { echo "phone_bench: the browser build's run failed:" >&2; echo "$page" >&2; exit 1; }
   echo "Browser build (build-web/, headless chromium, an autopilot run of $(counter wall_frames <<<"$page") frames)"
