@@ -4,53 +4,112 @@
 # desktop in a window under Xvfb, the page in headless chromium). Prints:
 #   - per-frame CPU time from each run's frame profile, mean and worst (goal: the web within 2x),
 #     and the mean without the drawing phase (where the two rasterisers differ);
+#   - whether the page's run ended as the desktop's did (its report, timings and the save's
+#     bookkeeping aside): the same seed must play the same game;
 #   - the bytes a first visit downloads, gzip-compressed as a web server sends them (goal: < 2 MB);
-#   - navigation to the lobby's first frame in headless chromium (goal: under 2 s).
-# usage: scripts/bench_web.sh [SEED] [FRAMES]
+#   - navigation to the lobby's first frame in headless chromium, the median of LOADS fresh visits
+#     (goal: under 2 s), and where the first visit's time went.
+# With --against FOLDER, a second browser build (another checkout's build-web/, say main's) is
+# measured the same way in the same run, and each figure is shown beside it as a ratio.
+# usage: scripts/bench_web.sh [--against FOLDER] [SEED] [FRAMES] [LOADS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+against=
+if [ "${1:-}" = --against ]; then
+  against=$(realpath "${2:?--against needs a folder}")
+  shift 2
+  [ -f "$against/stampedo.wasm" ] || { echo "bench_web: $against holds no browser build" >&2; exit 2; }
+fi
 seed=${1:-3}
 frames=${2:-1800}
+loads=${3:-5}
 scripts/build.sh release stampedo >/dev/null
 scripts/web.sh >/dev/null
 [ -d tests/web/node_modules/playwright-core ] || (cd tests/web && npm ci --no-audit --no-fund --ignore-scripts)
 work=$(mktemp -d)
-log=$work/server.log
-python3 scripts/serve_web.py build-web --port 0 --quiet > "$log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 100); do grep -q 'http://' "$log" && break; sleep 0.1; done
-url=$(grep -o 'http://[^ ]*' "$log" | head -1)
+servers=()
+trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null; done; rm -rf "$work"' EXIT
+# Serves a folder on a port of its own (each build an origin of its own) and prints its address.
+serve() {
+  local log=$work/server-${#servers[@]}.log
+  python3 scripts/serve_web.py "$1" --port 0 --quiet > "$log" 2>&1 &
+  servers+=($!)
+  for _ in $(seq 100); do grep -q 'http://' "$log" && break; sleep 0.1; done
+  grep -o 'http://[^ ]*' "$log" | head -1
+}
+url=$(serve build-web)
 
 xvfb-run -a -s "-screen 0 540x960x24" ./build/stampedo --autopilot --seed "$seed" --frames "$frames" --quality 0 --fixed-step \
   --data-dir "$work/save" --report "$work/desktop.json" > "$work/desktop.log" 2>&1
-web=$(node tests/web/bench.mjs "$url" "$seed" "$frames")
-python3 - "$work/desktop.json" "$web" build-web <<'PY'
+node tests/web/bench.mjs "$url" "$seed" "$frames" "$loads" > "$work/web.json"
+if [ -n "$against" ]; then
+  node tests/web/bench.mjs "$(serve "$against")" "$seed" "$frames" "$loads" > "$work/against.json"
+fi
+python3 - "$work/desktop.json" "$work/web.json" build-web "$against" "$work/against.json" <<'PY'
 import gzip, json, os, sys
-desktop = json.load(open(sys.argv[1]))["profile"]["frame"]
-webrun = json.loads(sys.argv[2])
-web = webrun["profile"]["frame"]
-print("per-frame CPU, ms      mean    worst")
-print("  desktop          %7.2f  %7.2f" % (desktop["meanMs"], desktop["maxMs"]))
-print("  web              %7.2f  %7.2f" % (web["meanMs"], web["maxMs"]))
-print("  web / desktop    %7.2fx %7.2fx   (goal: within 2x)" % (web["meanMs"] / max(desktop["meanMs"], 1e-9),
-                                                             web["maxMs"] / max(desktop["maxMs"], 1e-9)))
-# The frame's CPU includes handing the picture to GL: on the desktop Mesa's software rasteriser
-# draws it there and then, in the game's own thread; the browser's draws it in its GPU process,
-# outside the page's clock. The game's own work leaves the drawing phase out on both sides.
-dd = json.load(open(sys.argv[1]))["profile"]["drawing"]
-wd = webrun["profile"]["drawing"]
-own_d = desktop["meanMs"] - dd["meanMs"]
-own_w = web["meanMs"] - wd["meanMs"]
-print("  without drawing: desktop %.2f, web %.2f, web / desktop %.2fx" % (own_d, own_w, own_w / max(own_d, 1e-9)))
-folder = sys.argv[3]
-total = 0
-for name in ["index.html", "stampedo.js", "stampedo.wasm", "stampedo.data", "manifest.webmanifest", "sw.js",
-             "icon-192.png", "icon-512.png"]:
-    raw = open(os.path.join(folder, name), "rb").read()
-    packed = len(gzip.compress(raw, 9))
-    total += packed
-    print("  %-22s %9d bytes, %9d gzip" % (name, len(raw), packed))
-print("first visit downloads %.2f MB compressed (goal: under 2 MB)" % (total / 1e6))
-print("navigation to the lobby's first frame: %s ms (goal: under 2000)" % webrun["lobbyMs"])
+desktop = json.load(open(sys.argv[1]))
+runs = [("web", json.load(open(sys.argv[2])), sys.argv[3])]
+if sys.argv[4]:
+    runs.append(("against", json.load(open(sys.argv[5])), sys.argv[4]))
+    print("this build: build-web/; against: %s" % sys.argv[4])
+
+def own(profile):
+    # The frame's CPU includes handing the picture to GL: on the desktop Mesa's software rasteriser
+    # draws it there and then, in the game's own thread; the browser's draws it in its GPU process,
+    # outside the page's clock. The game's own work leaves the drawing phase out on both sides.
+    return profile["frame"]["meanMs"] - profile["drawing"]["meanMs"]
+
+def ratio(a, b):
+    return a / max(b, 1e-9)
+
+d = desktop["profile"]
+print("per-frame CPU, ms      mean    worst   without drawing")
+print("  desktop          %7.2f  %7.2f  %7.2f" % (d["frame"]["meanMs"], d["frame"]["maxMs"], own(d)))
+for name, run, _ in runs:
+    w = run["report"]["profile"]
+    print("  %-8s         %7.2f  %7.2f  %7.2f   (%.2fx the desktop's; goal: within 2x)" % (
+        name, w["frame"]["meanMs"], w["frame"]["maxMs"], own(w), ratio(own(w), own(d))))
+if len(runs) == 2:
+    a, b = runs[0][1]["report"]["profile"], runs[1][1]["report"]["profile"]
+    print("  web / against: without drawing %.2fx, worst %.2fx" % (ratio(own(a), own(b)), ratio(a["frame"]["maxMs"], b["frame"]["maxMs"])))
+    print("  where the page's own time went (mean ms, web / against):")
+    for phase in sorted(a, key=lambda p: -b[p]["meanMs"]):
+        if phase not in ("frame", "drawing") and b[phase]["meanMs"] >= 0.01:
+            print("    %-12s %7.3f %7.3f" % (phase, a[phase]["meanMs"], b[phase]["meanMs"]))
+
+# The game's outcome: everything a report says but the clocks and what only one side keeps.
+aside = {"profile", "settingsSaved", "quitBySignal"}
+for name, run, _ in runs:
+    w = run["report"]
+    differ = sorted(k for k in set(desktop) | set(w) if k not in aside and desktop.get(k) != w.get(k))
+    if differ:
+        print("%s: the run ended otherwise than the desktop's in %s" % (name, ", ".join(differ)))
+        for k in differ:
+            print("    %s: desktop %s, %s %s" % (k, json.dumps(desktop.get(k))[:200], name, json.dumps(w.get(k))[:200]))
+    else:
+        print("%s: the run ended as the desktop's did (outcome %s, damage %s, %d frames)" % (
+            name, w.get("outcome"), json.dumps(w.get("damage")), w.get("frames", 0)))
+
+if len(runs) == 2:
+    a, b = runs[0][1]["report"], runs[1][1]["report"]
+    differ = sorted(k for k in set(a) | set(b) if k not in aside and a.get(k) != b.get(k))
+    print("web against against: %s" % ("the same run" if not differ else "the runs differ in " + ", ".join(differ)))
+
+files = ["index.html", "stampedo.js", "stampedo.wasm", "stampedo.data", "manifest.webmanifest", "sw.js",
+         "icon-192.png", "icon-512.png"]
+for name, run, folder in runs:
+    total = 0
+    for f in files:
+        raw = open(os.path.join(folder, f), "rb").read()
+        packed = len(gzip.compress(raw, 9))
+        total += packed
+        if name == "web":
+            print("  %-22s %9d bytes, %9d gzip" % (f, len(raw), packed))
+    print("%s: first visit downloads %.2f MB compressed (goal: under 2 MB)" % (name, total / 1e6))
+for name, run, _ in runs:
+    first = run["firstVisit"]
+    print("%s: navigation to the lobby's first frame: %s ms, median of %s (goal: under 2000)" % (
+        name, run["lobbyMs"], run["lobbyTimes"]))
+    print("    first visit: %s; %s" % (", ".join("%s %d-%d ms" % (k, v["startMs"], v["endMs"]) for k, v in sorted(first["resources"].items())),
+                                     "; ".join(first["log"]) or "no lobby line in the console"))
 PY

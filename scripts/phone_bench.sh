@@ -6,6 +6,13 @@
 #
 #   scripts/phone_bench.sh [BUILD_DIR] [CORE] [-- LABEL COMMAND...]   # as root; defaults: build, core 0
 #
+# The browser build (build-web/, from scripts/web.sh) is measured on the same held core too, when it
+# is there and PHONE_WEB is not 0: headless chromium, all its processes in the group, plays an
+# autopilot run of PHONE_WEB_FRAMES frames (default 300, some 15 minutes here; seed PHONE_WEB_SEED, default 3) in a
+# phone's viewport, and the page's main-loop steps are timed by the wall clock: every frame of the
+# run, and the frames in rage mode as its busiest moment (when the run reaches one). The page is
+# served from outside the group, as a web host would serve it.
+#
 # A second target (the browser build, say) is measured on the same held core after the desktop
 # figures: everything after `--` is a label and a command, run inside the group and pinned like the
 # benchmarks (its child processes inherit both). The command prints its frame times in the
@@ -85,6 +92,26 @@ line "  held core, wall clock" "$session" wall
 line "  its CPU time" "$session" cpu
 echo "  worst of each phase, held (ms):" \
   "$(grep -o 'worst_[A-Za-z]*_ms=[0-9.e+-]*[kmu]\?' <<<"$session" | sed 's/worst_//; s/_ms=/ /' | tr '\n' ';' | sed 's/;/; /g')"
+root=$(cd "$(dirname "$0")/.." && pwd)
+web=$root/build-web
+if [ "${PHONE_WEB:-1}" != 0 ] && [ -f "$web/stampedo.wasm" ] && [ -d "$root/tests/web/node_modules/playwright-core" ]; then
+  log=$(mktemp)
+  python3 "$root/scripts/serve_web.py" "$web" --port 0 --quiet > "$log" 2>&1 &
+  server=$!
+  trap 'kill "$server" 2>/dev/null; rm -f "$log"; cleanup' EXIT
+  for _ in $(seq 100); do grep -q 'http://' "$log" && break; sleep 0.1; done
+  url=$(grep -o 'http://[^ ]*' "$log" | head -1)
+  frames=${PHONE_WEB_FRAMES:-300}
+  page=$(held node "$root/tests/web/bench.mjs" "$url" "${PHONE_WEB_SEED:-3}" "$frames" --frame-times 2>&1) ||
+    { echo "phone_bench: the browser build's run failed:" >&2; echo "$page" >&2; exit 1; }
+  echo "Browser build (build-web/, headless chromium, an autopilot run of $(counter wall_frames <<<"$page") frames)"
+  line "  held core, wall clock" "$page" wall
+  if [ -n "$(counter busy_wall_mean_ms <<<"$page")" ]; then
+    line "  its rage mode, held, wall clock" "$page" busy_wall
+  else
+    echo "  (no rage mode in these frames: PHONE_WEB_FRAMES longer reaches one)"
+  fi
+fi
 if [ ${#second[@]} -gt 0 ]; then
   label=${second[0]}
   other=$(held "${second[@]:1}" 2>&1) || { echo "phone_bench: $label failed:" >&2; echo "$other" >&2; exit 1; }

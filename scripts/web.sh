@@ -30,10 +30,10 @@ ln -sf /usr/include/GL/glcorearb.h "$out/include/GL/glcorearb.h"
 font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 # clang 14 warns that its experimental coroutines will go in LLVM 15: a note on the toolchain
 # (engine/runtime/coroutine.h picks the standard header wherever there is one), not on our code.
-cxxflags="-Wno-deprecated-experimental-coroutine -std=c++20 -O2 -DNDEBUG -Wall -Wextra -Werror -ffp-contract=off -fexceptions -I$root \
+cxxflags="-Wno-deprecated-experimental-coroutine -std=c++20 -O3 -DNDEBUG -Wall -Wextra -Werror -ffp-contract=off -fwasm-exceptions -I$root \
 -isystem $out/include -isystem /usr/include/stb -isystem $out/deps/include"
 # Link: WebGL 2 only, a heap that grows, the save's file system (IndexedDB), what the page calls.
-ldflags="-O2 -fexceptions -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
+ldflags="-O3 -fwasm-exceptions -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sALLOW_MEMORY_GROWTH=1 \
 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=1048576 -sENVIRONMENT=web -lidbfs.js \
 -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stampedo_report,_stampedo_audio_pull,_stampedo_locate \
 -sEXPORTED_RUNTIME_METHODS=UTF8ToString,stringToUTF8,lengthBytesUTF8,FS \

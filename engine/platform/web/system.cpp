@@ -5,7 +5,6 @@
 #include <emscripten.h>
 
 #include <deque>
-#include <typeinfo>
 #include <functional>
 #include <utility>
 
@@ -72,7 +71,3 @@ void SaveWritten(const std::string&) {
 }
 
 }  // namespace engine::platform
-
-// The browser's exceptions run in JavaScript, which keeps no current exception's type for the
-// C++ ABI to report; the terminate handler then takes its usual path (the page says it stopped).
-extern "C" std::type_info* __cxa_current_exception_type() { return nullptr; }
