@@ -264,6 +264,27 @@ try {
           'a damaged save starts with the defaults', JSON.stringify(fresh.settings));
     await screenshot('damaged_save');
   }
+
+  // 7. A browser the game cannot run on says so in words, not with a blank page.
+  const lacking = [
+    ['without WebAssembly', () => Object.defineProperty(window, 'WebAssembly', { value: undefined }), /needs WebAssembly/],
+    ['without WebAssembly\'s exceptions', () => { WebAssembly.validate = () => false; }, /exception handling/],
+    ['without WebGL 2', () => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (type, ...rest) { return type === 'webgl2' ? null : get.call(this, type, ...rest); };
+    }, /needs WebGL 2/],
+  ];
+  for (const [what, lack, says] of lacking) {
+    const other = await context.newPage();
+    await other.addInitScript(lack);
+    await other.goto(base, { waitUntil: 'networkidle' });
+    const text = await other.evaluate(() => {
+      const m = document.getElementById('message');
+      return m && getComputedStyle(document.getElementById('boot')).display !== 'none' ? m.textContent : '';
+    });
+    check(says.test(text), `a browser ${what} is told so on the page`, text);
+    await other.close();
+  }
 } catch (e) {
   check(false, 'the test ran to its end', e.stack || String(e));
 } finally {
