@@ -53,6 +53,12 @@ class Identity {
   Identity& operator=(const Identity&) = delete;
   virtual ~Identity() { Handles::Release(handle_); }
   HandleId Handle() const { return handle_; }
+  // From now on every handle to this reads as empty, as if it were gone: for an owner that has
+  // finished with it but frees its memory later.
+  void Retire() {
+    Handles::Release(handle_);
+    handle_ = {};
+  }
 
  private:
   HandleId handle_;

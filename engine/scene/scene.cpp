@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
+#include <chrono>
 #include <limits>
 #include <unordered_map>
 
@@ -17,13 +18,40 @@ Scene::Scene(std::string name) : name_(std::move(name)) {}
 Scene::~Scene() {
   discarding_ = true;
   // Destruction callbacks may make new objects; give those their callbacks too, within reason.
-  for (int pass = 0; pass < 8 && !objects_.empty(); ++pass) {
+  for (int pass = 0; pass < 8 && (!roots_.empty() || !pendingObjects_.empty() || !pendingComponents_.empty());
+       ++pass) {
     for (Object* root : std::vector<Object*>(roots_)) Destroy(*root);
     RunDestruction();
   }
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
   routines_.clear();
+  // Whatever is left reads as gone now; its memory goes now or, while an engine runs, over the
+  // next frames (FreeLeftovers), so that a scene change does not also pay for freeing the old scene.
+  for (auto& o : objects_) {
+    if (!o) continue;
+    for (auto& c : o->components_) c->Retire();
+    o->Retire();
+  }
+  if (!deferFreeing_) return;
+  for (auto& o : objects_)
+    if (o) leftovers_.push_back(std::move(o));
+}
+
+void Scene::FreeLeftovers(double budgetMs) {
+  if (leftovers_.empty()) return;
+  const auto start = std::chrono::steady_clock::now();
+  constexpr std::size_t kBetweenLooks = 64;  // objects freed between two looks at the clock
+  while (!leftovers_.empty()) {
+    for (std::size_t i = 0; i < kBetweenLooks && !leftovers_.empty(); ++i) leftovers_.pop_back();
+    if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= budgetMs) break;
+  }
+  if (leftovers_.empty()) leftovers_.shrink_to_fit();
+}
+
+void Scene::SetDeferredFreeing(bool on) {
+  deferFreeing_ = on;
+  if (!on) std::vector<std::unique_ptr<Object>>().swap(leftovers_);
 }
 
 Object& Scene::CreateObject(std::string name, Object* parent) {
@@ -747,6 +775,7 @@ void Scene::StopEntry(RoutineEntry& e) {
 }
 
 void Scene::DropRoutinesOf(const Component& c) {
+  if (discarding_) return;  // every routine of the scene ends once its objects have gone
   for (auto& r : routines_)
     if (r.handle && r.owner.Get() == &c) StopEntry(r);
   for (auto& d : delayed_)
@@ -949,6 +978,17 @@ void Scene::CloseUp(TypeList& list) {
 }
 
 void Scene::FreeDestroyed() {
+  // While the scene is discarded its lists are never walked for a step again: whole objects that
+  // went stay in them (alive, marked as going) until the scene is gone, and read as gone from
+  // here on, as if freed. A component destroyed on its own is freed as in a frame, since its
+  // object may still be asked for its components by the callbacks to come.
+  if (discarding_) {
+    for (Object* o : doomed_) {
+      for (auto& c : o->components_) c->Retire();
+      o->Retire();
+    }
+    doomed_.clear();
+  }
   // Only what went this frame is touched: the cost follows the destruction, not the scene.
   // First forget raw pointers, then release the owners.
   for (Object* o : trimmed_) {
