@@ -2,11 +2,14 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
+#include "engine/serialize/catalogue.h"
 #include "engine/serialize/json_file.h"
 #include "engine/serialize/scene_file.h"
 
@@ -17,6 +20,32 @@ namespace {
 class ContentSceneFiles final : public System {
  public:
   std::map<std::string, std::string> files;
+};
+
+// A scene's last good read, kept to load it again without reading and checking it anew (a level
+// change reloads the game scene every time). It serves while the file holds the same text and the
+// catalogue, which the templates it nests come from, has not been read again since.
+class LastRead {
+ public:
+  std::shared_ptr<const SceneDescription> Reuse(const std::string& file) {
+    const auto full = SafeContentPath(file);
+    text_ = full ? ReadTextFile(*full) : std::nullopt;
+    const bool same = description_ && text_ && *text_ == kept_ && catalogue_.lock() == Catalogue::Current();
+    return same ? description_ : nullptr;
+  }
+  // The description read after the last Reuse, from the text that Reuse found.
+  void Keep(std::shared_ptr<const SceneDescription> description) {
+    if (!text_) return;
+    kept_ = std::move(*text_);
+    description_ = std::move(description);
+    catalogue_ = Catalogue::Current();
+  }
+
+ private:
+  std::optional<std::string> text_;
+  std::string kept_;
+  std::shared_ptr<const SceneDescription> description_;
+  std::weak_ptr<const CatalogueData> catalogue_;
 };
 
 }  // namespace
@@ -64,13 +93,18 @@ bool RegisterContentScenes(Engine& engine, const std::string& listFile) {
   for (const SceneListEntry& entry : list) {
     known->files[entry.name] = entry.file;
     order.push_back(entry.name);
-    engine.RegisterSceneSource(entry.name, [file = entry.file]() -> Engine::SceneBuilder {
-      ReadResult read = ReadSceneFile(file, FileKind::Scene);
-      if (!read.Ok()) {
-        Log::Error(read.error);
-        return {};
+    engine.RegisterSceneSource(entry.name, [file = entry.file, last = std::make_shared<LastRead>()]() -> Engine::SceneBuilder {
+      std::shared_ptr<const SceneDescription> description = last->Reuse(file);
+      if (!description) {
+        ReadResult read = ReadSceneFile(file, FileKind::Scene);
+        if (!read.Ok()) {
+          Log::Error(read.error);
+          return {};
+        }
+        description = read.description;
+        last->Keep(description);
       }
-      return [description = read.description](Scene& scene) { BuildObjects(*description, scene); };
+      return [description](Scene& scene) { BuildObjects(*description, scene); };
     });
   }
   engine.SetBuildList(std::move(order));
