@@ -3,7 +3,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <sstream>
 
@@ -23,27 +22,30 @@ class ContentSceneFiles final : public System {
 };
 
 // A scene's last good read, kept to load it again without reading and checking it anew (a level
-// change reloads the game scene every time). It serves while the file holds the same text and the
-// catalogue, which the templates it nests come from, has not been read again since.
+// change reloads the game scene every time). It serves while every file it was read from (the
+// scene's and those of the templates nested in it) holds the same text, and the catalogue has
+// not been read again since.
 class LastRead {
  public:
-  std::shared_ptr<const SceneDescription> Reuse(const std::string& file) {
-    const auto full = SafeContentPath(file);
-    text_ = full ? ReadTextFile(*full) : std::nullopt;
-    const bool same = description_ && text_ && *text_ == kept_ && catalogue_.lock() == Catalogue::Current();
-    return same ? description_ : nullptr;
+  std::shared_ptr<const SceneDescription> Reuse() const {
+    if (!description_ || catalogue_.lock() != Catalogue::Current()) return nullptr;
+    for (const auto& [file, text] : texts_)
+      if (ReadTextFile(file) != text) return nullptr;
+    return description_;
   }
-  // The description read after the last Reuse, from the text that Reuse found.
-  void Keep(std::shared_ptr<const SceneDescription> description) {
-    if (!text_) return;
-    kept_ = std::move(*text_);
-    description_ = std::move(description);
+  // Reads the file, and keeps what it read when it is good.
+  ReadResult Read(const std::string& file) {
+    std::map<std::string, std::string> texts;
+    ReadResult read = ReadSceneFile(file, FileKind::Scene, nullptr, &texts);
+    if (!read.Ok()) return read;
+    texts_ = std::move(texts);
+    description_ = read.description;
     catalogue_ = Catalogue::Current();
+    return read;
   }
 
  private:
-  std::optional<std::string> text_;
-  std::string kept_;
+  std::map<std::string, std::string> texts_;
   std::shared_ptr<const SceneDescription> description_;
   std::weak_ptr<const CatalogueData> catalogue_;
 };
@@ -94,15 +96,14 @@ bool RegisterContentScenes(Engine& engine, const std::string& listFile) {
     known->files[entry.name] = entry.file;
     order.push_back(entry.name);
     engine.RegisterSceneSource(entry.name, [file = entry.file, last = std::make_shared<LastRead>()]() -> Engine::SceneBuilder {
-      std::shared_ptr<const SceneDescription> description = last->Reuse(file);
+      std::shared_ptr<const SceneDescription> description = last->Reuse();
       if (!description) {
-        ReadResult read = ReadSceneFile(file, FileKind::Scene);
+        ReadResult read = last->Read(file);
         if (!read.Ok()) {
           Log::Error(read.error);
           return {};
         }
         description = read.description;
-        last->Keep(description);
       }
       return [description](Scene& scene) { BuildObjects(*description, scene); };
     });
