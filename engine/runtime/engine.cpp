@@ -11,9 +11,6 @@
 namespace engine {
 namespace {
 Engine* g_engine = nullptr;
-// What a frame spends at most on freeing the objects of scenes discarded before (wall clock): a
-// scene's worth of memory goes over a few dozen frames instead of stalling the one that loads.
-constexpr double kLeftoverBudgetMs = 0.5;
 
 double WallSeconds() {
   using namespace std::chrono;
@@ -30,7 +27,6 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
   Time::time = Time::unscaledTime = Time::realtimeSinceStartup = 0.0;
   Time::frameCount = 0;
   wallStart_ = WallSeconds();
-  Scene::SetDeferredFreeing(true);
 }
 
 Engine::~Engine() {
@@ -38,7 +34,6 @@ Engine::~Engine() {
     ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
     scene_.reset();
   }
-  Scene::SetDeferredFreeing(false);  // frees what discarded scenes left
   systems_.clear();
   g_engine = nullptr;
 }
@@ -210,10 +205,7 @@ void Engine::Frame(float unscaledSeconds) {
     Timed(Phase::LateSteps, [&] { scene.RunLateFrames(); });                            // 6.
     Timed(Phase::Drawing, [&] { Draw(scene); });                                        // 7.
     Timed(Phase::EndOfFrame, [&] { scene.RunEndOfFrameRoutines(); });                   // 8.
-    Timed(Phase::Destruction, [&] {                                                     // 9.
-      scene.RunDestruction();
-      Scene::FreeLeftovers(kLeftoverBudgetMs);
-    });
+    Timed(Phase::Destruction, [&] { scene.RunDestruction(); });                         // 9.
     Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
   }
   profile_.AddFrame(frame.Ms());

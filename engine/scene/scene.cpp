@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <chrono>
 #include <limits>
 #include <unordered_map>
 
@@ -26,32 +25,8 @@ Scene::~Scene() {
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
   routines_.clear();
-  // Whatever is left reads as gone now; its memory goes now or, while an engine runs, over the
-  // next frames (FreeLeftovers), so that a scene change does not also pay for freeing the old scene.
-  for (auto& o : objects_) {
-    if (!o) continue;
-    for (auto& c : o->components_) c->Retire();
-    o->Retire();
-  }
-  if (!deferFreeing_) return;
-  for (auto& o : objects_)
-    if (o) leftovers_.push_back(std::move(o));
-}
-
-void Scene::FreeLeftovers(double budgetMs) {
-  if (leftovers_.empty()) return;
-  const auto start = std::chrono::steady_clock::now();
-  constexpr std::size_t kBetweenLooks = 64;  // objects freed between two looks at the clock
-  while (!leftovers_.empty()) {
-    for (std::size_t i = 0; i < kBetweenLooks && !leftovers_.empty(); ++i) leftovers_.pop_back();
-    if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= budgetMs) break;
-  }
-  if (leftovers_.empty()) leftovers_.shrink_to_fit();
-}
-
-void Scene::SetDeferredFreeing(bool on) {
-  deferFreeing_ = on;
-  if (!on) std::vector<std::unique_ptr<Object>>().swap(leftovers_);
+  // Freed last, all at once: the lists were left as they were while the scene went (FreeDestroyed).
+  std::vector<std::unique_ptr<Object>>().swap(objects_);
 }
 
 Object& Scene::CreateObject(std::string name, Object* parent) {
@@ -979,9 +954,9 @@ void Scene::CloseUp(TypeList& list) {
 
 void Scene::FreeDestroyed() {
   // While the scene is discarded its lists are never walked for a step again: whole objects that
-  // went stay in them (alive, marked as going) until the scene is gone, and read as gone from
-  // here on, as if freed. A component destroyed on its own is freed as in a frame, since its
-  // object may still be asked for its components by the callbacks to come.
+  // went stay in them (alive, marked as going) until the end of the discard, which frees them all
+  // at once, and read as gone from here on, as if freed. A component destroyed on its own is freed
+  // as in a frame, since its object may still be asked for its components by the callbacks to come.
   if (discarding_) {
     for (Object* o : doomed_) {
       for (auto& c : o->components_) c->Retire();

@@ -25,14 +25,6 @@ class Scene {
  public:
   explicit Scene(std::string name);
   ~Scene();  // discards every object (OnDisable/OnDestroy for created components)
-
-  // With deferred freeing on (an engine runs), a discarded scene's objects, which read as gone
-  // at once, are freed later, a share each frame, by FreeLeftovers: a scene change then costs
-  // the callbacks, not the memory. Turning it off frees whatever is left.
-  static void SetDeferredFreeing(bool on);
-  // Frees what discarded scenes left until `budgetMs` has passed (at least a few objects).
-  static void FreeLeftovers(double budgetMs);
-  static std::size_t LeftoverCount() { return leftovers_.size(); }
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
@@ -282,8 +274,6 @@ class Scene {
   std::vector<std::vector<Object*>> byTag_;  // by tag id, each in creation order; none for "Untagged"
   std::uint64_t hierarchyChanges_ = 1;
   static inline std::uint64_t reparentings_ = 0;
-  static inline bool deferFreeing_ = false;
-  static inline std::vector<std::unique_ptr<Object>> leftovers_;  // from discarded scenes, freed last first
   std::uint64_t poseChanges_ = 0;  // every object's pose change and re-parenting counts one
   std::uint64_t lastSiblingStamp_ = 0;
   // The latest re-parentings, one per hierarchy change count, oldest first: a list asked for

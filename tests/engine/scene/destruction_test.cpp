@@ -129,7 +129,7 @@ TEST_F(DestructionTest, WeakHandlesReadEmptyOnceTheTargetIsGone) {
 }
 
 namespace {
-// Counts its frees, to tell when a discarded scene's memory goes.
+// Counts its frees.
 struct Freed : Component {
   static inline int count = 0;
   ~Freed() override { ++count; }
@@ -151,7 +151,7 @@ struct MakesAnotherWhenDestroyed : Component {
 };
 }  // namespace
 
-TEST_F(DestructionTest, ADiscardedSceneReadsAsGoneAtOnceAndItsMemoryGoesOverTheNextFrames) {
+TEST_F(DestructionTest, ADiscardedSceneGoesWholeWithItsCallbacksAndReadsAsGoneAtOnce) {
   engine.RegisterScene("Next", [](Scene& s) { s.CreateObject("Fresh"); });
   Freed::count = 0;
   constexpr int kObjects = 50;
@@ -164,35 +164,13 @@ TEST_F(DestructionTest, ADiscardedSceneReadsAsGoneAtOnceAndItsMemoryGoesOverTheN
   Take();
 
   ASSERT_TRUE(engine.LoadSceneNow("Next"));
-  EXPECT_FALSE(child) << "handles to the old scene read as empty at once";
+  EXPECT_FALSE(child);
   EXPECT_FALSE(recorder);
   const Trace t = Take();
   // The destruction callbacks run in the discard, also those of what a callback made then, which
   // find what went before them gone.
   EXPECT_NE(std::find(t.begin(), t.end(), "root.destroy"), t.end());
   EXPECT_NE(std::find(t.begin(), t.end(), "late sees its maker gone"), t.end()) << testing::PrintToString(t);
-  EXPECT_EQ(Freed::count, 0) << "the memory waits for the frames after the load";
-  for (int frame = 0; frame < 100 && Freed::count < kObjects; ++frame) engine.Frame();
   EXPECT_EQ(Freed::count, kObjects);
-  EXPECT_EQ(Scene::LeftoverCount(), 0u);
   EXPECT_NE(scene().Find("Fresh"), nullptr);
-}
-
-TEST(SceneDiscard, WhatIsLeftToFreeGoesWithTheEngineAndNothingWaitsWithoutOne) {
-  Freed::count = 0;
-  {
-    Engine engine;
-    engine.RegisterScene("A", [](Scene& s) { s.CreateObject("F").AddComponent<Freed>(); });
-    engine.RegisterScene("B", [](Scene&) {});
-    ASSERT_TRUE(engine.LoadSceneNow("A"));
-    ASSERT_TRUE(engine.LoadSceneNow("B"));
-    EXPECT_EQ(Freed::count, 0);
-  }
-  EXPECT_EQ(Freed::count, 1) << "the engine's end frees what discarded scenes left";
-  EXPECT_EQ(Scene::LeftoverCount(), 0u);
-  {
-    Scene alone("Alone");
-    alone.CreateObject("F").AddComponent<Freed>();
-  }
-  EXPECT_EQ(Freed::count, 2) << "with no engine running a scene frees its objects as it goes";
 }
