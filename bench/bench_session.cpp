@@ -8,6 +8,9 @@
 // engine's phases (wall clock, `worst_<phase>_ms`). `levels`, `completed` and `faults` show that
 // the session was played. With STAMPEDO_BENCH_SLOW_MS set, every frame whose CPU time passes it is
 // listed on standard error with what each phase took in it (wall clock), to find what a hitch is.
+// The worst CPU frame is also given by where it falls around a level change: `cpu_load_max_ms`
+// (the frames that load a scene), `cpu_after_load_max_ms` (the few frames after one, where the
+// level's template arrives and starts) and `cpu_other_max_ms` (every other frame).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -70,6 +73,10 @@ void BM_AutopilotSession(benchmark::State& state) {
   const int levels = LevelsWanted();
   const double slow = SlowFrameMs();
   std::vector<double> cpu, wall;
+  // After a load: the asynchronous copy of the level arrives two frames later; a few more cover
+  // what its arrival sets going.
+  constexpr int kFramesAfterLoad = 4;
+  double loadMax = 0.0, afterLoadMax = 0.0, otherMax = 0.0;
   engine::DrawList list;
   for (auto _ : state) {
     engine::Random::SetSeed(1);
@@ -82,7 +89,9 @@ void BM_AutopilotSession(benchmark::State& state) {
     autopilot.StopAfterLevels(levels);
     // The autopilot's own guard: five minutes of game time a level.
     const int limit = levels * 60 * 300;
+    int sinceLoad = kFramesAfterLoad + 1;
     for (int frame = 0; frame < limit && !engine.QuitRequested(); ++frame) {
+      const std::uint64_t loads = engine.SceneLoadCount();
       const std::vector<double> before = slow > 0.0 ? PhaseTotals(engine.Profile()) : std::vector<double>{};
       const double w = bench::WallMs();
       const double c = bench::ThreadMs();
@@ -91,6 +100,9 @@ void BM_AutopilotSession(benchmark::State& state) {
       benchmark::DoNotOptimize(list.opaque.data());
       cpu.push_back(bench::ThreadMs() - c);
       wall.push_back(bench::WallMs() - w);
+      sinceLoad = engine.SceneLoadCount() != loads ? 0 : sinceLoad + 1;
+      double& worst = sinceLoad == 0 ? loadMax : sinceLoad <= kFramesAfterLoad ? afterLoadMax : otherMax;
+      worst = std::max(worst, cpu.back());
       if (slow > 0.0 && cpu.back() > slow) ListSlowFrame(frame, cpu.back(), before, PhaseTotals(engine.Profile()));
     }
     state.counters["levels"] = autopilot.LevelsCompleted() + autopilot.LevelsFailed();
@@ -102,6 +114,9 @@ void BM_AutopilotSession(benchmark::State& state) {
       state.counters[std::string("worst_") + engine::PhaseName(phase) + "_ms"] = engine.Profile().Of(phase).maxMs;
     }
   }
+  state.counters["cpu_load_max_ms"] = loadMax;
+  state.counters["cpu_after_load_max_ms"] = afterLoadMax;
+  state.counters["cpu_other_max_ms"] = otherMax;
   bench::Distribution(state, "cpu", cpu);
   bench::Distribution(state, "wall", wall);
   engine::Store::Close();

@@ -17,13 +17,16 @@ Scene::Scene(std::string name) : name_(std::move(name)) {}
 Scene::~Scene() {
   discarding_ = true;
   // Destruction callbacks may make new objects; give those their callbacks too, within reason.
-  for (int pass = 0; pass < 8 && !objects_.empty(); ++pass) {
+  for (int pass = 0; pass < 8 && (!roots_.empty() || !pendingObjects_.empty() || !pendingComponents_.empty());
+       ++pass) {
     for (Object* root : std::vector<Object*>(roots_)) Destroy(*root);
     RunDestruction();
   }
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
   routines_.clear();
+  // Freed last, all at once: the lists were left as they were while the scene went (FreeDestroyed).
+  std::vector<std::unique_ptr<Object>>().swap(objects_);
 }
 
 Object& Scene::CreateObject(std::string name, Object* parent) {
@@ -747,6 +750,7 @@ void Scene::StopEntry(RoutineEntry& e) {
 }
 
 void Scene::DropRoutinesOf(const Component& c) {
+  if (discarding_) return;  // every routine of the scene ends once its objects have gone
   for (auto& r : routines_)
     if (r.handle && r.owner.Get() == &c) StopEntry(r);
   for (auto& d : delayed_)
@@ -949,6 +953,17 @@ void Scene::CloseUp(TypeList& list) {
 }
 
 void Scene::FreeDestroyed() {
+  // While the scene is discarded its lists are never walked for a step again: whole objects that
+  // went stay in them (alive, marked as going) until the end of the discard, which frees them all
+  // at once, and read as gone from here on, as if freed. A component destroyed on its own is freed
+  // as in a frame, since its object may still be asked for its components by the callbacks to come.
+  if (discarding_) {
+    for (Object* o : doomed_) {
+      for (auto& c : o->components_) c->Retire();
+      o->Retire();
+    }
+    doomed_.clear();
+  }
   // Only what went this frame is touched: the cost follows the destruction, not the scene.
   // First forget raw pointers, then release the owners.
   for (Object* o : trimmed_) {

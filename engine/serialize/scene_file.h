@@ -23,6 +23,7 @@
 //   scenes/main.json: $.objects[0].components[1].fields.speed: expected a number, found "fast"
 #pragma once
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,8 +47,11 @@ struct ReadResult {
 // thread: it makes no objects and logs nothing. `progress`, when given, rises from 0 to 1.
 ReadResult ReadSceneText(std::string_view text, const std::string& fileName, FileKind kind,
                          std::atomic<float>* progress = nullptr);
-// A file inside the content folder ("scenes/main_game.json").
-ReadResult ReadSceneFile(const std::string& relativePath, FileKind kind, std::atomic<float>* progress = nullptr);
+// A file inside the content folder ("scenes/main_game.json"). `texts`, when given, receives on
+// success the text of every file the read took in (the file itself and the templates nested in
+// it), by absolute path: what the description was made from.
+ReadResult ReadSceneFile(const std::string& relativePath, FileKind kind, std::atomic<float>* progress = nullptr,
+                         std::map<std::string, std::string>* texts = nullptr);
 // A template by its key in the "template" catalogue.
 ReadResult ReadTemplate(const std::string& key, std::atomic<float>* progress = nullptr);
 

@@ -2,11 +2,13 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
 #include "engine/runtime/content.h"
 #include "engine/runtime/log.h"
+#include "engine/serialize/catalogue.h"
 #include "engine/serialize/json_file.h"
 #include "engine/serialize/scene_file.h"
 
@@ -17,6 +19,35 @@ namespace {
 class ContentSceneFiles final : public System {
  public:
   std::map<std::string, std::string> files;
+};
+
+// A scene's last good read, kept to load it again without reading and checking it anew (a level
+// change reloads the game scene every time). It serves while every file it was read from (the
+// scene's and those of the templates nested in it) holds the same text, and the catalogue has
+// not been read again since.
+class LastRead {
+ public:
+  std::shared_ptr<const SceneDescription> Reuse() const {
+    if (!description_ || catalogue_.lock() != Catalogue::Current()) return nullptr;
+    for (const auto& [file, text] : texts_)
+      if (ReadTextFile(file) != text) return nullptr;
+    return description_;
+  }
+  // Reads the file, and keeps what it read when it is good.
+  ReadResult Read(const std::string& file) {
+    std::map<std::string, std::string> texts;
+    ReadResult read = ReadSceneFile(file, FileKind::Scene, nullptr, &texts);
+    if (!read.Ok()) return read;
+    texts_ = std::move(texts);
+    description_ = read.description;
+    catalogue_ = Catalogue::Current();
+    return read;
+  }
+
+ private:
+  std::map<std::string, std::string> texts_;
+  std::shared_ptr<const SceneDescription> description_;
+  std::weak_ptr<const CatalogueData> catalogue_;
 };
 
 }  // namespace
@@ -64,13 +95,17 @@ bool RegisterContentScenes(Engine& engine, const std::string& listFile) {
   for (const SceneListEntry& entry : list) {
     known->files[entry.name] = entry.file;
     order.push_back(entry.name);
-    engine.RegisterSceneSource(entry.name, [file = entry.file]() -> Engine::SceneBuilder {
-      ReadResult read = ReadSceneFile(file, FileKind::Scene);
-      if (!read.Ok()) {
-        Log::Error(read.error);
-        return {};
+    engine.RegisterSceneSource(entry.name, [file = entry.file, last = std::make_shared<LastRead>()]() -> Engine::SceneBuilder {
+      std::shared_ptr<const SceneDescription> description = last->Reuse();
+      if (!description) {
+        ReadResult read = last->Read(file);
+        if (!read.Ok()) {
+          Log::Error(read.error);
+          return {};
+        }
+        description = read.description;
       }
-      return [description = read.description](Scene& scene) { BuildObjects(*description, scene); };
+      return [description](Scene& scene) { BuildObjects(*description, scene); };
     });
   }
   engine.SetBuildList(std::move(order));

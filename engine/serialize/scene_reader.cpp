@@ -91,6 +91,7 @@ std::vector<std::string> SplitPath(const std::string& path) {
 struct Session {
   std::map<std::string, std::shared_ptr<const SceneDescription>> read;  // by absolute file path
   std::vector<std::string> open;                                        // files being read, outermost first
+  std::map<std::string, std::string> texts;                             // every file read, by absolute path
   std::atomic<float>* progress = nullptr;
 };
 
@@ -371,6 +372,7 @@ class FileReader final : public ReadContext {
     if (!text)
       Fail("a template that can be read, found \"" + entry.key + "\" (" + entry.relativeFile + " cannot be read)");
     session_.open.push_back(entry.file);
+    session_.texts[entry.file] = *text;
     std::shared_ptr<const SceneDescription> desc;
     try {
       desc = FileReader(session_, entry.relativeFile, false).Read(*text, FileKind::Template);
@@ -576,7 +578,8 @@ ReadResult ReadSceneText(std::string_view text, const std::string& fileName, Fil
   return ReadWith(session, text, fileName, kind);
 }
 
-ReadResult ReadSceneFile(const std::string& relativePath, FileKind kind, std::atomic<float>* progress) {
+ReadResult ReadSceneFile(const std::string& relativePath, FileKind kind, std::atomic<float>* progress,
+                         std::map<std::string, std::string>* texts) {
   const auto full = SafeContentPath(relativePath);
   if (!full) return {nullptr, relativePath + ": expected a file path inside the content folder"};
   const auto text = ReadTextFile(*full);
@@ -584,7 +587,10 @@ ReadResult ReadSceneFile(const std::string& relativePath, FileKind kind, std::at
   Session session;
   session.progress = progress;
   session.open.push_back(*full);
-  return ReadWith(session, *text, relativePath, kind);
+  session.texts[*full] = *text;
+  ReadResult result = ReadWith(session, *text, relativePath, kind);
+  if (result.Ok() && texts) *texts = std::move(session.texts);
+  return result;
 }
 
 ReadResult ReadTemplate(const std::string& key, std::atomic<float>* progress) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "engine/assets/asset_loader.h"
+#include "engine/runtime/content.h"
 #include "engine/serialize/scene_list.h"
 #include "tests/serialize/probe.h"
 
@@ -157,6 +162,53 @@ TEST_F(SceneListFixture, ASceneThatCannotBeReadIsNeverEntered) {
   EXPECT_EQ(ActiveSceneName(), "Boot");
   EXPECT_TRUE(camera);  // the boot scene was never touched
   EXPECT_EQ(engine->SceneLoadCount(), 1u);
+}
+
+TEST_F(SceneListFixture, ASceneLoadedAgainIsReadAgainOnceAFileItComesFromChanges) {
+  namespace fs = std::filesystem;
+  const fs::path content = fs::path(DataDir()) / "content";
+  fs::create_directories(content);
+  fs::copy(SourceDir() + "/tests/serialize/data", content, fs::copy_options::recursive);
+  UseContent(content.string());
+  auto rewrite = [&](const std::string& file, const std::string& from, const std::string& to) {
+    std::ifstream in(content / file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << file;
+    std::ofstream(content / file) << text.replace(at, from.size(), to);
+  };
+  auto probeOf = [&](const char* path) {
+    const Object* o = scene().Find(path);
+    return o && o->GetComponent<Probe>() ? o->GetComponent<Probe>()->s : std::string("(none)");
+  };
+  struct Step {
+    const char* what;
+    std::string file, from, to;  // the edit made before the load ("" for none)
+    const char* scene;
+    const char* path;
+    std::string expected;
+  };
+  const std::vector<Step> steps = {
+      {"first load", "", "", "", "MainGame", "Crate/Lid", "lid"},
+      {"again, nothing changed", "", "", "", "MainGame", "Crate/Lid", "lid"},
+      {"a nested template changed", "templates/crate.json", "\"lid\"", "\"cover\"", "MainGame", "Crate/Lid", "cover"},
+      {"the scene's own file changed", "scenes/boot.json", "\"boot\"", "\"booted\"", "Boot", "Boot Camera", "booted"},
+      {"again after the change", "", "", "", "Boot", "Boot Camera", "booted"},
+  };
+  for (const Step& step : steps) {
+    if (!step.file.empty()) rewrite(step.file, step.from, step.to);
+    ASSERT_TRUE(engine->LoadSceneNow(step.scene)) << step.what;
+    EXPECT_EQ(probeOf(step.path), step.expected) << step.what;
+  }
+  // Once the catalogue is read again, a template's key may name another file, whose text the last
+  // read never saw: the scene is read again.
+  fs::copy_file(content / "templates/crate.json", content / "templates/crate_b.json");
+  rewrite("templates/crate_b.json", "\"cover\"", "\"other file\"");
+  rewrite("catalogues/test.json", "templates/crate.json", "templates/crate_b.json");
+  Catalogue::Reload();
+  ASSERT_TRUE(engine->LoadSceneNow("MainGame"));
+  EXPECT_EQ(probeOf("Crate/Lid"), "other file");
+  EXPECT_EQ(Log::ErrorCount(), 0u);
 }
 
 TEST(ShippedContent, TheSceneListAndEveryCatalogueTemplateLoadCleanly) {

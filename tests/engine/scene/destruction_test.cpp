@@ -127,3 +127,50 @@ TEST_F(DestructionTest, WeakHandlesReadEmptyOnceTheTargetIsGone) {
   EXPECT_EQ(comp.Get(), nullptr);
   EXPECT_FALSE(Ref<Object>());
 }
+
+namespace {
+// Counts its frees.
+struct Freed : Component {
+  static inline int count = 0;
+  ~Freed() override { ++count; }
+};
+// Notes at its destruction whether the object it names is still there.
+struct LooksBack : Component {
+  Trace* trace = nullptr;
+  Ref<Object> maker;
+  void OnDestroy() override { trace->push_back(maker ? "late sees its maker" : "late sees its maker gone"); }
+};
+// At its destruction, makes one more object, at the top level, that looks back at this one's.
+struct MakesAnotherWhenDestroyed : Component {
+  Trace* trace = nullptr;
+  void OnDestroy() override {
+    auto& late = GetScene().CreateObject("Late").AddComponent<LooksBack>();
+    late.trace = trace;
+    late.maker = Ref<Object>(&GetObject());
+  }
+};
+}  // namespace
+
+TEST_F(DestructionTest, ADiscardedSceneGoesWholeWithItsCallbacksAndReadsAsGoneAtOnce) {
+  engine.RegisterScene("Next", [](Scene& s) { s.CreateObject("Fresh"); });
+  Freed::count = 0;
+  constexpr int kObjects = 50;
+  Object& root = Make("Root");
+  const Ref<Object> child(Make("Child", &root));
+  const Ref<Recorder> recorder(root.AddComponent<Recorder>(trace, "root"));
+  root.AddComponent<MakesAnotherWhenDestroyed>().trace = &trace;
+  for (int i = 0; i < kObjects; ++i) Make("O" + std::to_string(i), &root).AddComponent<Freed>();
+  engine.Frame();
+  Take();
+
+  ASSERT_TRUE(engine.LoadSceneNow("Next"));
+  EXPECT_FALSE(child);
+  EXPECT_FALSE(recorder);
+  const Trace t = Take();
+  // The destruction callbacks run in the discard, also those of what a callback made then, which
+  // find what went before them gone.
+  EXPECT_NE(std::find(t.begin(), t.end(), "root.destroy"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "late sees its maker gone"), t.end()) << testing::PrintToString(t);
+  EXPECT_EQ(Freed::count, kObjects);
+  EXPECT_NE(scene().Find("Fresh"), nullptr);
+}
