@@ -17,22 +17,11 @@
 #include "game/flow/demo_mode.h"
 #include "game/flow/lobby_service.h"
 #include "game/game.h"
-#include "tests/store/store_fixture.h"
+#include "tests/content/game_screens.h"
 
 namespace {
 
-struct LabelsFit : store_test::StoreFixture {
-  void SetUp() override {
-    StoreFixture::SetUp();
-    ASSERT_TRUE(engine::Store::Open(dir.string()));
-    engine::Log::ToStdout(false);
-    engine::Catalogue::Reload();
-  }
-  void TearDown() override {
-    engine::Log::ToStdout(true);
-    StoreFixture::TearDown();
-  }
-
+struct LabelsFit : content_test::ShippedGameFixture {
   // Every shown label of the scene with text, whose drawn text block leaves the screen.
   static std::vector<std::string> Outside(engine::Scene& scene, glm::vec2 screen) {
     std::vector<std::string> out;
@@ -72,24 +61,9 @@ TEST_F(LabelsFit, TheGameScreensStayInsideEveryPhoneShape) {
   ASSERT_NE(demo, nullptr);
   lobby._textEndprogressionBar->SetText("1540$/1500$");  // the widest the bar's text gets in play
 
-  struct Screen {
-    std::string name;
-    std::vector<engine::Object*> shown;
-  };
-  std::vector<Screen> screens = {
-      {"lobby", {lobby._mainHUD.Get()}},
-      {"hud", {lobby._inGameHUD.Get()}},
-      {"failed", {lobby._inGameHUD.Get(), lobby._levelFailed.Get()}},
-      {"complete", {lobby._levelCompleteHUD.Get()}},
-      {"settings", {lobby._mainHUD.Get(), lobby._settingsHUD.Get()}},
-  };
-  for (auto& panel : demo->canvas)
-    if (panel) screens.push_back({"tutorial " + panel->GetObject().Name(), {lobby._inGameHUD.Get(), &panel->GetObject()}});
-  std::vector<engine::Object*> every;
-  for (const Screen& s : screens) every.insert(every.end(), s.shown.begin(), s.shown.end());
-  for (const Screen& s : screens) {
-    for (engine::Object* o : every) o->SetActive(false);
-    for (engine::Object* o : s.shown) o->SetActive(true);
+  const std::vector<content_test::GameScreen> screens = content_test::GameScreens(lobby, *demo);
+  for (const content_test::GameScreen& s : screens) {
+    content_test::Show(screens, s);
     for (const glm::vec2 size : kScreens)
       EXPECT_EQ(Outside(scene, size), std::vector<std::string>{}) << s.name << " at " << Named(size);
   }

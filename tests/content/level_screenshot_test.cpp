@@ -23,7 +23,7 @@
 #include "game/game.h"
 #include "game/level/level_manager.h"
 #include "game/level/ramp.h"
-#include "tests/store/store_fixture.h"
+#include "tests/content/game_screens.h"
 
 using engine::Object;
 using engine::Vec3;
@@ -32,18 +32,7 @@ namespace {
 
 constexpr int kWidth = 720, kHeight = 1280;
 
-struct LevelPictures : store_test::StoreFixture {
-  void SetUp() override {
-    StoreFixture::SetUp();
-    ASSERT_TRUE(engine::Store::Open(dir.string()));
-    engine::Log::ToStdout(false);
-    engine::Catalogue::Reload();
-  }
-  void TearDown() override {
-    engine::Log::ToStdout(true);
-    StoreFixture::TearDown();
-  }
-};
+struct LevelPictures : content_test::ShippedGameFixture {};
 
 struct Shot {
   engine::Bitmap image;

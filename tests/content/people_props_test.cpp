@@ -44,6 +44,17 @@ struct ShippedPeopleAndProps : ::testing::Test {
     if (!t) throw std::runtime_error("no template " + key);
     return engine.ActiveScene().Instantiate(*t, Vec3(0.0f), kIdentity);
   }
+  // The colliders of a copied rig's bull and of every horn stage, added to `out`.
+  void BullAndHorns(std::vector<Collider*>& out) {
+    Object* bull = Copy("run/rig").Find("Bull");
+    ASSERT_NE(bull, nullptr);
+    bull->GetComponents(out);
+    for (int stage = 0; stage < 5; ++stage) {
+      Object* horns = bull->Find("BullRig/Head/Horns/Stage" + std::to_string(stage));
+      ASSERT_NE(horns, nullptr) << stage;
+      horns->GetComponents(out);
+    }
+  }
 };
 
 TEST_F(ShippedPeopleAndProps, PeopleCarryTheirPartsAndAWaitingJointedRagdoll) {
@@ -237,16 +248,8 @@ Collider* Volume(Object& o) {
 // bull's body and every horn stage knock the runner over, a heavy vehicle too, the end-of-run
 // volume stops it), and the road it stands on must not.
 TEST_F(ShippedPeopleAndProps, ARunnersVolumeMeetsWhatReactsToItAndNotTheRoad) {
-  Object& rig = Copy("run/rig");
-  Object* bull = rig.Find("Bull");
-  ASSERT_NE(bull, nullptr);
   std::vector<Collider*> reacting;
-  bull->GetComponents(reacting);
-  for (int stage = 0; stage < 5; ++stage) {
-    Object* horns = bull->Find("BullRig/Head/Horns/Stage" + std::to_string(stage));
-    ASSERT_NE(horns, nullptr) << stage;
-    horns->GetComponents(reacting);
-  }
+  ASSERT_NO_FATAL_FAILURE(BullAndHorns(reacting));
   for (const char* key : {"props/bus", "props/truck"}) Copy(key).GetComponents(reacting);
   Object& end = Copy("tiles/end");
   Object* volume = end.Find("EndRunVolume");
@@ -267,16 +270,8 @@ TEST_F(ShippedPeopleAndProps, ARunnersVolumeMeetsWhatReactsToItAndNotTheRoad) {
 // The volumes that only the bull's body and horns react to meet only those: everything that reacts
 // still meets each of them, and the road, a fallen person's bones and the props around them do not.
 TEST_F(ShippedPeopleAndProps, AVolumeOnlyTheBullReactsToMeetsTheBullAndNotTheRoad) {
-  Object& rig = Copy("run/rig");
-  Object* bull = rig.Find("Bull");
-  ASSERT_NE(bull, nullptr);
   std::vector<Collider*> reacting;
-  bull->GetComponents(reacting);
-  for (int stage = 0; stage < 5; ++stage) {
-    Object* horns = bull->Find("BullRig/Head/Horns/Stage" + std::to_string(stage));
-    ASSERT_NE(horns, nullptr) << stage;
-    horns->GetComponents(reacting);
-  }
+  ASSERT_NO_FATAL_FAILURE(BullAndHorns(reacting));
   ASSERT_GE(reacting.size(), 7u);
   Object& end = Copy("tiles/end");
   std::vector<const Collider*> unconcerned = {end.GetComponent<Collider>()};  // the road

@@ -24,7 +24,7 @@
 #include "game/flow/lobby_service.h"
 #include "game/game.h"
 #include "game/rage/background_manager.h"
-#include "tests/store/store_fixture.h"
+#include "tests/content/game_screens.h"
 
 namespace {
 
@@ -75,18 +75,7 @@ Reading Measure(const engine::Bitmap& image, const engine::Label& label, const e
   return {label.GetObject().Name() + " \"" + label.text + "\"", Ratio(ink, worstGround), inked >= 20};
 }
 
-struct TextContrast : store_test::StoreFixture {
-  void SetUp() override {
-    StoreFixture::SetUp();
-    ASSERT_TRUE(engine::Store::Open(dir.string()));
-    engine::Log::ToStdout(false);
-    engine::Catalogue::Reload();
-  }
-  void TearDown() override {
-    engine::Log::ToStdout(true);
-    StoreFixture::TearDown();
-  }
-};
+struct TextContrast : content_test::ShippedGameFixture {};
 
 TEST_F(TextContrast, EveryLabelReadsOnEveryTheme) {
   engine::Random::SetSeed(5);
@@ -108,21 +97,7 @@ TEST_F(TextContrast, EveryLabelReadsOnEveryTheme) {
   ASSERT_NE(demo, nullptr);
   lobby._textEndprogressionBar->SetText("540$/150$");
 
-  struct Screen {
-    std::string name;
-    std::vector<engine::Object*> shown;
-  };
-  std::vector<Screen> screens = {
-      {"lobby", {lobby._mainHUD.Get()}},
-      {"hud", {lobby._inGameHUD.Get()}},
-      {"failed", {lobby._inGameHUD.Get(), lobby._levelFailed.Get()}},
-      {"complete", {lobby._levelCompleteHUD.Get()}},
-      {"settings", {lobby._mainHUD.Get(), lobby._settingsHUD.Get()}},
-  };
-  for (auto& panel : demo->canvas)
-    if (panel) screens.push_back({"tutorial " + panel->GetObject().Name(), {lobby._inGameHUD.Get(), &panel->GetObject()}});
-  std::vector<engine::Object*> every;
-  for (const Screen& s : screens) every.insert(every.end(), s.shown.begin(), s.shown.end());
+  const std::vector<content_test::GameScreen> screens = content_test::GameScreens(lobby, *demo);
 
   int measured = 0;
   float lowest = 100.0f;
@@ -133,9 +108,8 @@ TEST_F(TextContrast, EveryLabelReadsOnEveryTheme) {
     } else {
       themes.SetRageMode();
     }
-    for (const Screen& s : screens) {
-      for (engine::Object* o : every) o->SetActive(false);
-      for (engine::Object* o : s.shown) o->SetActive(true);
+    for (const content_test::GameScreen& s : screens) {
+      content_test::Show(screens, s);
       engine.Frame(0.02f);
       const engine::Bitmap image = renderer.Capture();
       if (theme == 0 || theme == game::BackgroundManager::kThemeCount) {
