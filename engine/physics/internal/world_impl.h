@@ -45,6 +45,7 @@ inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.rotation), To
 inline Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), glm::normalize(FromBt(t.getRotation()))}; }
 
 bool SamePose(const Pose& a, const Pose& b, float positionTolerance, float rotationTolerance);
+inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool FinitePose(const Pose& p);
 
 struct ColliderProxy;
