@@ -47,12 +47,21 @@ void Overlay::AddQuad(glm::vec2 min, glm::vec2 max, const Color& color, const st
 
 void Overlay::AddText(const Font& font, std::string_view text, glm::vec2 min, glm::vec2 max, float size, TextAnchor anchor,
                       const Color& color) {
-  if (text.empty() || !(size > 0.0f) || !std::isfinite(size)) return;
+  const TextCopy copy{{0.0f, 0.0f}, color};
+  AddTextCopies(font, text, min, max, size, anchor, {&copy, 1});
+}
+
+void Overlay::AddTextCopies(const Font& font, std::string_view text, glm::vec2 min, glm::vec2 max, float size,
+                            TextAnchor anchor, std::span<const TextCopy> copies) {
+  if (text.empty() || !(size > 0.0f) || !std::isfinite(size) || copies.empty()) return;
   glyphs_.clear();
   const glm::vec2 block = font.Layout(text, size, AnchorX(anchor), &glyphs_);
-  const glm::vec2 origin{min.x + (max.x - min.x - block.x) * AnchorX(anchor), min.y + (max.y - min.y - block.y) * AnchorY(anchor)};
-  for (const Font::Quad& q : glyphs_)
-    Push(font.Atlas(), origin + q.min, origin + q.max, {q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y}, color);
+  for (const TextCopy& copy : copies) {
+    const glm::vec2 lo = min + copy.offset, hi = max + copy.offset;
+    const glm::vec2 origin{lo.x + (hi.x - lo.x - block.x) * AnchorX(anchor), lo.y + (hi.y - lo.y - block.y) * AnchorY(anchor)};
+    for (const Font::Quad& q : glyphs_)
+      Push(font.Atlas(), origin + q.min, origin + q.max, {q.uvMin.x, q.uvMax.y}, {q.uvMax.x, q.uvMin.y}, copy.color);
+  }
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <glm/glm.hpp>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,14 @@ class Overlay {
   // Text inside a rectangle at `anchor`, lines `size` pixels high.
   void AddText(const Font& font, std::string_view text, glm::vec2 min, glm::vec2 max, float size, TextAnchor anchor,
                const Color& color);
+  // The same text several times over, each copy's rectangle moved by its offset and drawn in its
+  // colour, in order: an outline's ring under the text. It is laid out once for them all.
+  struct TextCopy {
+    glm::vec2 offset;
+    Color color;
+  };
+  void AddTextCopies(const Font& font, std::string_view text, glm::vec2 min, glm::vec2 max, float size,
+                     TextAnchor anchor, std::span<const TextCopy> copies);
 
   struct Batch {
     std::shared_ptr<const Bitmap> texture;

@@ -1,6 +1,7 @@
 #include "engine/ui/graphic.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/render/font.h"
@@ -137,16 +138,24 @@ void Label::Paint(Overlay& overlay, const UiElement& at, const Color& tint) cons
 
 void AddOutlinedText(Overlay& overlay, const Font& font, std::string_view text, glm::vec2 min, glm::vec2 max, float size,
                      TextAnchor anchor, const Color& color, const Color& outlineColor, float width) {
-  if (width >= 0.5f && outlineColor.a > 0.0f) {
-    // Eight copies around the text: a ring as thick as `width`, drawn under it.
-    const Color ring = Times(outlineColor, {1, 1, 1, color.a});
+  if (!(width >= 0.5f && outlineColor.a > 0.0f)) {
+    overlay.AddText(font, text, min, max, size, anchor, color);
+    return;
+  }
+  // Eight copies around the text: a ring as thick as `width`, drawn under it.
+  static const std::array<glm::vec2, 8> kRing = [] {
+    std::array<glm::vec2, 8> ring;
     for (int i = 0; i < 8; ++i) {
       const float angle = static_cast<float>(i) * 0.785398163f;
-      const glm::vec2 d{std::cos(angle) * width, std::sin(angle) * width};
-      overlay.AddText(font, text, min + d, max + d, size, anchor, ring);
+      ring[static_cast<std::size_t>(i)] = {std::cos(angle), std::sin(angle)};
     }
-  }
-  overlay.AddText(font, text, min, max, size, anchor, color);
+    return ring;
+  }();
+  const Color ring = Times(outlineColor, {1, 1, 1, color.a});
+  std::array<Overlay::TextCopy, 9> copies;
+  for (std::size_t i = 0; i < kRing.size(); ++i) copies[i] = {kRing[i] * width, ring};
+  copies[8] = {{0.0f, 0.0f}, color};
+  overlay.AddTextCopies(font, text, min, max, size, anchor, copies);
 }
 
 void Codec<FillMethod>::Read(FillMethod& v, const Json& j, ReadContext& ctx) {

@@ -97,6 +97,18 @@ TEST(LabelTest, OutlineAndPlateGoUnderTheText) {
   EXPECT_FLOAT_EQ(v[6].color.r, 0.0f) << "then the ring";
   EXPECT_FLOAT_EQ(v[6].color.a, 0.85f * 0.5f);
   EXPECT_FLOAT_EQ(v[v.size() - 1].color.r, 1.0f) << "the text last, on top";
+  // Each copy of the ring is the text itself, every glyph moved the outline's width one way.
+  const std::size_t text = v.size() - 2 * 6;
+  std::vector<glm::vec2> ways;
+  for (std::size_t copy = 0; copy < 8; ++copy) {
+    const std::size_t first = 6 + copy * 2 * 6;
+    const glm::vec2 way = v[first].position - v[text].position;
+    EXPECT_NEAR(glm::length(way), label.outline * label.fontSize, 1e-3f) << "copy " << copy;
+    for (std::size_t i = 0; i < 2 * 6; ++i)
+      EXPECT_NEAR(glm::distance(v[first + i].position - v[text + i].position, way), 0.0f, 1e-3f) << copy << " " << i;
+    for (const glm::vec2& other : ways) EXPECT_GT(glm::distance(way, other), 0.5f) << "copy " << copy;
+    ways.push_back(way);
+  }
   overlay.Clear();
   label.outline = 0.0f;
   label.plateColor.a = 0.0f;
