@@ -109,7 +109,7 @@ void Impl::ReadScene() {
     }
     p.frameStamp = frameStamp;
     const Frame& f = p.frame;
-    if (c->Geometry() != p.geometry || f.scale != p.built.scale) p.shapeDirty = dirty = true;
+    if (!c->HasGeometry(p.geometry) || f.scale != p.built.scale) p.shapeDirty = dirty = true;
     if (o.Layer() != p.layer || c->includeLayers != p.includeLayers) {
       p.layer = o.Layer();
       p.includeLayers = c->includeLayers;
