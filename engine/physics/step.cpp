@@ -35,11 +35,12 @@ void Impl::ReadScene() {
   std::vector<BodyProxy*> goneBodies;
   for (auto& b : bodies) {
     const Rigidbody* rb = b->rigidbody.Get();
-    if (b->parked && rb && !SettingsChanged(*b, *rb)) {
-      // Outside the world it touches nothing and nothing reads its pose, so only its settings are
-      // read here (most bodies of a level are parked: the bones of standing people). Its object
-      // is not: switched off, it leaves through OnDisable; marked for destruction, it goes at the
-      // frame's end, with nothing to undo meanwhile. Pose, depth and layer are read when it joins.
+    if (b->parked && rb && rb->isKinematic) {
+      // Outside the world it touches nothing and nothing reads its pose, so only what would bring
+      // it in is read here (most bodies of a level are parked: the bones of standing people): its
+      // turning dynamic. Its other settings are given to Bullet when it joins, as are its pose,
+      // depth and layer. Its object is not read: switched off, it leaves through OnDisable; marked
+      // for destruction, it goes at the frame's end, with nothing to undo meanwhile.
       continue;
     }
     if (!rb || !rb->IsActiveAndEnabled()) {

@@ -291,11 +291,7 @@ void Impl::DropBody(BodyProxy* b) {
   dirty = ownershipDirty = writeOrderDirty = true;
 }
 
-bool Impl::UsablePose(const Pose& p, const Object& o, bool& reported) {
-  if (FinitePose(p)) {
-    reported = false;
-    return true;
-  }
+bool Impl::RefusePose(const Object& o, bool& reported) {
   if (!reported) Log::Error("Physics: " + o.Name() + " has a position or rotation that is not a number; its moves are ignored");
   reported = true;
   return false;
