@@ -30,7 +30,12 @@ constexpr float kRestAfter = 1.0f;
 
 void Impl::ReadScene() {
   ++frameStamp;
+  posesRead = 0;
   FrameReader frames;  // nothing moves during this pass
+  auto read = [&](const Object& o) {
+    ++posesRead;
+    return frames.Of(o);
+  };
   std::vector<ColliderProxy*> goneColliders;
   std::vector<BodyProxy*> goneBodies;
   for (auto& b : bodies) {
@@ -71,7 +76,7 @@ void Impl::ReadScene() {
       b->poseMark = ~std::uint64_t{0};
     }
     if (const std::uint64_t mark = ChainPoseMark(b->chain); mark != b->poseMark || b->frameStamp == 0) {
-      b->frame = frames.Of(o);
+      b->frame = read(o);
       b->poseMark = mark;
     }
     b->frameStamp = frameStamp;
@@ -99,13 +104,13 @@ void Impl::ReadScene() {
       // A collider whose chain holds (most of a level: the road, parked props; and the parts of
       // resting bodies): its frame is read again only when an object of the chain has moved.
       if (const std::uint64_t mark = ChainPoseMark(p.chain); mark != p.poseMark) {
-        p.frame = frames.Of(o);
+        p.frame = read(o);
         p.poseMark = mark;
       } else {
         p.frameRead = false;
       }
     } else {
-      p.frame = frames.Of(o);
+      p.frame = read(o);
       p.poseMark = ~std::uint64_t{0};
     }
     p.frameStamp = frameStamp;
@@ -121,7 +126,7 @@ void Impl::ReadScene() {
     // A collider on a child object of its body, moved relative to the body (an animated part).
     if (p.body && !p.body->dirty && owner && !onBodyObject) {
       {
-        const Frame bf = p.body->frameStamp == frameStamp ? p.body->frame : frames.Of(owner->GetObject());
+        const Frame bf = p.body->frameStamp == frameStamp ? p.body->frame : read(owner->GetObject());
         const Pose rel = Relative({bf.position, bf.rotation}, ColliderWorldPose(p, f));
         if (!SamePose(rel, p.relative, 1e-5f, 1e-7f)) p.body->dirty = dirty = true;
       }
@@ -232,6 +237,14 @@ void Impl::WriteBack(float dt) {
     o.SetRotation(sim.rotation);
     b->previous = b->current;
     b->current = b->written = sim;
+    if (b->frameStamp != 0 && b->chainAt == Scene::Reparentings()) {
+      // Its frame is now the pose just written, and the next step need not work it out from the
+      // tree again unless something moves it or an object above it first. Its scale has not
+      // changed, and its own pose change is the latest of its chain: parents are written first.
+      b->frame.position = sim.position;
+      b->frame.rotation = sim.rotation;
+      b->poseMark = o.PoseVersion();
+    }
     if (!SamePose(sim, b->restAt, kRestDistance, kRestRotationTolerance)) {
       b->restAt = sim;
       b->restFor = 0.0f;

@@ -191,6 +191,8 @@ std::size_t PhysicsWorld::PairCount() const {
   return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
 }
 
+std::size_t PhysicsWorld::PosesRead() const { return impl_->posesRead; }
+
 bool PhysicsWorld::Paired(const Collider& a, const Collider& b) const {
   // The Bullet object a collider takes part as: its own, or its body's for a body's solid part.
   auto objectOf = [this](const Collider& c) -> btCollisionObject* {

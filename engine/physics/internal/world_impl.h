@@ -382,6 +382,7 @@ struct Impl {
   std::uint64_t bodyMapChanges = 1;  // bumped whenever bodyByKey gains or loses an entry
   std::uint32_t parkings = 1;  // bumped whenever a body is parked or unparked (never 0)
   std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
+  std::size_t posesRead = 0;     // objects whose frame the last ReadScene worked out from the tree
   double lastStepTime = 0.0;
   bool dirty = false;
   bool ownershipDirty = false;
