@@ -31,7 +31,8 @@ constexpr float kRestAfter = 1.0f;
 void Impl::ReadScene() {
   ++frameStamp;
   posesRead = 0;
-  FrameReader frames;  // nothing moves during this pass
+  reader.Forget();  // poses have changed since the last pass; nothing moves during this one
+  FrameReader& frames = reader;
   auto read = [&](const Object& o) {
     ++posesRead;
     return frames.Of(o);

@@ -383,6 +383,7 @@ struct Impl {
   std::uint32_t parkings = 1;  // bumped whenever a body is parked or unparked (never 0)
   std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
   std::size_t posesRead = 0;     // objects whose frame the last ReadScene worked out from the tree
+  FrameReader reader;            // ReadScene's, kept so that its path keeps its room
   double lastStepTime = 0.0;
   bool dirty = false;
   bool ownershipDirty = false;
