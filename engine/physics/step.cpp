@@ -238,10 +238,13 @@ void Impl::WriteBack(float dt) {
     o.SetRotation(sim.rotation);
     b->previous = b->current;
     b->current = b->written = sim;
-    if (b->frameStamp != 0 && b->chainAt == Scene::Reparentings()) {
+    if (b->ownObjectOnly && b->frameStamp != 0 && b->chainAt == Scene::Reparentings()) {
       // Its frame is now the pose just written, and the next step need not work it out from the
       // tree again unless something moves it or an object above it first. Its scale has not
       // changed, and its own pose change is the latest of its chain: parents are written first.
+      // Only for a body whose colliders all sit on its own object: the frames of parts on other
+      // objects, and of its volumes, are measured against it as read from the tree, with the
+      // same arithmetic.
       b->frame.position = sim.position;
       b->frame.rotation = sim.rotation;
       b->poseMark = o.PoseVersion();

@@ -442,6 +442,10 @@ void Impl::RebuildBody(BodyProxy& b) {
   b.children.clear();
   for (ColliderProxy* p : b.solids)
     if (p->built.shape) b.children.push_back(p);
+  b.ownObjectOnly = b.triggers.empty() && std::all_of(b.solids.begin(), b.solids.end(), [&](const ColliderProxy* p) {
+    const Collider* c = p->collider.Get();
+    return c && &c->GetObject() == &rb->GetObject();
+  });
 
   const float mass = ClampedMass(rb->mass);
   btCollisionShape* shape = &emptyShape;

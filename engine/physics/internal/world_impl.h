@@ -172,6 +172,7 @@ struct alignas(64) BodyProxy {
   std::vector<ColliderProxy*> solids;    // in registration order
   std::vector<ColliderProxy*> triggers;
   std::vector<ColliderProxy*> children;  // the solids that have a shape; compound child i is children[i]
+  bool ownObjectOnly = false;  // no trigger, and every solid on the body's own object (RebuildBody)
   btVector3 inertia{0, 0, 0};
   btTransform offset = btTransform::getIdentity();  // the simulated frame (centre of mass) in the object's frame
   btTransform offsetInverse = btTransform::getIdentity();
