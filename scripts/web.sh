@@ -64,12 +64,37 @@ sources=$( (find engine game -name '*.cpp' -not -path 'engine/platform/desktop/*
   echo "  command = em++ \$in deps/lib/libbullet.a deps/lib/librecast.a deps/lib/libdetour.a deps/lib/libsqlite3.a $ldflags -o \$out"
   echo "  description = link \$out"
   objs=()
-  for s in $sources; do
-    o=obj/${s%.cpp}.o
-    echo "build $o: cxx $root/$s | obj/precompiled.pch"
-    # Only one file knows the source tree; in the page it is the packed root.
-    [ "$s" = engine/runtime/content.cpp ] && echo "  extra = -DSTAMPEDO_SOURCE_DIR=\\\"\\\""
-    objs+=("$o")
+  # As the desktop build does (CMakeLists.txt), the files of a folder build as one, ten at most at
+  # a time (a unity build), shared out evenly in their order; STAMPEDO_UNITY=OFF builds file by
+  # file. Only one file knows the source tree (in the page it is the packed root): it builds alone.
+  echo "build obj/engine/runtime/content.o: cxx $root/engine/runtime/content.cpp | obj/precompiled.pch"
+  echo "  extra = -DSTAMPEDO_SOURCE_DIR=\\\"\\\""
+  objs+=(obj/engine/runtime/content.o)
+  mkdir -p "$out/unity"
+  for folder in $(for s in $sources; do dirname "$s"; done | uniq); do
+    files=()
+    for s in $sources; do
+      [ "$(dirname "$s")" = "$folder" ] && [ "$s" != engine/runtime/content.cpp ] && files+=("$s")
+    done
+    [ ${#files[@]} -gt 0 ] || continue
+    if [ "${STAMPEDO_UNITY:-ON}" = OFF ]; then
+      for s in "${files[@]}"; do
+        echo "build obj/${s%.cpp}.o: cxx $root/$s | obj/precompiled.pch"
+        objs+=("obj/${s%.cpp}.o")
+      done
+      continue
+    fi
+    count=${#files[@]} batches=$(( (${#files[@]} + 9) / 10 ))
+    for ((b = 0; b < batches; b++)); do
+      name=unity/${folder//\//_}_$b.cpp
+      for ((i = 0; i < count; i++)); do
+        [ $((i * batches / count)) = $b ] && printf '#include "%s"\n' "$root/${files[$i]}"
+      done > "$out/$name.new"
+      cmp -s "$out/$name.new" "$out/$name" || mv "$out/$name.new" "$out/$name"
+      rm -f "$out/$name.new"
+      echo "build obj/$name.o: cxx $name | obj/precompiled.pch"
+      objs+=("obj/$name.o")
+    done
   done
   echo "build obj/build_version.o: cxx obj/build_version.cpp | obj/precompiled.pch"
   objs+=(obj/build_version.o)

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-static const auto reg = Register<Animator>("Animator").Field("controller", &Animator::controller).Field("speed", &Animator::speed);
+static const auto registeredAnimator = Register<Animator>("Animator").Field("controller", &Animator::controller).Field("speed", &Animator::speed);
 
 void Codec<AnimControllerKey>::Read(AnimControllerKey& v, const Json& j, ReadContext& ctx) {
   v.key.clear();

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-static const auto reg = Register<AudioSource>("AudioSource")
+static const auto registeredAudioSource = Register<AudioSource>("AudioSource")
                             .Field("clip", &AudioSource::clip)
                             .Field("volume", &AudioSource::volume)
                             .Field("loop", &AudioSource::loop)

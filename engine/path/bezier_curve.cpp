@@ -6,14 +6,14 @@
 namespace engine {
 namespace {
 
-constexpr float kTiny = 1e-12f;       // squared lengths below this have no direction
+constexpr float kTinySquared = 1e-12f;  // squared lengths below this have no direction
 constexpr float kSampleSpacing = 0.25f;  // arc-length table: about one sample per quarter unit
 constexpr int kMinSamples = 16;
 constexpr int kMaxSamples = 512;
 
 Vec3 Normalized(const Vec3& v) {
   const float l2 = glm::dot(v, v);
-  return l2 > kTiny ? v / std::sqrt(l2) : Vec3(0.0f);
+  return l2 > kTinySquared ? v / std::sqrt(l2) : Vec3(0.0f);
 }
 
 Vec3 Point(const BezierCurve::Segment& s, float t) {
@@ -30,7 +30,7 @@ Vec3 Derivative(const BezierCurve::Segment& s, float t) {
 
 Quat LookRotation(const Vec3& forwardIn) {
   const float l2 = glm::dot(forwardIn, forwardIn);
-  if (!(l2 > kTiny)) return kIdentity;
+  if (!(l2 > kTinySquared)) return kIdentity;
   const Vec3 f = forwardIn / std::sqrt(l2);
   // A yaw about world y, then a pitch about the rig's x: no roll, so right stays level. Built
   // from half-angle identities rather than a matrix; this runs for every follower every step.
@@ -137,13 +137,13 @@ BezierCurve::Where BezierCurve::Locate(float distance) const {
 Vec3 BezierCurve::Direction(const Where& w) const {
   const Segment& s = segments_[w.segment];
   Vec3 d = Derivative(s, w.t);
-  if (glm::dot(d, d) > kTiny) return d;
+  if (glm::dot(d, d) > kTinySquared) return d;
   // A control point on its anchor: the derivative vanishes there, the curve does not turn.
   const float a = std::max(0.0f, w.t - 1e-3f), b = std::min(1.0f, w.t + 1e-3f);
   d = Point(s, b) - Point(s, a);
-  if (glm::dot(d, d) > kTiny) return d;
+  if (glm::dot(d, d) > kTinySquared) return d;
   d = s[3] - s[0];
-  return glm::dot(d, d) > kTiny ? d : Vec3(0.0f, 0.0f, 1.0f);
+  return glm::dot(d, d) > kTinySquared ? d : Vec3(0.0f, 0.0f, 1.0f);
 }
 
 PathPose BezierCurve::PoseAt(float distance) const {

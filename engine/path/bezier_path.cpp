@@ -5,7 +5,7 @@
 
 namespace engine {
 namespace {
-const auto reg = Register<BezierPath>("BezierPath")
+const auto registeredBezierPath = Register<BezierPath>("BezierPath")
                      .Field("anchors", &BezierPath::anchors)
                      .Field("controlPoints", &BezierPath::controlPoints)
                      .Field("closed", &BezierPath::closed);

@@ -7,7 +7,7 @@
 
 namespace engine {
 namespace {
-const auto reg = Register<PathFollower>("PathFollower")
+const auto registeredPathFollower = Register<PathFollower>("PathFollower")
                      .Field("path", &PathFollower::path)
                      .Field("speed", &PathFollower::speed)
                      .Field("distanceTravelled", &PathFollower::distanceTravelled)

@@ -17,7 +17,6 @@ constexpr int kSlideIterations = 5;
 constexpr int kRecoverIterations = 4;
 constexpr float kTiny = 1e-6f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 float Sane(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
 
 struct SweepHit {

@@ -13,7 +13,6 @@ namespace {
 // segment loses precision in the hit distance.
 constexpr float kLongRay = 10000.0f;
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool InMask(LayerMask mask, int layer) { return layer >= 0 && layer < kLayerCount && ((mask >> layer) & 1u); }
 
 // The object's layer now, not as of the last step: a layer set this frame already counts.

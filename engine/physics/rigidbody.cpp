@@ -18,7 +18,6 @@ BodyProxy* Ready(const Rigidbody& rb) {
   return w ? w->ReadyBody(rb) : nullptr;
 }
 
-bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // A force or torque in the given mode as an impulse (mass included) or as a force.
 struct Push {

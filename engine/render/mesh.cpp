@@ -195,18 +195,18 @@ std::shared_ptr<const Mesh> MakeWedge() {
   return b.Finish("wedge");
 }
 
-struct Library {
+struct LoadedMeshes {
   std::mutex mutex;
   std::map<std::string, std::shared_ptr<const Mesh>, std::less<>> meshes;
-  Library() {
+  LoadedMeshes() {
     for (auto m : {shapes::Box(), shapes::Sphere(), shapes::Cylinder(), shapes::Capsule(), shapes::Cone(),
                    shapes::Plane(), shapes::Quad(), shapes::Wedge()})
       meshes[m->Name()] = m;
   }
 };
 
-Library& Lib() {
-  static Library lib;
+LoadedMeshes& Loaded() {
+  static LoadedMeshes lib;
   return lib;
 }
 
@@ -230,7 +230,7 @@ STAMPEDO_SHAPE(Wedge, MakeWedge)
 }  // namespace shapes
 
 std::shared_ptr<const Mesh> MeshLibrary::Find(std::string_view name) {
-  Library& lib = Lib();
+  LoadedMeshes& lib = Loaded();
   std::lock_guard lock(lib.mutex);
   auto it = lib.meshes.find(name);
   return it == lib.meshes.end() ? nullptr : it->second;
@@ -238,13 +238,13 @@ std::shared_ptr<const Mesh> MeshLibrary::Find(std::string_view name) {
 
 void MeshLibrary::Add(std::shared_ptr<const Mesh> mesh) {
   if (!mesh) return;
-  Library& lib = Lib();
+  LoadedMeshes& lib = Loaded();
   std::lock_guard lock(lib.mutex);
   lib.meshes[mesh->Name()] = std::move(mesh);
 }
 
 std::vector<std::string> MeshLibrary::Names() {
-  Library& lib = Lib();
+  LoadedMeshes& lib = Loaded();
   std::lock_guard lock(lib.mutex);
   std::vector<std::string> out;
   for (const auto& [name, m] : lib.meshes) out.push_back(name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 #include "engine/render/render_settings.h"
 #include "engine/runtime/time.h"
@@ -33,7 +34,6 @@ static const auto regParticles = Register<ParticleSystem>("ParticleSystem")
                                      .Field("stopAction", &ParticleSystem::stopAction);
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
 constexpr int kParticleCap = 100000;  // whatever the data says, one system never holds more
 std::uint64_t g_nextSeed = 0x9E3779B97F4A7C15ull;
 
@@ -111,10 +111,10 @@ void ParticleSystem::Emit(int count) {
 
 void ParticleSystem::Spawn() {
   // A direction inside the cone: cos of the angle from the axis is uniform on [cos(spread), 1].
-  const float half = std::clamp(spread, 0.0f, 180.0f) * kPi / 180.0f;
+  const float half = std::clamp(spread, 0.0f, 180.0f) * glm::pi<float>() / 180.0f;
   const float cosTheta = 1.0f - Draw01() * (1.0f - std::cos(half));
   const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
-  const float phi = 2.0f * kPi * Draw01();
+  const float phi = 2.0f * glm::pi<float>() * Draw01();
   const Vec3 local{sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi)};
   Vec3 offset(0.0f);
   if (radius > 0.0f) {

@@ -60,7 +60,7 @@ class Window {
   Window() = default;
   WindowSettings settings_;
   std::string driver_;
-  void* window_ = nullptr;   // SDL_Window*
+  [[maybe_unused]] void* window_ = nullptr;  // SDL_Window* (the page draws to its canvas and has none)
   void* context_ = nullptr;  // SDL_GLContext
   glm::ivec2 offscreenSize_{0};
 };

@@ -8,7 +8,7 @@ struct RandomState {
   std::uint32_t seed = 12345;
   std::mt19937 gen{12345};
 };
-RandomState& State() {
+RandomState& Generator() {
   static RandomState state;
   return state;
 }
@@ -20,7 +20,7 @@ std::uint64_t Below(std::uint64_t span) {
   constexpr std::uint64_t kOutputs = std::uint64_t{1} << 32;
   const std::uint64_t limit = kOutputs - kOutputs % span;  // a whole number of spans
   std::uint64_t r;
-  do r = State().gen();
+  do r = Generator().gen();
   while (r >= limit);
   return r % span;
 }
@@ -29,11 +29,11 @@ constexpr std::uint32_t kSteps = 1u << 24;  // the real draw's resolution
 }  // namespace
 
 void Random::SetSeed(std::uint32_t seed) {
-  State().seed = seed;
-  State().gen.seed(seed);
+  Generator().seed = seed;
+  Generator().gen.seed(seed);
 }
 
-std::uint32_t Random::Seed() { return State().seed; }
+std::uint32_t Random::Seed() { return Generator().seed; }
 
 int Random::Range(int first, int second) {
   if (first == second) return first;

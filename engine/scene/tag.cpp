@@ -13,13 +13,13 @@ namespace {
 // texts a new one reads as "Untagged".
 constexpr std::uint32_t kMostTags = 4096;
 
-struct Table {
+struct TagTable {
   std::mutex mutex;
   std::array<std::atomic<const std::string*>, kMostTags> texts{};
   std::unordered_map<std::string_view, std::uint32_t> ids;
   std::uint32_t count = 0;
 
-  Table() { Add("Untagged"); }
+  TagTable() { Add("Untagged"); }
   std::uint32_t Add(std::string_view text) {
     if (count >= kMostTags) return Tag::kUntagged;
     const auto* owned = new std::string(text);  // lives as long as the program
@@ -29,22 +29,22 @@ struct Table {
   }
 };
 
-Table& TheTable() {
-  static Table table;
+TagTable& Tags() {
+  static TagTable table;
   return table;
 }
 
 }  // namespace
 
 Tag::Tag(std::string_view text) {
-  Table& t = TheTable();
+  TagTable& t = Tags();
   std::lock_guard lock(t.mutex);
   auto it = t.ids.find(text);
   id_ = it != t.ids.end() ? it->second : t.Add(text);
 }
 
 Tag Tag::Existing(std::string_view text, bool& known) {
-  Table& t = TheTable();
+  TagTable& t = Tags();
   std::lock_guard lock(t.mutex);
   auto it = t.ids.find(text);
   known = it != t.ids.end();
@@ -52,7 +52,7 @@ Tag Tag::Existing(std::string_view text, bool& known) {
 }
 
 const std::string& Tag::Text() const {
-  Table& t = TheTable();
+  TagTable& t = Tags();
   const std::string* s = id_ < kMostTags ? t.texts[id_].load(std::memory_order_acquire) : nullptr;
   return s ? *s : *t.texts[0].load(std::memory_order_acquire);
 }

@@ -10,7 +10,7 @@ namespace game {
 using engine::Time;
 using engine::Vec3;
 
-static const auto reg = engine::Register<BullController>("BullController")
+static const auto registeredBullController = engine::Register<BullController>("BullController")
                             .Field("mController", &BullController::mController)
                             .Field("forwardSpeed", &BullController::forwardSpeed)
                             .Field("horSpeed", &BullController::horSpeed)

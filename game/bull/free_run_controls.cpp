@@ -13,7 +13,7 @@ namespace game {
 using engine::Input;
 using engine::Key;
 
-static const auto reg = engine::Register<FreeRunControls>("FreeRunControls")
+static const auto registeredFreeRunControls = engine::Register<FreeRunControls>("FreeRunControls")
                             .Field("bull", &FreeRunControls::bull)
                             .Field("bullCamera", &FreeRunControls::bullCamera)
                             .Field("walkerCamera", &FreeRunControls::walkerCamera)

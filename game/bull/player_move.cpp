@@ -10,7 +10,7 @@ namespace game {
 using engine::Input;
 using engine::TouchPhase;
 
-static const auto reg = engine::Register<PlayerMove>("PlayerMove")
+static const auto registeredPlayerMove = engine::Register<PlayerMove>("PlayerMove")
                             .Field("swipeSpeed", &PlayerMove::swipeSpeed)
                             .Field("parent", &PlayerMove::parent)
                             .Field("mAnimatior", &PlayerMove::mAnimatior)

@@ -12,7 +12,7 @@ namespace game {
 
 using engine::Input;
 
-static const auto reg = engine::Register<PlayerMovement>("PlayerMovement")
+static const auto registeredPlayerMovement = engine::Register<PlayerMovement>("PlayerMovement")
                             .Field("speed", &PlayerMovement::speed)
                             .Field("jumpSpeed", &PlayerMovement::jumpSpeed)
                             .Field("gravity", &PlayerMovement::gravity)

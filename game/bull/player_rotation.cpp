@@ -7,7 +7,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<PlayerRotation>("PlayerRotation");
+static const auto registeredPlayerRotation = engine::Register<PlayerRotation>("PlayerRotation");
 
 void PlayerRotation::CharacterFaceRelativeToSurface() {
   engine::Object& self = GetObject();

@@ -4,7 +4,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<BodyParts>("BodyParts").Field("parts", &BodyParts::parts);
+static const auto registeredBodyParts = engine::Register<BodyParts>("BodyParts").Field("parts", &BodyParts::parts);
 
 void BodyParts::OnCreate() {
   engine::MeshRenderer* body = GetObject().GetComponent<engine::MeshRenderer>();

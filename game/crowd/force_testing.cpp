@@ -14,7 +14,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<ForceTesting>("ForceTesting")
+static const auto registeredForceTesting = engine::Register<ForceTesting>("ForceTesting")
                             .Field("rb", &ForceTesting::rb)
                             .Field("isForceApplied", &ForceTesting::isForceApplied);
 

@@ -15,7 +15,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<HumanAI>("HumanAI")
+static const auto registeredHumanAI = engine::Register<HumanAI>("HumanAI")
                             .Field("speed", &HumanAI::speed)
                             .Field("thisAnimator", &HumanAI::thisAnimator)
                             .Field("randomRotValues", &HumanAI::randomRotValues)

@@ -5,7 +5,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<AdManager>("AdManager");
+static const auto registeredAdManager = engine::Register<AdManager>("AdManager");
 
 void AdManager::OnStart() {
   if (!engine::DeviceServices::GetAds().IsBannerOnScreen()) ShowBanner();

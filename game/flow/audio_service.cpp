@@ -10,7 +10,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<AudioService>("AudioService")
+static const auto registeredAudioService = engine::Register<AudioService>("AudioService")
                             .Field("soundEffect", &AudioService::soundEffect)
                             .Field("soundPlayOneShot", &AudioService::soundPlayOneShot)
                             .Field("bgClip", &AudioService::bgClip)

@@ -11,7 +11,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<DemoMode>("DemoMode")
+static const auto registeredDemoMode = engine::Register<DemoMode>("DemoMode")
                             .Field("canvas", &DemoMode::canvas)
                             .Field("player", &DemoMode::player)
                             .Field("_buttonNext", &DemoMode::_buttonNext)

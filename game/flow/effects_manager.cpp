@@ -14,7 +14,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<EffectsManager>("EffectsManager")
+static const auto registeredEffectsManager = engine::Register<EffectsManager>("EffectsManager")
                             .Field("currentProgress", &EffectsManager::currentProgress)
                             .Field("maxProgress", &EffectsManager::maxProgress)
                             .Field("_textPopUp", &EffectsManager::_textPopUp)

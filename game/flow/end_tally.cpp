@@ -10,7 +10,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<EndTally>("EndTally")
+static const auto registeredEndTally = engine::Register<EndTally>("EndTally")
                             .Field("completeTotal", &EndTally::completeTotal)
                             .Field("completeLines", &EndTally::completeLines)
                             .Field("failedReason", &EndTally::failedReason)

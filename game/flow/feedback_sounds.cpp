@@ -11,7 +11,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<FeedbackSounds>("FeedbackSounds")
+static const auto registeredFeedbackSounds = engine::Register<FeedbackSounds>("FeedbackSounds")
                             .Field("smashWood", &FeedbackSounds::smashWood)
                             .Field("smashMetal", &FeedbackSounds::smashMetal)
                             .Field("smashGlass", &FeedbackSounds::smashGlass)

@@ -8,7 +8,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<FpsCounter>("FpsCounter")
+static const auto registeredFpsCounter = engine::Register<FpsCounter>("FpsCounter")
                             .Field("_fpsText", &FpsCounter::_fpsText)
                             .Field("_hudRefreshRate", &FpsCounter::_hudRefreshRate)
                             .Field("_timer", &FpsCounter::_timer);

@@ -15,7 +15,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<GameManager>("GameManager")
+static const auto registeredGameManager = engine::Register<GameManager>("GameManager")
                             .Field("player", &GameManager::player)
                             .Field("path", &GameManager::path)
                             .Field("bullRig", &GameManager::bullRig)

@@ -8,7 +8,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<GameProgressBarController>("GameProgressBarController")
+static const auto registeredGameProgressBarController = engine::Register<GameProgressBarController>("GameProgressBarController")
                             .Field("ProgressionBarImage", &GameProgressBarController::ProgressionBarImage)
                             .Field("_textprogressionBar", &GameProgressBarController::_textprogressionBar)
                             .Field("updateSpeedSeconds", &GameProgressBarController::updateSpeedSeconds);

@@ -5,7 +5,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<GraphicSettings>("GraphicSettings")
+static const auto registeredGraphicSettings = engine::Register<GraphicSettings>("GraphicSettings")
                             .Field("deviceMem", &GraphicSettings::deviceMem)
                             .Field("deviceRam", &GraphicSettings::deviceRam);
 

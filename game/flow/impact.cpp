@@ -12,7 +12,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<Impact>("Impact")
+static const auto registeredImpact = engine::Register<Impact>("Impact")
                             .Field("carShake", &Impact::carShake)
                             .Field("shoveShake", &Impact::shoveShake)
                             .Field("doorShake", &Impact::doorShake)

@@ -15,7 +15,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<LevelController>("LevelController")
+static const auto registeredLevelController = engine::Register<LevelController>("LevelController")
                             .Field("LevelDamage", &LevelController::LevelDamage)
                             .Field("currentLevel", &LevelController::currentLevel)
                             .Field("LevelToLoad", &LevelController::LevelToLoad)

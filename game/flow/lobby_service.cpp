@@ -23,7 +23,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<LobbyService>("LobbyService")
+static const auto registeredLobbyService = engine::Register<LobbyService>("LobbyService")
                             .Field("_levelFailed", &LobbyService::_levelFailed)
                             .Field("_levelCompleteHUD", &LobbyService::_levelCompleteHUD)
                             .Field("_mainHUD", &LobbyService::_mainHUD)

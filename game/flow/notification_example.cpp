@@ -8,7 +8,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<NotificationExample>("NotificationExample");
+static const auto registeredNotificationExample = engine::Register<NotificationExample>("NotificationExample");
 
 namespace {
 

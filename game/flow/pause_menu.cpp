@@ -7,7 +7,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<PauseMenu>("PauseMenu")
+static const auto registeredPauseMenu = engine::Register<PauseMenu>("PauseMenu")
                             .Field("pauseButton", &PauseMenu::pauseButton)
                             .Field("panel", &PauseMenu::panel)
                             .Field("resumeButton", &PauseMenu::resumeButton)

@@ -6,7 +6,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<SceneLink>("SceneLink")
+static const auto registeredSceneLink = engine::Register<SceneLink>("SceneLink")
                             .Field("button", &SceneLink::button)
                             .Field("scene", &SceneLink::scene)
                             .Field("onEscape", &SceneLink::onEscape);

@@ -8,7 +8,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<Sceneloader>("Sceneloader").Field("slider", &Sceneloader::slider);
+static const auto registeredSceneloader = engine::Register<Sceneloader>("Sceneloader").Field("slider", &Sceneloader::slider);
 
 void Sceneloader::OnCreate() {
   engine::DeviceServices::GetAds().Initialize();

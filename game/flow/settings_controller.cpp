@@ -12,7 +12,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<SettingsController>("SettingsController")
+static const auto registeredSettingsController = engine::Register<SettingsController>("SettingsController")
                             .Field("_buttonClose", &SettingsController::_buttonClose)
                             .Field("_buttonHapticsOnOff", &SettingsController::_buttonHapticsOnOff)
                             .Field("_buttonSoundOnOff", &SettingsController::_buttonSoundOnOff)

@@ -5,7 +5,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<AllLevelObjects>("AllLevelObjects")
+static const auto registeredAllLevelObjects = engine::Register<AllLevelObjects>("AllLevelObjects")
                             .Field("rampVehicles", &AllLevelObjects::rampVehicles)
                             .Field("humans", &AllLevelObjects::humans)
                             .Field("horns", &AllLevelObjects::horns)

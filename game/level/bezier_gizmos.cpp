@@ -5,7 +5,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<BezierGizmos>("BezierGizmos").Field("controlPoints", &BezierGizmos::controlPoints);
+static const auto registeredBezierGizmos = engine::Register<BezierGizmos>("BezierGizmos").Field("controlPoints", &BezierGizmos::controlPoints);
 
 void BezierGizmos::OnDrawGuides() {
   if (controlPoints.size() < 4)

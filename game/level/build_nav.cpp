@@ -5,7 +5,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<BuildNav>("BuildNav").Field("surface", &BuildNav::surface);
+static const auto registeredBuildNav = engine::Register<BuildNav>("BuildNav").Field("surface", &BuildNav::surface);
 
 void BuildNav::OnCreate() { surface->BuildNavMesh(); }
 

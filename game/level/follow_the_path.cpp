@@ -12,7 +12,7 @@ namespace game {
 
 using engine::Vec3;
 
-static const auto reg = engine::Register<FollowThePath>("FollowThePath")
+static const auto registeredFollowThePath = engine::Register<FollowThePath>("FollowThePath")
                             .Field("waypoints", &FollowThePath::waypoints)
                             .Field("targetWaypointIndex", &FollowThePath::targetWaypointIndex);
 

@@ -12,7 +12,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<LevelDifficulty>("LevelDifficulty")
+static const auto registeredLevelDifficulty = engine::Register<LevelDifficulty>("LevelDifficulty")
                             .Field("humansCount", &LevelDifficulty::humansCount)
                             .Field("hornsCount", &LevelDifficulty::hornsCount)
                             .Field("humansSpawnPoints", &LevelDifficulty::humansSpawnPoints)

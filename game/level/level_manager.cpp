@@ -13,7 +13,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<LevelManager>("LevelManager")
+static const auto registeredLevelManager = engine::Register<LevelManager>("LevelManager")
                             .Field("currentLevel", &LevelManager::currentLevel)
                             .Field("tileCount", &LevelManager::tileCount)
                             .Field("lengthTile", &LevelManager::lengthTile)

@@ -5,7 +5,7 @@
 
 namespace game {
 
-static const auto reg =
+static const auto registeredNotifyOnDestroy =
     engine::Register<NotifyOnDestroy>("NotifyOnDestroy").Field("AssetReference", &NotifyOnDestroy::AssetReference);
 
 void NotifyOnDestroy::OnStart() { ps = engine::Ref<engine::ParticleSystem>(GetComponent<engine::ParticleSystem>()); }

@@ -10,7 +10,7 @@
 
 namespace game {
 
-static const auto reg =
+static const auto registeredParticleSpawner =
     engine::Register<ParticleSpawner>("ParticleSpawner")
         .Field("_particleReferencesParticleEffects", &ParticleSpawner::_particleReferencesParticleEffects)
         .Field("_particleReferencesLevels", &ParticleSpawner::_particleReferencesLevels);

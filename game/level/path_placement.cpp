@@ -7,7 +7,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<PathPlacement>("PathPlacement")
+static const auto registeredPathPlacement = engine::Register<PathPlacement>("PathPlacement")
                             .Field("path", &PathPlacement::path)
                             .Field("distances", &PathPlacement::distances);
 

@@ -4,7 +4,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<Ramp>("Ramp").Field("vehicleSpawnPoint", &Ramp::vehicleSpawnPoint);
+static const auto registeredRamp = engine::Register<Ramp>("Ramp").Field("vehicleSpawnPoint", &Ramp::vehicleSpawnPoint);
 
 void Ramp::OnCreate() { instance = engine::Ref<Ramp>(this); }
 

@@ -8,7 +8,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<BackgroundManager>("BackgroundManager")
+static const auto registeredBackgroundManager = engine::Register<BackgroundManager>("BackgroundManager")
                             .Field("colorID", &BackgroundManager::colorID)
                             .Field("cubeMaterial", &BackgroundManager::cubeMaterial)
                             .Field("verticalFogColor", &BackgroundManager::verticalFogColor)

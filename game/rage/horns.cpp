@@ -10,7 +10,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<Horns>("Horns")
+static const auto registeredHorns = engine::Register<Horns>("Horns")
                             .Field("hornsList", &Horns::hornsList)
                             .Field("hornsColliders", &Horns::hornsColliders)
                             .Field("hornCount", &Horns::hornCount)

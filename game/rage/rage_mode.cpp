@@ -14,7 +14,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<RageMode>("RageMode")
+static const auto registeredRageMode = engine::Register<RageMode>("RageMode")
                             .Field("isRageMode", &RageMode::isRageMode)
                             .Field("hornCount", &RageMode::hornCount)
                             .Field("_animRageProgress", &RageMode::_animRageProgress)

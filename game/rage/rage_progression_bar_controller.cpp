@@ -8,7 +8,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<RageProgressionBarController>("RageProgressionBarController")
+static const auto registeredRageProgressionBarController = engine::Register<RageProgressionBarController>("RageProgressionBarController")
                             .Field("rageProgressionBarImage", &RageProgressionBarController::rageProgressionBarImage)
                             .Field("updateSpeedSeconds", &RageProgressionBarController::updateSpeedSeconds);
 

@@ -28,7 +28,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<BullCollision>("BullCollision")
+static const auto registeredBullCollision = engine::Register<BullCollision>("BullCollision")
                             .Field("forceOnVehicles", &BullCollision::forceOnVehicles)
                             .Field("destructionForce", &BullCollision::destructionForce)
                             .Field("secondaryCam", &BullCollision::secondaryCam)

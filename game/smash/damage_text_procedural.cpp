@@ -6,7 +6,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<DamageTextProcedural>("DamageTextProcedural")
+static const auto registeredDamageTextProcedural = engine::Register<DamageTextProcedural>("DamageTextProcedural")
                             .Field("color_i", &DamageTextProcedural::color_i)
                             .Field("color_f", &DamageTextProcedural::color_f)
                             .Field("initialOffset", &DamageTextProcedural::initialOffset)

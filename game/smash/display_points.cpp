@@ -4,7 +4,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<DisplayPoints>("DisplayPoints").Field("textHolder", &DisplayPoints::textHolder);
+static const auto registeredDisplayPoints = engine::Register<DisplayPoints>("DisplayPoints").Field("textHolder", &DisplayPoints::textHolder);
 
 void DisplayPoints::ActivateIt() { textHolder->SetActive(true); }
 

@@ -5,7 +5,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<Gear>("Gear");
+static const auto registeredGear = engine::Register<Gear>("Gear");
 
 void Gear::OnFrame() { GetObject().Rotate({kStep, 0.0f, 0.0f}); }
 

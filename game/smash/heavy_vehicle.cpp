@@ -10,7 +10,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<HeavyVehicle>("HeavyVehicle");
+static const auto registeredHeavyVehicle = engine::Register<HeavyVehicle>("HeavyVehicle");
 
 void HeavyVehicle::OnStart() {
   Require<engine::Rigidbody>(GetObject(), "Rigidbody").constraints = engine::RigidbodyConstraints::FreezePositionY;

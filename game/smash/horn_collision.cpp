@@ -8,7 +8,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<HornCollision>("HornCollision");
+static const auto registeredHornCollision = engine::Register<HornCollision>("HornCollision");
 
 using smash::Effect;
 using smash::Haptic;

@@ -16,7 +16,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<PopupStack>("PopupStack")
+static const auto registeredPopupStack = engine::Register<PopupStack>("PopupStack")
                             .Field("smallest", &PopupStack::smallest)
                             .Field("largest", &PopupStack::largest)
                             .Field("margin", &PopupStack::margin)

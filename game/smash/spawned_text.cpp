@@ -7,7 +7,7 @@
 
 namespace game {
 
-static const auto reg = engine::Register<SpawnedText>("SpawnedText")
+static const auto registeredSpawnedText = engine::Register<SpawnedText>("SpawnedText")
                             .Field("realText", &SpawnedText::realText)
                             .Field("count", &SpawnedText::count);
 

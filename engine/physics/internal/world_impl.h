@@ -59,6 +59,7 @@ inline bool FinitePose(const Pose& p) {
                      (p.rotation.w - p.rotation.w);
   return zero == zero;
 }
+inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 struct ColliderProxy;
 Pose ColliderWorldPose(const ColliderProxy& p, const Frame& f);  // a controller's capsule stands upright

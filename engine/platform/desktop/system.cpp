@@ -1,6 +1,6 @@
 // The desktop's clock, main loop, background jobs, device readings and save (SDL2, threads, files).
 #include <SDL.h>
-#include <SDL_opengl.h>
+#include <GL/glcorearb.h>
 
 #include <algorithm>
 #include <chrono>
