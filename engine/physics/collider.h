@@ -73,6 +73,9 @@ class Collider : public Component {
 
   virtual ColliderKind Kind() const = 0;
   virtual ColliderGeometry Geometry() const = 0;
+  // Whether Geometry() would equal `g`, without making it: the world asks it of every collider at
+  // every step.
+  virtual bool HasGeometry(const ColliderGeometry& g) const { return Geometry() == g; }
 
   // The world-space box around the shape at the object's current pose; computed from the
   // transform, so it is right at once after a copy is placed, before any physics step.
@@ -93,6 +96,7 @@ class BoxCollider final : public Collider {
 
   ColliderKind Kind() const override { return ColliderKind::Box; }
   ColliderGeometry Geometry() const override;
+  bool HasGeometry(const ColliderGeometry& g) const override;
 };
 
 class SphereCollider final : public Collider {
@@ -101,6 +105,7 @@ class SphereCollider final : public Collider {
 
   ColliderKind Kind() const override { return ColliderKind::Sphere; }
   ColliderGeometry Geometry() const override;
+  bool HasGeometry(const ColliderGeometry& g) const override;
 };
 
 class CapsuleCollider final : public Collider {
@@ -111,6 +116,7 @@ class CapsuleCollider final : public Collider {
 
   ColliderKind Kind() const override { return ColliderKind::Capsule; }
   ColliderGeometry Geometry() const override;
+  bool HasGeometry(const ColliderGeometry& g) const override;
 };
 
 // A triangle mesh: used as-is when static, as its convex hull when it belongs to a body (a body

@@ -209,6 +209,11 @@ ColliderGeometry BaseGeometry(const Collider& c, ColliderKind kind) {
   g.center = c.center;
   return g;
 }
+// What BaseGeometry sets; the fields a kind does not set must hold their defaults.
+bool BaseMatches(const Collider& c, ColliderKind kind, const ColliderGeometry& g) {
+  return g.kind == kind && g.trigger == c.isTrigger && g.center == c.center && !g.mesh;
+}
+const ColliderGeometry kUnset;
 }  // namespace
 
 ColliderGeometry BoxCollider::Geometry() const {
@@ -217,10 +222,20 @@ ColliderGeometry BoxCollider::Geometry() const {
   return g;
 }
 
+bool BoxCollider::HasGeometry(const ColliderGeometry& g) const {
+  return BaseMatches(*this, ColliderKind::Box, g) && g.size == size && g.radius == kUnset.radius &&
+         g.height == kUnset.height && g.direction == kUnset.direction;
+}
+
 ColliderGeometry SphereCollider::Geometry() const {
   ColliderGeometry g = BaseGeometry(*this, ColliderKind::Sphere);
   g.radius = radius;
   return g;
+}
+
+bool SphereCollider::HasGeometry(const ColliderGeometry& g) const {
+  return BaseMatches(*this, ColliderKind::Sphere, g) && g.size == kUnset.size && g.radius == radius &&
+         g.height == kUnset.height && g.direction == kUnset.direction;
 }
 
 ColliderGeometry CapsuleCollider::Geometry() const {
@@ -229,6 +244,11 @@ ColliderGeometry CapsuleCollider::Geometry() const {
   g.height = height;
   g.direction = direction;
   return g;
+}
+
+bool CapsuleCollider::HasGeometry(const ColliderGeometry& g) const {
+  return BaseMatches(*this, ColliderKind::Capsule, g) && g.size == kUnset.size && g.radius == radius &&
+         g.height == height && g.direction == direction;
 }
 
 ColliderGeometry MeshCollider::Geometry() const {

@@ -12,7 +12,10 @@ using namespace physics_internal;
 
 namespace {
 
-constexpr int kSolverIterations = 10;
+// Solver passes for a joint's rows (contacts get six, see world.cpp). The shipped people thrown as
+// hard as the game throws them stretch their joints no more on average at eight than at ten, and
+// every pass is paid by every joint of every ragdoll in the air; at six they stretch a third more.
+constexpr int kSolverIterations = 8;
 constexpr float kRadians = 3.14159265358979f / 180.0f;
 
 // A rotation that takes the frame's main axis (x for a cone-twist joint, z for a hinge) to `axis`.
@@ -202,7 +205,8 @@ void Impl::SyncJoints() {
         c->setLimit(Limit(t->swingLimit1, 0.8f), Limit(t->swingLimit2, 0.8f), Limit(t->twistLimit, 0.3f));
         j.constraint = std::move(c);
       }
-      // A ragdoll is a chain: more solver passes keep its links from stretching under a hard kick.
+      // A ragdoll is a chain: more solver passes than a contact gets keep its links from
+      // stretching under a hard kick.
       j.constraint->setOverrideNumSolverIterations(kSolverIterations);
       j.a = pa->body.get();
       j.b = pb->body.get();

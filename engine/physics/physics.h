@@ -103,6 +103,9 @@ class PhysicsWorld final : public System {
   // As of the last step. For tests and tools.
   bool Paired(const Collider& a, const Collider& b) const;
   std::size_t PairCount() const;  // pairs held, as of the last step
+  // Objects whose world pose the last step worked out from the tree: those of bodies and colliders
+  // that moved, or had an object above them move, since the step before. For tests and tools.
+  std::size_t PosesRead() const;
 
   physics_internal::Impl& GetImpl() { return *impl_; }
 

@@ -62,19 +62,6 @@ Frame FrameReader::Of(const Object& object) {
   return f;
 }
 
-bool SamePose(const Pose& a, const Pose& b, float positionTolerance, float rotationTolerance) {
-  const Vec3 d = a.position - b.position;
-  if (glm::dot(d, d) > positionTolerance * positionTolerance) return false;
-  const float dot = std::abs(glm::dot(a.rotation, b.rotation));
-  return dot >= 1.0f - rotationTolerance;
-}
-
-bool FinitePose(const Pose& p) {
-  return std::isfinite(p.position.x) && std::isfinite(p.position.y) && std::isfinite(p.position.z) &&
-         std::isfinite(p.rotation.x) && std::isfinite(p.rotation.y) && std::isfinite(p.rotation.z) &&
-         std::isfinite(p.rotation.w);
-}
-
 Pose ColliderWorldPose(const ColliderProxy& p, const Frame& f) {
   Pose w;
   w.position = f.position + f.rotation * (f.scale * p.geometry.center);
@@ -97,12 +84,6 @@ bool ChainMatches(const std::vector<const Object*>& chain, const Object& object)
 void RecordChain(std::vector<const Object*>& chain, const Object& object) {
   chain.clear();
   for (const Object* o = &object; o; o = o->Parent()) chain.push_back(o);
-}
-
-std::uint64_t ChainPoseMark(const std::vector<const Object*>& chain) {
-  std::uint64_t mark = 0;
-  for (const Object* o : chain) mark = std::max(mark, o->PoseVersion());
-  return mark;
 }
 
 int DepthOf(const Object& object) {

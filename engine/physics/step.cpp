@@ -30,16 +30,23 @@ constexpr float kRestAfter = 1.0f;
 
 void Impl::ReadScene() {
   ++frameStamp;
-  FrameReader frames;  // nothing moves during this pass
+  posesRead = 0;
+  reader.Forget();  // poses have changed since the last pass; nothing moves during this one
+  FrameReader& frames = reader;
+  auto read = [&](const Object& o) {
+    ++posesRead;
+    return frames.Of(o);
+  };
   std::vector<ColliderProxy*> goneColliders;
   std::vector<BodyProxy*> goneBodies;
   for (auto& b : bodies) {
     const Rigidbody* rb = b->rigidbody.Get();
-    if (b->parked && rb && !SettingsChanged(*b, *rb)) {
-      // Outside the world it touches nothing and nothing reads its pose, so only its settings are
-      // read here (most bodies of a level are parked: the bones of standing people). Its object
-      // is not: switched off, it leaves through OnDisable; marked for destruction, it goes at the
-      // frame's end, with nothing to undo meanwhile. Pose, depth and layer are read when it joins.
+    if (b->parked && rb && rb->isKinematic) {
+      // Outside the world it touches nothing and nothing reads its pose, so only what would bring
+      // it in is read here (most bodies of a level are parked: the bones of standing people): its
+      // turning dynamic. Its other settings are given to Bullet when it joins, as are its pose,
+      // depth and layer. Its object is not read: switched off, it leaves through OnDisable; marked
+      // for destruction, it goes at the frame's end, with nothing to undo meanwhile.
       continue;
     }
     if (!rb || !rb->IsActiveAndEnabled()) {
@@ -70,7 +77,7 @@ void Impl::ReadScene() {
       b->poseMark = ~std::uint64_t{0};
     }
     if (const std::uint64_t mark = ChainPoseMark(b->chain); mark != b->poseMark || b->frameStamp == 0) {
-      b->frame = frames.Of(o);
+      b->frame = read(o);
       b->poseMark = mark;
     }
     b->frameStamp = frameStamp;
@@ -98,18 +105,18 @@ void Impl::ReadScene() {
       // A collider whose chain holds (most of a level: the road, parked props; and the parts of
       // resting bodies): its frame is read again only when an object of the chain has moved.
       if (const std::uint64_t mark = ChainPoseMark(p.chain); mark != p.poseMark) {
-        p.frame = frames.Of(o);
+        p.frame = read(o);
         p.poseMark = mark;
       } else {
         p.frameRead = false;
       }
     } else {
-      p.frame = frames.Of(o);
+      p.frame = read(o);
       p.poseMark = ~std::uint64_t{0};
     }
     p.frameStamp = frameStamp;
     const Frame& f = p.frame;
-    if (c->Geometry() != p.geometry || f.scale != p.built.scale) p.shapeDirty = dirty = true;
+    if (!c->HasGeometry(p.geometry) || f.scale != p.built.scale) p.shapeDirty = dirty = true;
     if (o.Layer() != p.layer || c->includeLayers != p.includeLayers) {
       p.layer = o.Layer();
       p.includeLayers = c->includeLayers;
@@ -120,7 +127,7 @@ void Impl::ReadScene() {
     // A collider on a child object of its body, moved relative to the body (an animated part).
     if (p.body && !p.body->dirty && owner && !onBodyObject) {
       {
-        const Frame bf = p.body->frameStamp == frameStamp ? p.body->frame : frames.Of(owner->GetObject());
+        const Frame bf = p.body->frameStamp == frameStamp ? p.body->frame : read(owner->GetObject());
         const Pose rel = Relative({bf.position, bf.rotation}, ColliderWorldPose(p, f));
         if (!SamePose(rel, p.relative, 1e-5f, 1e-7f)) p.body->dirty = dirty = true;
       }
@@ -231,6 +238,17 @@ void Impl::WriteBack(float dt) {
     o.SetRotation(sim.rotation);
     b->previous = b->current;
     b->current = b->written = sim;
+    if (b->ownObjectOnly && b->frameStamp != 0 && b->chainAt == Scene::Reparentings()) {
+      // Its frame is now the pose just written, and the next step need not work it out from the
+      // tree again unless something moves it or an object above it first. Its scale has not
+      // changed, and its own pose change is the latest of its chain: parents are written first.
+      // Only for a body whose colliders all sit on its own object: the frames of parts on other
+      // objects, and of its volumes, are measured against it as read from the tree, with the
+      // same arithmetic.
+      b->frame.position = sim.position;
+      b->frame.rotation = sim.rotation;
+      b->poseMark = o.PoseVersion();
+    }
     if (!SamePose(sim, b->restAt, kRestDistance, kRestRotationTolerance)) {
       b->restAt = sim;
       b->restFor = 0.0f;

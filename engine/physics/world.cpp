@@ -191,6 +191,8 @@ std::size_t PhysicsWorld::PairCount() const {
   return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
 }
 
+std::size_t PhysicsWorld::PosesRead() const { return impl_->posesRead; }
+
 bool PhysicsWorld::Paired(const Collider& a, const Collider& b) const {
   // The Bullet object a collider takes part as: its own, or its body's for a body's solid part.
   auto objectOf = [this](const Collider& c) -> btCollisionObject* {
@@ -291,11 +293,7 @@ void Impl::DropBody(BodyProxy* b) {
   dirty = ownershipDirty = writeOrderDirty = true;
 }
 
-bool Impl::UsablePose(const Pose& p, const Object& o, bool& reported) {
-  if (FinitePose(p)) {
-    reported = false;
-    return true;
-  }
+bool Impl::RefusePose(const Object& o, bool& reported) {
   if (!reported) Log::Error("Physics: " + o.Name() + " has a position or rotation that is not a number; its moves are ignored");
   reported = true;
   return false;
@@ -444,6 +442,10 @@ void Impl::RebuildBody(BodyProxy& b) {
   b.children.clear();
   for (ColliderProxy* p : b.solids)
     if (p->built.shape) b.children.push_back(p);
+  b.ownObjectOnly = b.triggers.empty() && std::all_of(b.solids.begin(), b.solids.end(), [&](const ColliderProxy* p) {
+    const Collider* c = p->collider.Get();
+    return c && &c->GetObject() == &rb->GetObject();
+  });
 
   const float mass = ClampedMass(rb->mass);
   btCollisionShape* shape = &emptyShape;

@@ -222,3 +222,48 @@ TEST_F(PhysicsTest, WorldJoinsTheEngineWhenFirstNeededAndEmptiesOnSceneChange) {
   EXPECT_EQ(world->BodyCount(), 0u);
   Step(3);
 }
+
+// Each field that shapes a collider, changed in place, reshapes it in the world at the next step:
+// a ray from above meets the new top.
+TEST_F(PhysicsTest, EveryShapeFieldChangedInPlaceReshapesTheColliderAtTheNextStep) {
+  struct Case {
+    const char* what;
+    std::function<Collider&(Object&)> make;
+    std::function<void(Collider&)> change;
+    float topBefore, topAfter;
+  };
+  auto box = [](Object& o) -> Collider& { return o.AddComponent<BoxCollider>(); };
+  auto sphere = [](Object& o) -> Collider& { return o.AddComponent<SphereCollider>(); };
+  auto capsule = [](int direction) {
+    return [direction](Object& o) -> Collider& {
+      auto& c = o.AddComponent<CapsuleCollider>();
+      c.direction = direction;
+      return c;
+    };
+  };
+  const Case cases[] = {
+      {"box size", box, [](Collider& c) { static_cast<BoxCollider&>(c).size = {1, 4, 1}; }, 0.5f, 2.0f},
+      {"box centre", box, [](Collider& c) { c.center = {0, 3, 0}; }, 0.5f, 3.5f},
+      {"sphere radius", sphere, [](Collider& c) { static_cast<SphereCollider&>(c).radius = 2.0f; }, 0.5f, 2.0f},
+      {"sphere centre", sphere, [](Collider& c) { c.center = {0, -0.25f, 0}; }, 0.5f, 0.25f},
+      {"capsule height", capsule(1), [](Collider& c) { static_cast<CapsuleCollider&>(c).height = 6.0f; }, 1.0f, 3.0f},
+      {"capsule axis", capsule(1), [](Collider& c) { static_cast<CapsuleCollider&>(c).direction = 0; }, 1.0f, 0.5f},
+      {"capsule radius", capsule(0), [](Collider& c) { static_cast<CapsuleCollider&>(c).radius = 0.8f; }, 0.5f, 0.8f},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Object& o = Make("Shape", {0, 0, 0});
+    Collider& c = k.make(o);
+    Step(1);
+    auto hit = Physics::Raycast({0, 50, 0}, {0, -1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, k.topBefore, 0.02f);  // Bullet's collision margin on top
+    k.change(c);
+    Step(1);
+    hit = Physics::Raycast({0, 50, 0}, {0, -1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->point.y, k.topAfter, 0.02f);
+    scene().Destroy(o);
+    Step(1);
+  }
+}

@@ -59,3 +59,40 @@ TEST_F(PhysicsTest, FramesReadTogetherAreEachObjectsOwn) {
   ExpectSameBits(reader.Of(*deep), FrameOf(*deep), "the deepest link");
   ExpectSameBits(reader.Of(finger), FrameOf(finger), "the finger after it");
 }
+
+// The poses the step works out from the tree are those of what moved: a tumbling body's pose is
+// the one the world gave it, while one moved by code, or under an object moved by code, is read
+// again and its body follows.
+TEST_F(PhysicsTest, AStepReadsThePosesOfWhatMovedAndNoOthers) {
+  Floor();
+  Object& holder = Make("Holder", {10, 0, 0});
+  Object& box = Make("Box", {10, 3, 0}, &holder);
+  AddBox(box);
+  auto& rb = AddBody(box);
+  rb.SetAngularVelocity({0, 0, 3});
+  Object& slider = Make("Slider", {-10, 0.5f, 0});
+  AddBox(slider);
+  AddBody(slider, true);
+  Step(3);
+  PhysicsWorld& world = *PhysicsWorld::Find();
+  ASSERT_FALSE(rb.IsSleeping());
+  Step(1);
+  EXPECT_EQ(world.PosesRead(), 0u) << "the falling, spinning box and everything standing still";
+
+  slider.SetPosition({-9, 0.5f, 0});
+  Step(1);
+  EXPECT_EQ(world.PosesRead(), 1u) << "the kinematic body moved by code";
+
+  const float y = box.Position().y;
+  box.SetPosition({12, y, 0});
+  Step(1);
+  EXPECT_EQ(world.PosesRead(), 1u);
+  EXPECT_NEAR(rb.Position().x, 12.0f, 1e-3f) << "moved by code: taken where it was put";
+
+  holder.SetPosition({15, 0, 0});
+  Step(1);
+  EXPECT_EQ(world.PosesRead(), 1u);
+  EXPECT_NEAR(rb.Position().x, 17.0f, 1e-3f) << "its holder moved it, and it with the holder";
+  Step(1);
+  EXPECT_EQ(world.PosesRead(), 0u);
+}

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "tests/physics/physics_fixture.h"
 
@@ -98,6 +99,9 @@ TEST_F(PhysicsTest, BadNumbersAndDegenerateShapesDoNotBreakTheWorld) {
   AddBody(lost);
   Object& adrift = Make("Adrift", {nan, 0, 0});  // a static collider
   AddBox(adrift);
+  Object& far = Make("Far", {0, 0, -std::numeric_limits<float>::infinity()});  // as unusable as a NaN
+  AddBox(far);
+  AddBody(far, true);
   Object& flat = Make("Flat", {3, 2, 0});
   auto& hull = flat.AddComponent<MeshCollider>();
   hull.mesh = "plane";  // a flat hull on a dynamic body
@@ -127,6 +131,7 @@ TEST_F(PhysicsTest, BadNumbersAndDegenerateShapesDoNotBreakTheWorld) {
   EXPECT_NEAR(runner.Position().y, 0.5f, 0.02f);  // the rest of the world goes on
   EXPECT_TRUE(Log::Contains("Physics: Lost has a position or rotation that is not a number"));
   EXPECT_TRUE(Log::Contains("Physics: Adrift has a position or rotation that is not a number"));
+  EXPECT_TRUE(Log::Contains("Physics: Far has a position or rotation that is not a number"));
   EXPECT_EQ(Log::CountContaining("Physics: Lost"), 1u);  // said once, not every step
   lost.SetPosition({0, 3, 0});  // a usable pose again: it takes part again
   Step(100);

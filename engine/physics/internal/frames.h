@@ -20,6 +20,8 @@ Frame FrameOf(const Object& object);
 class FrameReader {
  public:
   Frame Of(const Object& object);
+  // Forgets the kept path (keeping its room) before a pass in which poses may have changed.
+  void Forget() { path_.clear(); }
 
  private:
   struct Level {

@@ -44,9 +44,22 @@ struct Pose {
 inline btTransform ToBt(const Pose& p) { return btTransform(ToBt(p.rotation), ToBt(p.position)); }
 inline Pose FromBt(const btTransform& t) { return {FromBt(t.getOrigin()), glm::normalize(FromBt(t.getRotation()))}; }
 
-bool SamePose(const Pose& a, const Pose& b, float positionTolerance, float rotationTolerance);
+// Both are asked of every body in the world at every step: inline.
+inline bool SamePose(const Pose& a, const Pose& b, float positionTolerance, float rotationTolerance) {
+  const Vec3 d = a.position - b.position;
+  if (glm::dot(d, d) > positionTolerance * positionTolerance) return false;
+  const float dot = std::abs(glm::dot(a.rotation, b.rotation));
+  return dot >= 1.0f - rotationTolerance;
+}
+// x - x is 0 for every finite x and not a number for an infinity or a NaN, so the sum is a number
+// exactly when all seven are finite: one test instead of seven.
+inline bool FinitePose(const Pose& p) {
+  const float zero = (p.position.x - p.position.x) + (p.position.y - p.position.y) + (p.position.z - p.position.z) +
+                     (p.rotation.x - p.rotation.x) + (p.rotation.y - p.rotation.y) + (p.rotation.z - p.rotation.z) +
+                     (p.rotation.w - p.rotation.w);
+  return zero == zero;
+}
 inline bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool FinitePose(const Pose& p);
 
 struct ColliderProxy;
 Pose ColliderWorldPose(const ColliderProxy& p, const Frame& f);  // a controller's capsule stands upright
@@ -56,7 +69,11 @@ bool ChainMatches(const std::vector<const Object*>& chain, const Object& object)
 void RecordChain(std::vector<const Object*>& chain, const Object& object);
 // The latest pose version along a chain (Object::PoseVersion): every pose change takes a version
 // above all earlier ones, so the mark moves exactly when an object of the chain has moved.
-std::uint64_t ChainPoseMark(const std::vector<const Object*>& chain);
+inline std::uint64_t ChainPoseMark(const std::vector<const Object*>& chain) {
+  std::uint64_t mark = 0;
+  for (const Object* o : chain) mark = std::max(mark, o->PoseVersion());
+  return mark;
+}
 int DepthOf(const Object& object);
 
 // The key of a component in the world's maps, and the order of its contact events: when it was
@@ -156,6 +173,7 @@ struct alignas(64) BodyProxy {
   std::vector<ColliderProxy*> solids;    // in registration order
   std::vector<ColliderProxy*> triggers;
   std::vector<ColliderProxy*> children;  // the solids that have a shape; compound child i is children[i]
+  bool ownObjectOnly = false;  // no trigger, and every solid on the body's own object (RebuildBody)
   btVector3 inertia{0, 0, 0};
   btTransform offset = btTransform::getIdentity();  // the simulated frame (centre of mass) in the object's frame
   btTransform offsetInverse = btTransform::getIdentity();
@@ -289,7 +307,7 @@ struct Impl {
   void RebuildOwnObject(ColliderProxy& p);
   void RemoveOwnObject(ColliderProxy& p);
   void ApplySettings(BodyProxy& b);
-  // Read of every body at every step, the parked ones included: kept inline.
+  // Read of every body in or waiting for the world at every step: kept inline.
   static bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) {
     return b.mass != ClampedMass(rb.mass) || b.kinematic != rb.isKinematic || b.gravity != rb.useGravity ||
            b.constraints != rb.constraints || b.continuous != rb.continuousCollision;
@@ -299,7 +317,14 @@ struct Impl {
   static void SetKinematicAwake(btCollisionObject& o, bool awake);
   void ForgetTouches(std::uint64_t colliderKey);
   // False, with one error line per object, when a pose is not finite: Bullet must never see one.
-  bool UsablePose(const Pose& p, const Object& o, bool& reported);
+  bool UsablePose(const Pose& p, const Object& o, bool& reported) {
+    if (FinitePose(p)) {
+      reported = false;
+      return true;
+    }
+    return RefusePose(o, reported);
+  }
+  static bool RefusePose(const Object& o, bool& reported);  // logs once; false
   void DropCollider(ColliderProxy* p);
   void DropBody(BodyProxy* b);
 
@@ -359,6 +384,8 @@ struct Impl {
   std::uint64_t bodyMapChanges = 1;  // bumped whenever bodyByKey gains or loses an entry
   std::uint32_t parkings = 1;  // bumped whenever a body is parked or unparked (never 0)
   std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
+  std::size_t posesRead = 0;     // objects whose frame the last ReadScene worked out from the tree
+  FrameReader reader;            // ReadScene's, kept so that its path keeps its room
   double lastStepTime = 0.0;
   bool dirty = false;
   bool ownershipDirty = false;
