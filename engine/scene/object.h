@@ -43,6 +43,10 @@ class alignas(64) Object : public Identity {
  public:
   explicit Object(Scene& scene, std::string name);
   ~Object() override;
+  // A level change makes and frees objects by the thousand: a plain allocation with room to align
+  // in costs a fraction of the general aligned one, which searches for an aligned place each time.
+  static void* operator new(std::size_t size, std::align_val_t align);
+  static void operator delete(void* p, std::align_val_t align) noexcept;
 
   // ---- identity ----
   const std::string& Name() const { return name_; }

@@ -38,6 +38,25 @@ class BuildContext final : public ReadContext {
   std::size_t next_ = 0;
 };
 
+// A field that names no object is read from its data once: the first build keeps what it read,
+// and later builds are given a copy of that, which is what reading the same data into a field the
+// class gave the same starting value would make.
+void SetField(Component& c, const FieldValue& value, const SceneDescription& d, const std::vector<Object*>& built) {
+  const FieldCodec& codec = *value.field->codec;
+  void* field = value.field->address(c);
+  const std::uint64_t revision = NamedValues::revision.load(std::memory_order_relaxed);
+  if (value.kept && value.keptAt == revision) {
+    codec.Assign(field, value.kept.get());
+    return;
+  }
+  BuildContext ctx(d, built, value);
+  codec.Read(field, value.value, ctx);
+  if (value.targets.empty()) {
+    value.kept = codec.Keep(field);
+    value.keptAt = revision;
+  }
+}
+
 }  // namespace
 
 std::vector<Object*> BuildObjects(const SceneDescription& d, Scene& scene, Object* parent) {
@@ -52,7 +71,11 @@ std::vector<Object*> BuildObjects(const SceneDescription& d, Scene& scene, Objec
         Object& o = scene.CreateObject(od.name, up);
         if (od.parent < 0) tops.push_back(&o);
         built[i] = &o;
-        o.SetTag(od.tag);
+        if (!od.tagInterned) {
+          od.tagId = Tag(od.tag);
+          od.tagInterned = true;
+        }
+        o.SetTag(od.tagId);
         o.SetLayer(od.layer);
         o.SetLocalPosition(od.position);
         o.SetLocalRotation(od.rotation);
@@ -65,10 +88,7 @@ std::vector<Object*> BuildObjects(const SceneDescription& d, Scene& scene, Objec
         const ObjectDescription& od = d.objects[i];
         for (std::size_t k = 0; k < od.components.size(); ++k) {
           Component& c = *components[i][k];
-          for (const FieldValue& value : od.components[k].fields) {
-            BuildContext ctx(d, built, value);
-            value.field->codec->Read(value.field->address(c), value.value, ctx);
-          }
+          for (const FieldValue& value : od.components[k].fields) SetField(c, value, d, built);
           if (!od.components[k].enabled) c.SetEnabled(false);
         }
       }

@@ -343,7 +343,10 @@ class FileReader final : public ReadContext {
     for (std::size_t i = 0; i < values.size(); ++i)
       if (values[i].field == &info) at = i;
     if (at == values.size()) {
-      values.push_back({&info, value, {}});
+      FieldValue added;
+      added.field = &info;
+      added.value = value;
+      values.push_back(std::move(added));
     } else {
       values[at].value = value;
       values[at].targets.clear();
