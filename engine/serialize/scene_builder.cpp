@@ -103,6 +103,28 @@ std::vector<Object*> BuildObjects(const SceneDescription& d, Scene& scene, Objec
   return tops;
 }
 
+bool SameDescription(const SceneDescription& a, const SceneDescription& b) {
+  if (a.objects.size() != b.objects.size()) return false;
+  for (std::size_t i = 0; i < a.objects.size(); ++i) {
+    const ObjectDescription& x = a.objects[i];
+    const ObjectDescription& y = b.objects[i];
+    if (x.name != y.name || x.tag != y.tag || x.layer != y.layer || x.active != y.active || x.position != y.position ||
+        x.rotation != y.rotation || x.scale != y.scale || x.parent != y.parent ||
+        x.components.size() != y.components.size())
+      return false;
+    for (std::size_t k = 0; k < x.components.size(); ++k) {
+      const ComponentDescription& c = x.components[k];
+      const ComponentDescription& d = y.components[k];
+      if (c.type != d.type || c.enabled != d.enabled || c.fields.size() != d.fields.size()) return false;
+      for (std::size_t f = 0; f < c.fields.size(); ++f)
+        if (c.fields[f].field != d.fields[f].field || c.fields[f].targets != d.fields[f].targets ||
+            c.fields[f].value != d.fields[f].value)
+          return false;
+    }
+  }
+  return true;
+}
+
 JsonTemplate::JsonTemplate(std::string key, std::shared_ptr<const SceneDescription> description)
     : key_(std::move(key)), description_(std::move(description)) {}
 

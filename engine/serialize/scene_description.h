@@ -55,4 +55,9 @@ struct SceneDescription {
   }
 };
 
+// Whether two descriptions build the same objects: every object, component, field value and
+// reference alike. It reads nothing that a build writes, so a loader thread may compare one that
+// the main thread is building from.
+bool SameDescription(const SceneDescription& a, const SceneDescription& b);
+
 }  // namespace engine
