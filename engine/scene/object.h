@@ -184,6 +184,12 @@ class alignas(64) Object : public Identity {
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // Room for this many components and children in all, ahead of adding them: a copy of a
+  // template knows both counts, and its objects then take one allocation each for either.
+  void Reserve(std::size_t components, std::size_t children) {
+    components_.reserve(components);
+    children_.reserve(children);
+  }
 
   // Calls fn on every created, enabled component of this object, with faults caught per call.
   template <class F>

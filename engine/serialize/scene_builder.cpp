@@ -62,13 +62,21 @@ void SetField(Component& c, const FieldValue& value, const SceneDescription& d, 
 std::vector<Object*> BuildObjects(const SceneDescription& d, Scene& scene, Object* parent) {
   std::vector<Object*> built(d.objects.size(), nullptr);
   std::vector<Object*> tops;
-  std::vector<std::vector<Component*>> components(d.objects.size());
+  std::vector<Component*> components;  // every object's, in file order
+  std::vector<std::uint32_t> children(d.objects.size(), 0);
+  std::size_t componentCount = 0;
+  for (const ObjectDescription& od : d.objects) {
+    if (od.parent >= 0) ++children[static_cast<std::size_t>(od.parent)];
+    componentCount += od.components.size();
+  }
+  components.reserve(componentCount);
   scene.Build([&] {
     try {
       for (std::size_t i = 0; i < d.objects.size(); ++i) {
         const ObjectDescription& od = d.objects[i];
         Object* up = od.parent >= 0 ? built[static_cast<std::size_t>(od.parent)] : parent;
         Object& o = scene.CreateObject(od.name, up);
+        o.Reserve(od.components.size(), children[i]);
         if (od.parent < 0) tops.push_back(&o);
         built[i] = &o;
         if (!od.tagInterned) {
@@ -80,14 +88,14 @@ std::vector<Object*> BuildObjects(const SceneDescription& d, Scene& scene, Objec
         o.SetLocalPosition(od.position);
         o.SetLocalRotation(od.rotation);
         o.SetLocalScale(od.scale);
-        components[i].reserve(od.components.size());
-        for (const ComponentDescription& cd : od.components) components[i].push_back(&o.AddComponent(cd.type->create()));
+        for (const ComponentDescription& cd : od.components) components.push_back(&o.AddComponent(cd.type->create()));
       }
       // Every object and component exists now, so references can be set.
+      std::size_t next = 0;
       for (std::size_t i = 0; i < d.objects.size(); ++i) {
         const ObjectDescription& od = d.objects[i];
         for (std::size_t k = 0; k < od.components.size(); ++k) {
-          Component& c = *components[i][k];
+          Component& c = *components[next++];
           for (const FieldValue& value : od.components[k].fields) SetField(c, value, d, built);
           if (!od.components[k].enabled) c.SetEnabled(false);
         }
