@@ -240,7 +240,9 @@ void MeshLibrary::Add(std::shared_ptr<const Mesh> mesh) {
   if (!mesh) return;
   LoadedMeshes& lib = Loaded();
   std::lock_guard lock(lib.mutex);
-  lib.meshes[mesh->Name()] = std::move(mesh);
+  auto& entry = lib.meshes[mesh->Name()];
+  if (entry) NamedValues::Changed();  // fields that named the old mesh read the new one from now on
+  entry = std::move(mesh);
 }
 
 std::vector<std::string> MeshLibrary::Names() {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "engine/scene/lanes.h"
 #include "engine/scene/scene.h"
@@ -65,6 +68,21 @@ Vec3 ToEuler(const Quat& qIn) {
     z = 0.0f;
   }
   return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+void* Object::operator new(std::size_t size, std::align_val_t align) {
+  const auto a = static_cast<std::uintptr_t>(align);
+  void* raw = std::malloc(size + a);
+  if (!raw) throw std::bad_alloc();
+  // The start of the block, kept just before the object: malloc aligns to at least 16 bytes, so
+  // the aligned start lies at least that far in.
+  const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + a) & ~(a - 1);
+  reinterpret_cast<void**>(at)[-1] = raw;
+  return reinterpret_cast<void*>(at);
+}
+
+void Object::operator delete(void* p, std::align_val_t) noexcept {
+  if (p) std::free(static_cast<void**>(p)[-1]);
 }
 
 Object::Object(Scene& scene, std::string name) : scene_(&scene), poseClock_(&scene.poseChanges_), name_(std::move(name)) {}

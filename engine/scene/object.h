@@ -43,6 +43,10 @@ class alignas(64) Object : public Identity {
  public:
   explicit Object(Scene& scene, std::string name);
   ~Object() override;
+  // A level change makes and frees objects by the thousand: a plain allocation with room to align
+  // in costs a fraction of the general aligned one, which searches for an aligned place each time.
+  static void* operator new(std::size_t size, std::align_val_t align);
+  static void operator delete(void* p, std::align_val_t align) noexcept;
 
   // ---- identity ----
   const std::string& Name() const { return name_; }
@@ -180,6 +184,12 @@ class alignas(64) Object : public Identity {
     return nullptr;
   }
   const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  // Room for this many components and children in all, ahead of adding them: a copy of a
+  // template knows both counts, and its objects then take one allocation each for either.
+  void Reserve(std::size_t components, std::size_t children) {
+    components_.reserve(components);
+    children_.reserve(children);
+  }
 
   // Calls fn on every created, enabled component of this object, with faults caught per call.
   template <class F>

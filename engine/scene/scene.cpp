@@ -971,10 +971,16 @@ void Scene::FreeDestroyed() {
     for (auto& c : o->components_)
       if (c->stage_ == Stage::Gone) Forget(*c);
   }
+  // A tag list that lost objects is closed up in one pass, in order, however many of them went.
+  std::vector<std::uint32_t>& tags = tagsLosing_;
+  tags.clear();
   for (Object* o : doomed_) {
     for (auto& c : o->components_) Forget(*c);
-    if (auto* list = TagList(o->tag_)) std::erase(*list, o);
+    if (TagList(o->tag_)) tags.push_back(o->tag_.Id());
   }
+  std::sort(tags.begin(), tags.end());
+  tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+  for (std::uint32_t id : tags) std::erase_if(byTag_[id], [](const Object* o) { return o->removed_; });
   for (std::size_t h = 0; h < kHookCount; ++h)
     if (hooksWithDead_ & (1u << h)) std::erase_if(hooks_[h], [](const Component* c) { return c->stage_ == Stage::Gone; });
   hooksWithDead_ = 0;

@@ -272,6 +272,7 @@ class Scene {
   mutable std::vector<TypeList> types_;
   std::unordered_map<const std::type_info*, std::size_t> typeIndex_;
   std::vector<std::vector<Object*>> byTag_;  // by tag id, each in creation order; none for "Untagged"
+  std::vector<std::uint32_t> tagsLosing_;    // scratch for FreeDestroyed
   std::uint64_t hierarchyChanges_ = 1;
   static inline std::uint64_t reparentings_ = 0;
   std::uint64_t poseChanges_ = 0;  // every object's pose change and re-parenting counts one

@@ -234,4 +234,11 @@ void Catalogue::RememberUntyped(std::string_view kind, std::string_view key, std
   s.cache.insert_or_assign({std::string(kind), std::string(key)}, Cached{type, std::move(asset)});
 }
 
+std::shared_ptr<const void> Catalogue::KeptUntyped(std::string_view kind, std::string_view key, std::type_index type) {
+  State& s = TheState();
+  std::lock_guard lock(s.mutex);
+  auto cached = s.cache.find({std::string(kind), std::string(key)});
+  return cached != s.cache.end() && cached->second.type == type ? cached->second.asset : nullptr;
+}
+
 }  // namespace engine

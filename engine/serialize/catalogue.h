@@ -88,6 +88,11 @@ class Catalogue {
   static void Remember(std::string_view kind, std::string_view key, std::shared_ptr<const T> asset) {
     RememberUntyped(kind, key, typeid(T), std::move(asset));
   }
+  // The asset kept under the key, or null when none of type T is: nothing is loaded. Any thread.
+  template <class T>
+  static std::shared_ptr<const T> Kept(std::string_view kind, std::string_view key) {
+    return std::static_pointer_cast<const T>(KeptUntyped(kind, key, typeid(T)));
+  }
 
  private:
   using Loader = std::function<std::shared_ptr<const void>(const CatalogueEntry&)>;
@@ -95,6 +100,7 @@ class Catalogue {
   static std::shared_ptr<const void> LoadUntyped(std::string_view kind, std::string_view key, std::type_index type);
   static void RememberUntyped(std::string_view kind, std::string_view key, std::type_index type,
                               std::shared_ptr<const void> asset);
+  static std::shared_ptr<const void> KeptUntyped(std::string_view kind, std::string_view key, std::type_index type);
 };
 
 // The kind name of an asset type: T::kAssetKind, or specialise AssetKindOf for a type you cannot edit.

@@ -2,6 +2,7 @@
 // a subsystem with its own field kinds (an enum, an asset key) specialises it in its header.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -83,6 +84,23 @@ struct FieldCodec {
     (void)value;
     (void)ctx;
   }
+  // A copy of the field's value, kept to be given to fields of the same kind with Assign in place
+  // of reading the same data again; null for a kind that cannot be copied.
+  virtual std::shared_ptr<const void> Keep(const void* field) const {
+    (void)field;
+    return nullptr;
+  }
+  virtual void Assign(void* field, const void* kept) const {
+    (void)field;
+    (void)kept;
+  }
+};
+
+// Counts the changes of what a name read by a codec stands for outside the file (a mesh of the
+// library replaced under its name): values kept from an earlier read are read again after one.
+struct NamedValues {
+  static inline std::atomic<std::uint64_t> revision{0};
+  static void Changed() { revision.fetch_add(1, std::memory_order_relaxed); }
 };
 
 template <class T>
@@ -96,6 +114,13 @@ struct TypedCodec final : FieldCodec {
       T scratch{};
       Codec<T>::Read(scratch, value, ctx);
     }
+  }
+  std::shared_ptr<const void> Keep(const void* field) const override {
+    if constexpr (std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>) return std::make_shared<const T>(*static_cast<const T*>(field));
+    else return nullptr;
+  }
+  void Assign(void* field, const void* kept) const override {
+    if constexpr (std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>) *static_cast<T*>(field) = *static_cast<const T*>(kept);
   }
 };
 

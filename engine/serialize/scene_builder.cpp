@@ -38,37 +38,65 @@ class BuildContext final : public ReadContext {
   std::size_t next_ = 0;
 };
 
+// A field that names no object is read from its data once: the first build keeps what it read,
+// and later builds are given a copy of that, which is what reading the same data into a field the
+// class gave the same starting value would make.
+void SetField(Component& c, const FieldValue& value, const SceneDescription& d, const std::vector<Object*>& built) {
+  const FieldCodec& codec = *value.field->codec;
+  void* field = value.field->address(c);
+  const std::uint64_t revision = NamedValues::revision.load(std::memory_order_relaxed);
+  if (value.kept && value.keptAt == revision) {
+    codec.Assign(field, value.kept.get());
+    return;
+  }
+  BuildContext ctx(d, built, value);
+  codec.Read(field, value.value, ctx);
+  if (value.targets.empty()) {
+    value.kept = codec.Keep(field);
+    value.keptAt = revision;
+  }
+}
+
 }  // namespace
 
 std::vector<Object*> BuildObjects(const SceneDescription& d, Scene& scene, Object* parent) {
   std::vector<Object*> built(d.objects.size(), nullptr);
   std::vector<Object*> tops;
-  std::vector<std::vector<Component*>> components(d.objects.size());
+  std::vector<Component*> components;  // every object's, in file order
+  std::vector<std::uint32_t> children(d.objects.size(), 0);
+  std::size_t componentCount = 0;
+  for (const ObjectDescription& od : d.objects) {
+    if (od.parent >= 0) ++children[static_cast<std::size_t>(od.parent)];
+    componentCount += od.components.size();
+  }
+  components.reserve(componentCount);
   scene.Build([&] {
     try {
       for (std::size_t i = 0; i < d.objects.size(); ++i) {
         const ObjectDescription& od = d.objects[i];
         Object* up = od.parent >= 0 ? built[static_cast<std::size_t>(od.parent)] : parent;
         Object& o = scene.CreateObject(od.name, up);
+        o.Reserve(od.components.size(), children[i]);
         if (od.parent < 0) tops.push_back(&o);
         built[i] = &o;
-        o.SetTag(od.tag);
+        if (!od.tagInterned) {
+          od.tagId = Tag(od.tag);
+          od.tagInterned = true;
+        }
+        o.SetTag(od.tagId);
         o.SetLayer(od.layer);
         o.SetLocalPosition(od.position);
         o.SetLocalRotation(od.rotation);
         o.SetLocalScale(od.scale);
-        components[i].reserve(od.components.size());
-        for (const ComponentDescription& cd : od.components) components[i].push_back(&o.AddComponent(cd.type->create()));
+        for (const ComponentDescription& cd : od.components) components.push_back(&o.AddComponent(cd.type->create()));
       }
       // Every object and component exists now, so references can be set.
+      std::size_t next = 0;
       for (std::size_t i = 0; i < d.objects.size(); ++i) {
         const ObjectDescription& od = d.objects[i];
         for (std::size_t k = 0; k < od.components.size(); ++k) {
-          Component& c = *components[i][k];
-          for (const FieldValue& value : od.components[k].fields) {
-            BuildContext ctx(d, built, value);
-            value.field->codec->Read(value.field->address(c), value.value, ctx);
-          }
+          Component& c = *components[next++];
+          for (const FieldValue& value : od.components[k].fields) SetField(c, value, d, built);
           if (!od.components[k].enabled) c.SetEnabled(false);
         }
       }
@@ -81,6 +109,28 @@ std::vector<Object*> BuildObjects(const SceneDescription& d, Scene& scene, Objec
     }
   });
   return tops;
+}
+
+bool SameDescription(const SceneDescription& a, const SceneDescription& b) {
+  if (a.objects.size() != b.objects.size()) return false;
+  for (std::size_t i = 0; i < a.objects.size(); ++i) {
+    const ObjectDescription& x = a.objects[i];
+    const ObjectDescription& y = b.objects[i];
+    if (x.name != y.name || x.tag != y.tag || x.layer != y.layer || x.active != y.active || x.position != y.position ||
+        x.rotation != y.rotation || x.scale != y.scale || x.parent != y.parent ||
+        x.components.size() != y.components.size())
+      return false;
+    for (std::size_t k = 0; k < x.components.size(); ++k) {
+      const ComponentDescription& c = x.components[k];
+      const ComponentDescription& d = y.components[k];
+      if (c.type != d.type || c.enabled != d.enabled || c.fields.size() != d.fields.size()) return false;
+      for (std::size_t f = 0; f < c.fields.size(); ++f)
+        if (c.fields[f].field != d.fields[f].field || c.fields[f].targets != d.fields[f].targets ||
+            c.fields[f].value != d.fields[f].value)
+          return false;
+    }
+  }
+  return true;
 }
 
 JsonTemplate::JsonTemplate(std::string key, std::shared_ptr<const SceneDescription> description)

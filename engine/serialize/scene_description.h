@@ -3,6 +3,7 @@
 // description cannot meet a bad value, so a file is either built whole or not at all.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,10 @@ struct FieldValue {
   // The objects that the references inside `value` name, as indices into the description, in the
   // order the field's codec asks for them.
   std::vector<std::int32_t> targets;
+  // The value as the first build read it (main thread), for a field that names no object: later
+  // builds copy it instead of reading `value` again. Kept at NamedValues' revision `keptAt`.
+  mutable std::shared_ptr<const void> kept;
+  mutable std::uint64_t keptAt = 0;
 };
 
 struct ComponentDescription {
@@ -28,6 +33,9 @@ struct ComponentDescription {
 struct ObjectDescription {
   std::string name = "Object";
   std::string tag = "Untagged";
+  // `tag` interned, by the first build.
+  mutable Tag tagId;
+  mutable bool tagInterned = false;
   int layer = 0;
   bool active = true;
   Vec3 position{0.0f};
@@ -46,5 +54,10 @@ struct SceneDescription {
     return n;
   }
 };
+
+// Whether two descriptions build the same objects: every object, component, field value and
+// reference alike. It reads nothing that a build writes, so a loader thread may compare one that
+// the main thread is building from.
+bool SameDescription(const SceneDescription& a, const SceneDescription& b);
 
 }  // namespace engine

@@ -166,6 +166,10 @@ class FileReader final : public ReadContext {
     // A template may name itself (a tile that spawns more tiles): that is not a nesting loop.
     if (std::find(session_.open.begin(), session_.open.end(), entry->file) != session_.open.end()) return;
     auto desc = ReadNested(*entry);
+    // A template read again as it was stays the one kept: its copies are made from what its
+    // first copy read, so a level reading its tiles anew does not make them dearer to copy.
+    if (auto kept = std::dynamic_pointer_cast<const JsonTemplate>(Catalogue::Kept<Template>(TemplateRef::kKind, key)))
+      if (SameDescription(kept->Description(), *desc)) return;
     Catalogue::Remember<Template>(TemplateRef::kKind, key, std::make_shared<JsonTemplate>(key, desc));
   }
 
@@ -343,7 +347,10 @@ class FileReader final : public ReadContext {
     for (std::size_t i = 0; i < values.size(); ++i)
       if (values[i].field == &info) at = i;
     if (at == values.size()) {
-      values.push_back({&info, value, {}});
+      FieldValue added;
+      added.field = &info;
+      added.value = value;
+      values.push_back(std::move(added));
     } else {
       values[at].value = value;
       values[at].targets.clear();

@@ -309,3 +309,28 @@ TEST_F(LookupTest, FindingByTagFollowsTagChangesActivationAndDestruction) {
   Object& plain = Make("Plain");
   EXPECT_EQ(scene().FindWithTag("Untagged"), &plain) << "untagged objects are found too, by a search";
 }
+
+TEST_F(LookupTest, ALargeDestructionLeavesEachTagListInCreationOrder) {
+  std::vector<Object*> cars, flies, keptCars, keptFlies;
+  for (int i = 0; i < 300; ++i) {
+    Object& car = Make("Car");
+    car.SetTag("Car");
+    cars.push_back(&car);
+    Object& fly = Make("Fly");
+    fly.SetTag("Fly");
+    flies.push_back(&fly);
+  }
+  for (int i = 0; i < 300; ++i) {
+    if (i % 3 == 1) scene().Destroy(*cars[static_cast<std::size_t>(i)]);
+    else keptCars.push_back(cars[static_cast<std::size_t>(i)]);
+    if (i % 2 == 0) scene().Destroy(*flies[static_cast<std::size_t>(i)]);
+    else keptFlies.push_back(flies[static_cast<std::size_t>(i)]);
+  }
+  engine.Frame(0.02f);
+  EXPECT_EQ(scene().FindAllWithTag("Car"), keptCars);
+  EXPECT_EQ(scene().FindAllWithTag("Fly"), keptFlies);
+  Object& late = Make("Late");
+  late.SetTag("Car");
+  keptCars.push_back(&late);
+  EXPECT_EQ(scene().FindAllWithTag("Car"), keptCars) << "the list takes new members after the freed ones went";
+}
