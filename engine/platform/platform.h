@@ -37,6 +37,8 @@ using AudioPull = void (*)(void* user, float* out, std::size_t frames);
 // then follows the frame clock). `headless` asks for a silent device.
 int OpenAudioDevice(int rate, int channels, bool headless, AudioPull pull, void* user, std::string& error);
 void CloseAudioDevice(int device);  // after it returns, its `pull` is not called again
+// The device calls `pull` on the main thread, between frames (a browser), not on a thread of its own.
+bool AudioPullsOnMainThread();
 
 // ---- audio files
 // A WAV file as float frames at `rate` with `channels`; false with the reason when it cannot be read.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -11,17 +13,51 @@
 
 namespace engine::platform {
 namespace {
-std::mutex g_backgroundMutex;
-std::vector<std::jthread> g_background;
-
-void JoinBackground() {
-  std::vector<std::jthread> threads;
-  {
-    std::lock_guard lock(g_backgroundMutex);
-    threads.swap(g_background);
+// One thread runs the background jobs in turn. Ending (the loop's end, or the process's) drops
+// the jobs not begun and waits for the one running; what is asked for later is not run, and its
+// callers do without (a clip is then made when it is first played).
+class Background {
+ public:
+  ~Background() { Stop(); }
+  void Post(std::function<void()> job) {
+    std::lock_guard lock(mutex_);
+    if (stopped_) return;
+    jobs_.push_back(std::move(job));
+    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    wake_.notify_one();
   }
-  threads.clear();  // joins each
-}
+  void Stop() {
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      stopped_ = true;
+      dropped.swap(jobs_);
+    }
+    wake_.notify_all();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return stopped_ || !jobs_.empty(); });
+        if (stopped_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopped_ = false;
+  std::thread thread_;
+};
+Background g_background;
 
 constexpr GLenum kNvxTotalMemoryKb = 0x9048;  // GL_GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX
 constexpr GLenum kAtiTextureFreeMemory = 0x87FC;  // GL_TEXTURE_FREE_MEMORY_ATI: 4 values, kB first
@@ -36,13 +72,10 @@ void RunLoop(std::function<bool()> frame, std::function<void()> done) {
   while (frame()) {
   }
   if (done) done();
-  JoinBackground();
+  g_background.Stop();
 }
 
-void RunInBackground(std::function<void()> job) {
-  std::lock_guard lock(g_backgroundMutex);
-  g_background.emplace_back(std::move(job));
-}
+void RunInBackground(std::function<void()> job) { g_background.Post(std::move(job)); }
 
 int SystemMemoryMB() { return std::max(0, SDL_GetSystemRAM()); }
 
