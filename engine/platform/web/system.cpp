@@ -12,15 +12,23 @@
 
 namespace engine::platform {
 void RunWorkerJobs(double deadline, double (*now)());
+bool WorkerJobsWaiting();
 
 namespace {
 constexpr double kJobSecondsPerFrame = 0.006;  // between frames: at most this long on jobs
+// Background jobs (work nothing waits for yet) run after a frame that left time to spare and
+// while no file is being read, so that a scene's reading, its arrival and the frames that show
+// it first are not made longer still; after this many busy frames in a row they run anyway (a
+// slow device's frames may never be short).
+constexpr double kIdleFrameSeconds = 0.008;
+constexpr int kMostFramesWithoutBackground = 30;
 
 struct Loop {
   std::function<bool()> frame;
   std::function<void()> done;
   std::deque<std::function<void()>> background;
   bool firstFrame = true;
+  int framesWithoutBackground = 0;
 };
 Loop g_loop;
 
@@ -33,6 +41,7 @@ void RunBackground(double deadline) {
 }
 
 void OneFrame() {
+  const double start = Now();
   if (!g_loop.frame()) {
     emscripten_cancel_main_loop();
     if (g_loop.done) g_loop.done();
@@ -45,7 +54,11 @@ void OneFrame() {
   }
   const double deadline = Now() + kJobSecondsPerFrame;
   RunWorkerJobs(deadline, &Now);
-  RunBackground(deadline);
+  if (g_loop.background.empty() || WorkerJobsWaiting()) return;
+  if (Now() - start < kIdleFrameSeconds || ++g_loop.framesWithoutBackground >= kMostFramesWithoutBackground) {
+    g_loop.framesWithoutBackground = 0;
+    RunBackground(deadline);
+  }
 }
 }  // namespace
 
