@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "engine/platform/platform.h"
@@ -23,7 +24,15 @@ class Background {
     std::lock_guard lock(mutex_);
     if (stopped_) return;
     jobs_.push_back(std::move(job));
-    if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+    if (!thread_.joinable()) {
+      try {
+        thread_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        // No thread to be had (a process short of memory): the jobs wait for the next post, and
+        // what nobody waits for is simply not done.
+        return;
+      }
+    }
     wake_.notify_one();
   }
   void Stop() {
