@@ -20,7 +20,6 @@ struct Library {
   std::mutex mutex;
   std::map<std::string, AudioClipRef, std::less<>> clips;
   std::deque<std::shared_ptr<const AudioClip>> waiting;  // synthesised clips not made yet, in order
-  bool working = false;                                  // a background job is making them
 };
 // Held by the background's jobs too: one may still run while the process ends.
 const std::shared_ptr<Library>& SharedLibrary() {
@@ -29,8 +28,9 @@ const std::shared_ptr<Library>& SharedLibrary() {
 }
 Library& L() { return *SharedLibrary(); }
 
-// The background's job: makes the first clip of the list, then hands the rest to a job of its
-// own, so that a browser spreads them over the time between frames.
+// A background job: makes the clip at the front of the list (the one wanted soonest). One job is
+// posted for each clip asked for, so that a browser spreads them over the time between frames and
+// a desktop's threads make several at once.
 void MakeNext(const std::shared_ptr<Library>& library) {
   Library& l = *library;
   std::shared_ptr<const AudioClip> clip;
@@ -41,23 +41,16 @@ void MakeNext(const std::shared_ptr<Library>& library) {
       l.waiting.pop_front();
       if (clip->IsMade()) clip = nullptr;
     }
-    if (!clip) {
-      l.working = false;
-      return;
-    }
   }
-  clip->Make();
-  platform::RunInBackground([library] { MakeNext(library); });
+  if (clip) clip->Make();
 }
 
 void MakeInBackground(std::shared_ptr<const AudioClip> clip) {
-  bool start = false;
   {
     std::lock_guard lock(L().mutex);
     L().waiting.push_back(std::move(clip));
-    start = !std::exchange(L().working, true);
   }
-  if (start) platform::RunInBackground([library = SharedLibrary()] { MakeNext(library); });
+  platform::RunInBackground([library = SharedLibrary()] { MakeNext(library); });
 }
 
 bool PlainKey(std::string_view key) {

@@ -26,9 +26,9 @@ double Now();
 // after `done`; the browser calls `frame` from its animation frames and this never returns (the
 // caller's locals stay alive for the page's life).
 void RunLoop(std::function<bool()> frame, std::function<void()> done);
-// Runs `job` away from the frames: on the desktop on one thread of the platform's own, the jobs
-// in turn (those not begun when the loop ends are dropped); in the browser between frames that
-// left time to spare. The caller must not wait for it on the web (nothing else runs meanwhile).
+// Runs `job` away from the frames: on the desktop on a few threads of the platform's own, oldest
+// first, several at once (those not begun when the loop ends are dropped); in the browser between
+// frames that left time to spare, one after another. The caller must not wait for it on the web (nothing else runs meanwhile).
 void RunInBackground(std::function<void()> job);
 
 // ---- audio device

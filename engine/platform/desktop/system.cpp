@@ -9,14 +9,17 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "engine/platform/platform.h"
 
 namespace engine::platform {
 namespace {
-// One thread runs the background jobs in turn. Ending (the loop's end, or the process's) drops
-// the jobs not begun and waits for the one running; what is asked for later is not run, and its
-// callers do without (a clip is then made when it is first played).
+// A few threads run the background jobs, oldest first; one more starts while every one is busy,
+// up to one fewer than the machine's cores (at least one, at most four), so that a game reading
+// its scene on another thread still has a core for its frames. Ending (the loop's end, or the
+// process's) drops the jobs not begun and waits for the ones running; what is asked for later is
+// not run, and its callers do without (a clip is then made when it is first played).
 class Background {
  public:
   ~Background() { Stop(); }
@@ -24,26 +27,31 @@ class Background {
     std::lock_guard lock(mutex_);
     if (stopped_) return;
     jobs_.push_back(std::move(job));
-    if (!thread_.joinable()) {
+    const std::size_t most = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 5) - 1;
+    if (idle_ == 0 && threads_.size() < most) {
       try {
-        thread_ = std::thread([this] { Run(); });
+        threads_.emplace_back([this] { Run(); });
       } catch (const std::system_error&) {
-        // No thread to be had (a process short of memory): the jobs wait for the next post, and
-        // what nobody waits for is simply not done.
-        return;
+        // No thread to be had (a process short of memory): the jobs wait for a thread there is,
+        // or the next post, and what nobody waits for is simply not done.
       }
     }
     wake_.notify_one();
   }
   void Stop() {
     std::deque<std::function<void()>> dropped;
+    std::vector<std::thread> threads;
     {
       std::lock_guard lock(mutex_);
       stopped_ = true;
       dropped.swap(jobs_);
+      threads.swap(threads_);
     }
     wake_.notify_all();
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+    for (std::thread& t : threads) {
+      if (t.get_id() == std::this_thread::get_id()) t.detach();  // a job that ends the loop itself
+      else if (t.joinable()) t.join();
+    }
   }
 
  private:
@@ -52,7 +60,9 @@ class Background {
       std::function<void()> job;
       {
         std::unique_lock lock(mutex_);
+        ++idle_;
         wake_.wait(lock, [this] { return stopped_ || !jobs_.empty(); });
+        --idle_;
         if (stopped_) return;
         job = std::move(jobs_.front());
         jobs_.pop_front();
@@ -63,8 +73,9 @@ class Background {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  int idle_ = 0;  // threads waiting for a job
   bool stopped_ = false;
-  std::thread thread_;
 };
 Background g_background;
 
