@@ -29,21 +29,25 @@ scripts/web.sh >/dev/null
 work=$(mktemp -d)
 servers=()
 trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null; done; rm -rf "$work"' EXIT
-# Serves a folder on a port of its own (each build an origin of its own) and prints its address.
+# Serves a folder on a port of its own (each build an origin of its own); its address goes to
+# `served`. Called in this shell, not in a command substitution, so that the server is in
+# `servers` and goes at the end.
 serve() {
   local log=$work/server-${#servers[@]}.log
   python3 scripts/serve_web.py "$1" --port 0 --quiet > "$log" 2>&1 &
   servers+=($!)
   for _ in $(seq 100); do grep -q 'http://' "$log" && break; sleep 0.1; done
-  grep -o 'http://[^ ]*' "$log" | head -1
+  served=$(grep -o 'http://[^ ]*' "$log" | head -1)
 }
-url=$(serve build-web)
+serve build-web
+url=$served
 
 xvfb-run -a -s "-screen 0 540x960x24" ./build/stampedo --autopilot --seed "$seed" --frames "$frames" --quality 0 --fixed-step \
   --data-dir "$work/save" --report "$work/desktop.json" > "$work/desktop.log" 2>&1
 node tests/web/bench.mjs "$url" "$seed" "$frames" "$loads" > "$work/web.json"
 if [ -n "$against" ]; then
-  node tests/web/bench.mjs "$(serve "$against")" "$seed" "$frames" "$loads" > "$work/against.json"
+  serve "$against"
+  node tests/web/bench.mjs "$served" "$seed" "$frames" "$loads" > "$work/against.json"
 fi
 python3 - "$work/desktop.json" "$work/web.json" build-web "$against" "$work/against.json" <<'PY'
 import gzip, json, os, sys
