@@ -3,7 +3,7 @@
 # run each with the same seed and frame count, both drawing with a software rasteriser (the
 # desktop in a window under Xvfb, the page in headless chromium). Prints:
 #   - per-frame CPU time from each run's frame profile, mean and worst (goal: the web within 2x),
-#     and the mean without the drawing phase (where the two rasterisers differ);
+#     and the mean without the drawing phase (where the two rasterisers differ), phase by phase;
 #   - whether the page's run ended as the desktop's did (its report, timings and the save's
 #     bookkeeping aside): the same seed must play the same game;
 #   - the bytes a first visit downloads, gzip-compressed as a web server sends them (goal: < 2 MB);
@@ -29,21 +29,25 @@ scripts/web.sh >/dev/null
 work=$(mktemp -d)
 servers=()
 trap 'for s in "${servers[@]}"; do kill "$s" 2>/dev/null; done; rm -rf "$work"' EXIT
-# Serves a folder on a port of its own (each build an origin of its own) and prints its address.
+# Serves a folder on a port of its own (each build an origin of its own); its address goes to
+# `served`. Called in this shell, not in a command substitution, so that the server is in
+# `servers` and goes at the end.
 serve() {
   local log=$work/server-${#servers[@]}.log
   python3 scripts/serve_web.py "$1" --port 0 --quiet > "$log" 2>&1 &
   servers+=($!)
   for _ in $(seq 100); do grep -q 'http://' "$log" && break; sleep 0.1; done
-  grep -o 'http://[^ ]*' "$log" | head -1
+  served=$(grep -o 'http://[^ ]*' "$log" | head -1)
 }
-url=$(serve build-web)
+serve build-web
+url=$served
 
 xvfb-run -a -s "-screen 0 540x960x24" ./build/stampedo --autopilot --seed "$seed" --frames "$frames" --quality 0 --fixed-step \
   --data-dir "$work/save" --report "$work/desktop.json" > "$work/desktop.log" 2>&1
 node tests/web/bench.mjs "$url" "$seed" "$frames" "$loads" > "$work/web.json"
 if [ -n "$against" ]; then
-  node tests/web/bench.mjs "$(serve "$against")" "$seed" "$frames" "$loads" > "$work/against.json"
+  serve "$against"
+  node tests/web/bench.mjs "$served" "$seed" "$frames" "$loads" > "$work/against.json"
 fi
 python3 - "$work/desktop.json" "$work/web.json" build-web "$against" "$work/against.json" <<'PY'
 import gzip, json, os, sys
@@ -72,10 +76,16 @@ for name, run, _ in runs:
 if len(runs) == 2:
     a, b = runs[0][1]["report"]["profile"], runs[1][1]["report"]["profile"]
     print("  web / against: without drawing %.2fx, worst %.2fx" % (ratio(own(a), own(b)), ratio(a["frame"]["maxMs"], b["frame"]["maxMs"])))
-    print("  where the page's own time went (mean ms, web / against):")
-    for phase in sorted(a, key=lambda p: -b[p]["meanMs"]):
-        if phase not in ("frame", "drawing") and b[phase]["meanMs"] >= 0.01:
-            print("    %-12s %7.3f %7.3f" % (phase, a[phase]["meanMs"], b[phase]["meanMs"]))
+# Where each side's own time went, phase by phase (the profile's other keys, such as the frame
+# count, are not timings).
+w = runs[0][1]["report"]["profile"]
+b = runs[1][1]["report"]["profile"] if len(runs) == 2 else None
+phases = [p for p in w if isinstance(w[p], dict) and isinstance(d.get(p), dict) and p not in ("frame", "drawing")]
+print("  where the own time went (mean ms): phase, desktop, web%s" % (", against" if b else ""))
+for phase in sorted(phases, key=lambda p: -w[p]["meanMs"]):
+    if w[phase]["meanMs"] >= 0.01 or d[phase]["meanMs"] >= 0.01:
+        extra = " %7.3f" % b[phase]["meanMs"] if b and isinstance(b.get(phase), dict) else ""
+        print("    %-12s %7.3f %7.3f%s" % (phase, d[phase]["meanMs"], w[phase]["meanMs"], extra))
 
 # The game's outcome: everything a report says but the clocks and what only one side keeps.
 aside = {"profile", "settingsSaved", "quitBySignal"}

@@ -7,11 +7,15 @@
 #   scripts/phone_bench.sh [BUILD_DIR] [CORE] [-- LABEL COMMAND...]   # as root; defaults: build, core 0
 #
 # The browser build (build-web/, from scripts/web.sh) is measured on the same held core too, when it
-# is there and PHONE_WEB is not 0: headless chromium, all its processes in the group, plays an
-# autopilot run of PHONE_WEB_FRAMES frames (default 300, some 15 minutes here; seed PHONE_WEB_SEED, default 3) in a
-# phone's viewport, and the page's main-loop steps are timed by the wall clock: every frame of the
-# run, and the frames in rage mode as its busiest moment (when the run reaches one). The page is
-# served from outside the group, as a web host would serve it.
+# is there and PHONE_WEB is not 0: headless chromium plays an autopilot run of PHONE_WEB_FRAMES
+# frames (default 300; seed PHONE_WEB_SEED, default 3) in a phone's viewport, and the page's
+# main-loop steps are timed by the wall clock: every frame of the run, and the frames in rage mode
+# as its busiest moment (when the run reaches one). Only the page's renderer processes are held:
+# chromium starts each of them through a small wrapper (--renderer-cmd-prefix) that puts it in the
+# group and pins it to the core before it runs, so the one running the game's WebAssembly (the
+# others show blank pages) has a phone's CPU. The GPU process, whose software rasteriser does what
+# a phone's GPU would, the browser's own process and the benchmark's driver stay outside, and so
+# does the server of the page, as a web host would be.
 #
 # A second target (the browser build, say) is measured on the same held core after the desktop
 # figures: everything after `--` is a label and a command, run inside the group and pinned like the
@@ -102,9 +106,15 @@ if [ "${PHONE_WEB:-1}" != 0 ] && [ -f "$web/stampedo.wasm" ] && [ -d "$root/test
   for _ in $(seq 100); do grep -q 'http://' "$log" && break; sleep 0.1; done
   url=$(grep -o 'http://[^ ]*' "$log" | head -1)
   frames=${PHONE_WEB_FRAMES:-300}
-  page=$(held node "$root/tests/web/bench.mjs" "$url" "${PHONE_WEB_SEED:-3}" "$frames" --frame-times 2>&1) ||
+  # Each renderer process enters the group and the core before it starts (chromium passes its own
+  # command line after the wrapper's name).
+  wrapper=$(mktemp)
+  printf '#!/bin/sh\necho $$ > "%s/cgroup.procs"\nexec taskset -c %s "$@"\n' "$group" "$core" > "$wrapper"
+  chmod +x "$wrapper"
+  trap 'kill "$server" 2>/dev/null; rm -f "$log" "$wrapper"; cleanup' EXIT
+  page=$(STAMPEDO_RENDERER_PREFIX=$wrapper node "$root/tests/web/bench.mjs" "$url" "${PHONE_WEB_SEED:-3}" "$frames" --frame-times 2>&1) ||
     { echo "phone_bench: the browser build's run failed:" >&2; echo "$page" >&2; exit 1; }
-  echo "Browser build (build-web/, headless chromium, an autopilot run of $(counter wall_frames <<<"$page") frames)"
+  echo "Browser build (build-web/, headless chromium, the page's renderer held, its GPU process not; an autopilot run of $(counter wall_frames <<<"$page") frames)"
   line "  held core, wall clock" "$page" wall
   if [ -n "$(counter busy_wall_mean_ms <<<"$page")" ]; then
     line "  its rage mode, held, wall clock" "$page" busy_wall

@@ -13,6 +13,7 @@ namespace engine {
 
 namespace platform {
 void RunWorkerJobs(double deadline, double (*now)());  // a browser's frames, between them
+bool WorkerJobsWaiting();  // a browser's: some posted job has not run yet
 // Called before waiting for a posted job's result: where there is no thread to run it (a
 // browser), the posted jobs run here, in order, until `ready` says the awaited one is done or
 // none is left. A thread's platform returns at once.
@@ -36,6 +37,7 @@ class Worker {
 
  private:
   friend bool RunOneWorkerJob();  // a browser takes the jobs between frames (platform/web/)
+  friend bool platform::WorkerJobsWaiting();
   void Enqueue(std::function<void()> job);
   void Run();
 

@@ -27,11 +27,10 @@ AudioSystem::AudioSystem() : mixer_(std::make_unique<Mixer>()) {
   const bool headless = !Engine::TryGet() || Engine::TryGet()->Settings().headless;
   std::string error;
   device_ = platform::OpenAudioDevice(AudioClip::kRate, AudioClip::kChannels, headless, &AudioSystem::Callback, this, error);
-  if (!device_) {
-    Log::Warning("Audio: " + error);
-    return;
-  }
-  frameClock_ = headless;
+  if (!device_) Log::Warning("Audio: " + error);
+  else frameClock_ = headless;
+  // Mixed on the main thread either way: a clip is made when first heard, not when it starts.
+  mixer_->MakeWhenMixed(frameClock_ || platform::AudioPullsOnMainThread());
 }
 
 AudioSystem::~AudioSystem() {

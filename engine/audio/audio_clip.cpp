@@ -1,8 +1,11 @@
 #include "engine/audio/audio_clip.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "engine/audio/synth.h"
 #include "engine/platform/platform.h"
@@ -12,12 +15,42 @@
 namespace engine {
 namespace {
 
+// Scene files are read on the loader's thread while the main thread plays: the library is shared.
 struct Library {
+  std::mutex mutex;
   std::map<std::string, AudioClipRef, std::less<>> clips;
+  std::deque<std::shared_ptr<const AudioClip>> waiting;  // synthesised clips not made yet, in order
 };
-Library& L() {
-  static Library library;
+// Held by the background's jobs too: one may still run while the process ends.
+const std::shared_ptr<Library>& SharedLibrary() {
+  static const std::shared_ptr<Library> library = std::make_shared<Library>();
   return library;
+}
+Library& L() { return *SharedLibrary(); }
+
+// A background job: makes the clip at the front of the list (the one wanted soonest). One job is
+// posted for each clip asked for, so that a browser spreads them over the time between frames and
+// a desktop's threads make several at once.
+void MakeNext(const std::shared_ptr<Library>& library) {
+  Library& l = *library;
+  std::shared_ptr<const AudioClip> clip;
+  {
+    std::lock_guard lock(l.mutex);
+    while (!l.waiting.empty() && !clip) {
+      clip = std::move(l.waiting.front());
+      l.waiting.pop_front();
+      if (clip->IsMade()) clip = nullptr;
+    }
+  }
+  if (clip) clip->Make();
+}
+
+void MakeInBackground(std::shared_ptr<const AudioClip> clip) {
+  {
+    std::lock_guard lock(L().mutex);
+    L().waiting.push_back(std::move(clip));
+  }
+  platform::RunInBackground([library = SharedLibrary()] { MakeNext(library); });
 }
 
 bool PlainKey(std::string_view key) {
@@ -31,6 +64,7 @@ bool PlainKey(std::string_view key) {
 }  // namespace
 
 AudioClipRef AudioClips::Get(std::string_view key) {
+  std::unique_lock lock(L().mutex);
   if (auto it = L().clips.find(key); it != L().clips.end()) return it->second;
   AudioClipRef ref;
   ref.key = std::string(key);
@@ -39,14 +73,31 @@ AudioClipRef AudioClips::Get(std::string_view key) {
   } else if (auto path = SafeContentPath("audio/" + std::string(key) + ".wav"); path && std::filesystem::exists(*path)) {
     ref = LoadWav(*path, std::string(key));
     ref.key = std::string(key);
-  } else if (auto samples = SynthesizeSound(key); !samples.empty()) {
-    ref.clip = std::make_shared<AudioClip>(std::string(key), std::move(samples));
+  } else if (IsSynthesizedSound(key)) {
+    const std::string name(key);
+    ref.clip = std::make_shared<AudioClip>(name, [name] { return SynthesizeSound(name); });
   } else {
     Log::Error("Audio clip '" + std::string(key) + "' is neither content/audio/" + std::string(key) +
                ".wav nor a built-in sound");
   }
   L().clips.emplace(std::string(key), ref);
+  lock.unlock();
+  if (ref.clip && !ref.clip->IsMade()) MakeInBackground(ref.clip);
   return ref;
+}
+
+void AudioClips::MakeSoon(const std::shared_ptr<const AudioClip>& clip) {
+  if (!clip || clip->IsMade()) return;
+  std::lock_guard lock(L().mutex);
+  auto& waiting = L().waiting;
+  if (auto it = std::find(waiting.begin(), waiting.end(), clip); it != waiting.end() && it != waiting.begin())
+    std::rotate(waiting.begin(), it, std::next(it));
+}
+
+std::size_t AudioClips::WaitingToBeMade() {
+  std::lock_guard lock(L().mutex);
+  return static_cast<std::size_t>(
+      std::count_if(L().clips.begin(), L().clips.end(), [](const auto& c) { return c.second.clip && !c.second.clip->IsMade(); }));
 }
 
 AudioClipRef AudioClips::FromSamples(std::string name, int rate, int channels, const std::vector<float>& samples) {
@@ -84,7 +135,11 @@ const std::vector<std::string>& AudioClips::BuiltInClipNames() {
   return names;
 }
 
-void AudioClips::Clear() { L().clips.clear(); }
+void AudioClips::Clear() {
+  std::lock_guard lock(L().mutex);
+  L().clips.clear();
+  L().waiting.clear();  // a source that holds one of them makes it when it plays
+}
 
 void Codec<AudioClipRef>::Read(AudioClipRef& v, const Json& j, ReadContext& ctx) {
   v = {};

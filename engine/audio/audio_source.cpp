@@ -26,6 +26,11 @@ Mixer* LiveMixer() {
 }
 }  // namespace
 
+void AudioSource::OnCreate() {
+  // Music and sounds that play on their own are heard first: their clips jump the background's list.
+  if (clip && (playOnAwake || loop)) AudioClips::MakeSoon(clip.clip);
+}
+
 void AudioSource::OnStart() {
   if (playOnAwake && clip) Play();
 }

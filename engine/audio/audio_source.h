@@ -16,6 +16,7 @@ class AudioSource : public Component {
   bool loop = false;          // scene field "loop"
   bool playOnAwake = false;   // scene field "playOnAwake": Play before the first frame
 
+  void OnCreate() override;  // a looping or waking source's clip is made before the others
   void OnStart() override;
   void OnDisable() override;
 

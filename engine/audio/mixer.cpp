@@ -8,7 +8,9 @@
 namespace engine {
 
 Mixer::VoiceId Mixer::Start(std::shared_ptr<const AudioClip> clip, float volume, bool loop, std::uint64_t owner) {
-  if (!clip || clip->Frames() == 0) return 0;
+  if (!clip) return 0;
+  if (makeWhenMixed_ && !clip->IsMade()) AudioClips::MakeSoon(clip);
+  else if (clip->Frames() == 0) return 0;
   std::lock_guard lock(mutex_);
   const VoiceId id = ++lastId_;
   voices_.push_back({id, owner, std::move(clip), 0, std::isfinite(volume) ? std::max(volume, 0.0f) : 0.0f, loop});
@@ -76,8 +78,9 @@ float Mixer::Mix(float* out, std::size_t frames) {
   std::lock_guard lock(mutex_);
   if (voices_.empty()) return 0.0f;  // the silence is written; nothing to add or clamp
   for (auto& v : voices_) {
-    const std::vector<float>& s = v.clip->Samples();
-    const std::size_t length = v.clip->Frames();
+    const std::vector<float>& s = v.clip->Samples();  // made here at the latest
+    const std::size_t length = s.size() / AudioClip::kChannels;
+    if (length == 0) continue;  // a clip made empty: its voice ends below
     const float gain = v.volume * master;
     for (std::size_t i = 0; i < frames; ++i) {
       if (v.frame >= length) {
@@ -90,7 +93,10 @@ float Mixer::Mix(float* out, std::size_t frames) {
     }
     if (v.loop && v.frame >= length) v.frame = 0;
   }
-  std::erase_if(voices_, [](const Voice& v) { return !v.loop && v.frame >= v.clip->Frames(); });
+  std::erase_if(voices_, [](const Voice& v) {
+    const std::size_t length = v.clip->Frames();
+    return v.frame >= length && (!v.loop || length == 0);
+  });
   float peak = 0.0f;
   for (std::size_t i = 0; i < frames * AudioClip::kChannels; ++i) {
     out[i] = std::clamp(out[i], -1.0f, 1.0f);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <tuple>
 
 #include "engine/audio/audio_clip.h"
 
@@ -73,18 +76,79 @@ struct Buffer {
 
 std::size_t Frames(float seconds) { return static_cast<std::size_t>(seconds * kRate); }
 
+// ---- curves shared between notes and sounds ----
+//
+// Most envelopes are a function of the time since a note began and of nothing else, and many
+// notes share them (every kick of the loop, every bell's overtones, the metal partials of three
+// smashes). Each curve is computed once, with the very expression the note would evaluate, and
+// read back from then on: the samples are the same to the bit, at a fraction of the cost (the
+// exponentials and sines are most of the synthesis, which runs while the game scene is read).
+// A synthesis keeps its curves for as long as it runs (SynthesizeSound clears them), on its own
+// thread.
+
+float Seconds(std::size_t i) { return static_cast<float>(i) / kRate; }
+
+// A curve: `make(i)` for i from 0, extended on demand; kept by a key of the caller's.
+template <typename Key>
+class Curves {
+ public:
+  template <typename Make>
+  const float* Get(const Key& key, std::size_t frames, Make make) {
+    std::vector<float>& c = curves_[key];
+    for (std::size_t i = c.size(); i < frames; ++i) c.push_back(make(i));
+    return c.data();
+  }
+  void Clear() { curves_.clear(); }
+
+ private:
+  std::map<Key, std::vector<float>> curves_;
+};
+
+// Float keys by their bits: two rates that print alike are still two curves.
+std::uint32_t Bits(float f) {
+  std::uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+
+struct SharedCurves {
+  Curves<std::uint32_t> decays;                                          // exp(-t * rate)
+  Curves<std::tuple<std::size_t, std::uint32_t, std::uint32_t, std::uint32_t, std::uint32_t>> thumps;  // see Thump
+  Curves<int> fixed;                                                     // the few curves of one shape each
+  void Clear() {
+    decays.Clear();
+    thumps.Clear();
+    fixed.Clear();
+  }
+};
+SharedCurves& Shared() {
+  thread_local SharedCurves curves;
+  return curves;
+}
+
+// exp(-t * rate) for the first `frames` frames of a note.
+const float* Decay(float rate, std::size_t frames) {
+  return Shared().decays.Get(Bits(rate), frames, [rate](std::size_t i) { return std::exp(-Seconds(i) * rate); });
+}
+
+enum FixedCurve { kBassCutoff, kBassShape, kBrassCutoff, kSnareTone, kBellAttack };
+
 // ---- music: four bars of a driving rock-ish loop at 132 beats a minute ----
 
 // A sine whose pitch falls from base + sweep towards base and whose loudness dies away: the
 // body of a kick drum or of a heavy thing hitting the ground.
 void Thump(Buffer& b, std::size_t at, std::size_t frames, float base, float sweep, float sweepRate, float decay,
            float gain) {
+  // The sound before its gain depends on its length and shape only: the loops' beats share it. The
+  // key holds the length, so a curve is always made whole, in one pass (the phase runs on).
   float phase = 0;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const float t = static_cast<float>(i) / kRate;
-    phase += 2 * kPi * (base + sweep * std::exp(-t * sweepRate)) / kRate;
-    b.Add(at + i, std::sin(phase) * std::exp(-t * decay) * gain);
-  }
+  const float* bend = Decay(sweepRate, frames);
+  const float* fade = Decay(decay, frames);
+  const float* shape = Shared().thumps.Get({frames, Bits(base), Bits(sweep), Bits(sweepRate), Bits(decay)}, frames, [&](std::size_t i) {
+    phase += 2 * kPi * (base + sweep * bend[i]) / kRate;
+    return std::sin(phase) * fade[i];
+  });
+  for (std::size_t i = 0; i < frames; ++i) b.Add(at + i, shape[i] * gain);
 }
 
 void Kick(Buffer& b, std::size_t at) { Thump(b, at, Frames(0.35f), 45, 75, 30, 9, 0.9f); }
@@ -92,46 +156,54 @@ void Kick(Buffer& b, std::size_t at) { Thump(b, at, Frames(0.35f), 45, 75, 30, 9
 void Snare(Buffer& b, std::size_t at, Noise& n) {
   Biquad bp;
   bp.BandPass(1800, 0.7f);
-  for (std::size_t i = 0; i < Frames(0.25f); ++i) {
-    const float t = static_cast<float>(i) / kRate;
-    b.Add(at + i, bp.Run(n.Next()) * std::exp(-t * 18) * 0.9f + std::sin(2 * kPi * 185 * t) * std::exp(-t * 25) * 0.3f);
-  }
+  const std::size_t frames = Frames(0.25f);
+  const float* fade = Decay(18, frames);
+  const float* tone = Shared().fixed.Get(kSnareTone, frames, [](std::size_t i) {
+    const float t = Seconds(i);
+    return std::sin(2 * kPi * 185 * t) * std::exp(-t * 25) * 0.3f;
+  });
+  for (std::size_t i = 0; i < frames; ++i) b.Add(at + i, bp.Run(n.Next()) * fade[i] * 0.9f + tone[i]);
 }
 
 void Hat(Buffer& b, std::size_t at, float volume, float pan, Noise& n) {
   Biquad hp;
   hp.HighPass(7000, 0.8f);
-  for (std::size_t i = 0; i < Frames(0.05f); ++i) {
-    const float t = static_cast<float>(i) / kRate;
-    b.Add(at + i, hp.Run(n.Next()) * std::exp(-t * 70) * volume, pan);
-  }
+  const std::size_t frames = Frames(0.05f);
+  const float* fade = Decay(70, frames);
+  for (std::size_t i = 0; i < frames; ++i) b.Add(at + i, hp.Run(n.Next()) * fade[i] * volume, pan);
 }
 
 void BassNote(Buffer& b, std::size_t at, std::size_t length, float freq) {
   float phase = 0, lp1 = 0, lp2 = 0;
+  const float* filter = Shared().fixed.Get(kBassCutoff, length, [](std::size_t i) {
+    const float cutoff = 300 + 1400 * std::exp(-Seconds(i) * 14);
+    return 1 - std::exp(-2 * kPi * cutoff / kRate);
+  });
+  const float* shape = Shared().fixed.Get(kBassShape, length, [](std::size_t i) { return 0.7f + 0.3f * std::exp(-Seconds(i) * 8); });
   for (std::size_t i = 0; i < length; ++i) {
-    const float t = static_cast<float>(i) / kRate;
+    const float t = Seconds(i);
     phase += freq / kRate;
     phase -= std::floor(phase);
     const float saw = 2 * phase - 1;
-    const float cutoff = 300 + 1400 * std::exp(-t * 14);
-    const float a = 1 - std::exp(-2 * kPi * cutoff / kRate);
+    const float a = filter[i];
     lp1 += a * (saw - lp1);
     lp2 += a * (lp1 - lp2);
     const float attack = std::min(1.0f, t / 0.005f);
     const float release = std::min(1.0f, static_cast<float>(length - i) / static_cast<float>(Frames(0.015f)));
-    b.Add(at + i, lp2 * attack * release * (0.7f + 0.3f * std::exp(-t * 8)) * 0.5f);
+    b.Add(at + i, lp2 * attack * release * shape[i] * 0.5f);
   }
 }
 
 void Stab(Buffer& b, std::size_t at, const float (&chord)[3]) {
+  const std::size_t frames = Frames(0.14f);
+  const float* fade = Decay(16, frames);
   for (int v = 0; v < 3; ++v) {
     float lp = 0;
-    for (std::size_t i = 0; i < Frames(0.14f); ++i) {
-      const float t = static_cast<float>(i) / kRate;
+    for (std::size_t i = 0; i < frames; ++i) {
+      const float t = Seconds(i);
       const float square = std::fmod(t * chord[v], 1.0f) < 0.5f ? 1.0f : -1.0f;
       lp += 0.3f * (square - lp);
-      b.Add(at + i, lp * std::exp(-t * 16) * 0.09f, (static_cast<float>(v) - 1) * 0.5f);
+      b.Add(at + i, lp * fade[i] * 0.09f, (static_cast<float>(v) - 1) * 0.5f);
     }
   }
 }
@@ -202,21 +274,19 @@ std::vector<float> Shout() {
 
 void Partials(Buffer& b, std::size_t at, float seconds, const float* freqs, const float* amps, const float* decays,
               int count, Noise& n, float scale = 1.0f) {
+  const std::size_t frames = Frames(seconds);
   for (int p = 0; p < count; ++p) {
     const float f = freqs[p] * scale * n.Range(0.98f, 1.02f);
     const float pan = n.Range(-0.4f, 0.4f);
-    for (std::size_t i = 0; i < Frames(seconds); ++i) {
-      const float t = static_cast<float>(i) / kRate;
-      b.Add(at + i, std::sin(2 * kPi * f * t) * amps[p] * std::exp(-t * decays[p]), pan);
-    }
+    const float* fade = Decay(decays[p], frames);
+    for (std::size_t i = 0; i < frames; ++i) b.Add(at + i, std::sin(2 * kPi * f * Seconds(i)) * amps[p] * fade[i], pan);
   }
 }
 
 void NoiseBurst(Buffer& b, std::size_t at, float seconds, Biquad filter, float decay, float volume, Noise& n) {
-  for (std::size_t i = 0; i < Frames(seconds); ++i) {
-    const float t = static_cast<float>(i) / kRate;
-    b.Add(at + i, filter.Run(n.Next()) * std::exp(-t * decay) * volume);
-  }
+  const std::size_t frames = Frames(seconds);
+  const float* fade = Decay(decay, frames);
+  for (std::size_t i = 0; i < frames; ++i) b.Add(at + i, filter.Run(n.Next()) * fade[i] * volume);
 }
 
 void Pings(Buffer& b, int count, float spread, float volume, Noise& n) {
@@ -293,11 +363,16 @@ std::vector<float> SmashCar() {
 
 // A bell-like tone: a sine with a little of its octave and twelfth, soft attack, long decay.
 void Bell(Buffer& b, std::size_t at, float seconds, float freq, float gain, float decay, float pan = 0.0f) {
-  for (std::size_t i = 0; i < Frames(seconds); ++i) {
-    const float t = static_cast<float>(i) / kRate;
-    const float tone = std::sin(2 * kPi * freq * t) + 0.35f * std::sin(4 * kPi * freq * t) * std::exp(-t * 6) +
-                       0.15f * std::sin(6 * kPi * freq * t) * std::exp(-t * 10);
-    b.Add(at + i, tone * gain * std::min(1.0f, t / 0.004f) * std::exp(-t * decay), pan);
+  const std::size_t frames = Frames(seconds);
+  const float* octave = Decay(6, frames);
+  const float* twelfth = Decay(10, frames);
+  const float* fade = Decay(decay, frames);
+  const float* attack = Shared().fixed.Get(kBellAttack, frames, [](std::size_t i) { return std::min(1.0f, Seconds(i) / 0.004f); });
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float t = Seconds(i);
+    const float tone = std::sin(2 * kPi * freq * t) + 0.35f * std::sin(4 * kPi * freq * t) * octave[i] +
+                       0.15f * std::sin(6 * kPi * freq * t) * twelfth[i];
+    b.Add(at + i, tone * gain * attack[i] * fade[i], pan);
   }
 }
 
@@ -305,13 +380,16 @@ void Bell(Buffer& b, std::size_t at, float seconds, float freq, float gain, floa
 void Brass(Buffer& b, std::size_t at, float seconds, float freq, float gain, float pan = 0.0f, float bend = 0.0f) {
   float phase = 0, lp = 0;
   const std::size_t n = Frames(seconds);
+  const float* filter = Shared().fixed.Get(kBrassCutoff, n, [](std::size_t i) {
+    const float cutoff = 600 + 2400 * std::min(1.0f, Seconds(i) / 0.08f);
+    return 1 - std::exp(-2 * kPi * cutoff / kRate);
+  });
   for (std::size_t i = 0; i < n; ++i) {
-    const float t = static_cast<float>(i) / kRate;
+    const float t = Seconds(i);
     phase += freq * (1 + bend * t) / kRate;
     phase -= std::floor(phase);
     const float saw = 2 * phase - 1;
-    const float cutoff = 600 + 2400 * std::min(1.0f, t / 0.08f);
-    lp += (1 - std::exp(-2 * kPi * cutoff / kRate)) * (saw - lp);
+    lp += filter[i] * (saw - lp);
     const float release = std::min(1.0f, static_cast<float>(n - i) / static_cast<float>(Frames(0.08f)));
     b.Add(at + i, lp * gain * std::min(1.0f, t / 0.02f) * release, pan);
   }
@@ -426,7 +504,9 @@ const std::vector<std::string_view>& SynthesizedSoundNames() {
   return names;
 }
 
-std::vector<float> SynthesizeSound(std::string_view name) {
+namespace {
+
+std::vector<float> Synthesize(std::string_view name) {
   if (name == "music_drive") return Music();
   if (name == "shout") return Shout();
   if (name == "smash_metal") return SmashMetal();
@@ -450,6 +530,19 @@ std::vector<float> SynthesizeSound(std::string_view name) {
     if (!digits.empty() && step < kHornSteps) return HornChime(step);
   }
   return {};
+}
+
+}  // namespace
+
+bool IsSynthesizedSound(std::string_view name) {
+  const auto& names = SynthesizedSoundNames();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::vector<float> SynthesizeSound(std::string_view name) {
+  std::vector<float> samples = Synthesize(name);
+  Shared().Clear();
+  return samples;
 }
 
 }  // namespace engine

@@ -11,7 +11,9 @@ namespace engine {
 // Names: music_drive (a seamless loop of four bars), shout, smash_metal, smash_glass,
 // smash_wood, smash_car, music_lobby (a calm loop of two bars), rage_on, rage_off, door_break,
 // sting_complete, sting_failed, ui_tap, and horn_0 to horn_11 (one chime a semitone apart).
+// Any thread, several at once.
 std::vector<float> SynthesizeSound(std::string_view name);
+bool IsSynthesizedSound(std::string_view name);  // SynthesizeSound gives samples for it
 const std::vector<std::string_view>& SynthesizedSoundNames();
 
 }  // namespace engine

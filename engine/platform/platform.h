@@ -26,8 +26,9 @@ double Now();
 // after `done`; the browser calls `frame` from its animation frames and this never returns (the
 // caller's locals stay alive for the page's life).
 void RunLoop(std::function<bool()> frame, std::function<void()> done);
-// Runs `job` away from the frames: on a thread of its own on the desktop, between frames in the
-// browser. The caller must not wait for it on the web (nothing else runs meanwhile).
+// Runs `job` away from the frames: on the desktop on a few threads of the platform's own, oldest
+// first, several at once (those not begun when the loop ends are dropped); in the browser between
+// frames that left time to spare, one after another. The caller must not wait for it on the web (nothing else runs meanwhile).
 void RunInBackground(std::function<void()> job);
 
 // ---- audio device
@@ -37,6 +38,8 @@ using AudioPull = void (*)(void* user, float* out, std::size_t frames);
 // then follows the frame clock). `headless` asks for a silent device.
 int OpenAudioDevice(int rate, int channels, bool headless, AudioPull pull, void* user, std::string& error);
 void CloseAudioDevice(int device);  // after it returns, its `pull` is not called again
+// The device calls `pull` on the main thread, between frames (a browser), not on a thread of its own.
+bool AudioPullsOnMainThread();
 
 // ---- audio files
 // A WAV file as float frames at `rate` with `channels`; false with the reason when it cannot be read.

@@ -82,6 +82,8 @@ struct Renderer::Gpu {
   glm::ivec2 fboSize{0};
   int samples = 0;
   int maxSamples = -1;  // the driver's cap, asked once
+  int maxSide = 0;       // the driver's largest renderbuffer, asked with it (0: not said)
+  int framesToCheck = 0;  // frames until the targets' deferred completeness check; 0 for none
   int drawCalls = 0;
   std::vector<InstanceData> instances;
   std::vector<WorldVertex> worldVertices;
@@ -113,6 +115,7 @@ struct Renderer::Gpu {
     gl::DeleteRenderbuffers(3, rbs);
     fbo = resolveFbo = colorRb = depthRb = resolveRb = 0;
     fboSize = {0, 0};
+    framesToCheck = 0;
   }
 
   bool BuildProgram(shaders::Program which, bool es, std::string& error) {
@@ -165,16 +168,31 @@ struct Renderer::Gpu {
   // The targets for a size and a multisampling level, remade only when what the driver gives
   // would change: a finer quality level over the driver's cap draws as before, with no new
   // targets and no first frame on them.
-  bool EnsureTargets(glm::ivec2 size, int wantSamples, std::string& error) {
+  //
+  // Asking a framebuffer whether it is complete waits for the GPU to finish everything sent
+  // before (in a browser, a round trip to its GPU process, which may still be drawing the last
+  // frames): only the first targets, made while setting up, are asked at once. Their formats are
+  // ones every driver draws into, and the size is held to the driver's limit here, so later ones
+  // can only fail by running out of memory: they are asked once, kFramesBeforeCheck frames later,
+  // away from the frame that changed them (a resize, a new quality level, a scene's first frame).
+  static constexpr int kFramesBeforeCheck = 30;
+  bool EnsureTargets(glm::ivec2 size, int wantSamples, std::string& error, bool checkNow) {
     if (maxSamples < 0) {
-      GLint most = 0;
+      GLint most = 0, side = 0;
       gl::GetIntegerv(GL_MAX_SAMPLES, &most);
+      gl::GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &side);
       maxSamples = std::max(0, static_cast<int>(most));
+      maxSide = std::max(0, static_cast<int>(side));
     }
     int given = std::clamp(wantSamples, 0, maxSamples);
     if (given == 1) given = 0;
     if (size == fboSize && fbo && given == samples) return true;
     DropTargets();
+    if (maxSide > 0 && (size.x > maxSide || size.y > maxSide)) {
+      error = "cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) +
+              " framebuffer: the driver's limit is " + std::to_string(maxSide) + " pixels a side";
+      return false;
+    }
     samples = given;
     auto makeTarget = [&](GLuint& f, GLuint& color, GLuint* depth, int s) {
       gl::GenFramebuffers(1, &f);
@@ -189,7 +207,7 @@ struct Renderer::Gpu {
         gl::RenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, size.x, size.y);
         gl::FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, *depth);
       }
-      return gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      return !checkNow || gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     };
     if (!makeTarget(fbo, colorRb, &depthRb, samples) || (samples > 0 && !makeTarget(resolveFbo, resolveRb, nullptr, 0))) {
       error = "cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " framebuffer";
@@ -197,7 +215,24 @@ struct Renderer::Gpu {
       return false;
     }
     fboSize = size;
+    framesToCheck = checkNow ? 0 : kFramesBeforeCheck;
     return true;
+  }
+
+  // The later check of targets made without one (EnsureTargets), once they are due; false, with
+  // the reason, when they cannot be drawn into.
+  bool CheckTargetsWhenDue(std::string& error) {
+    if (framesToCheck == 0 || --framesToCheck > 0) return true;
+    bool complete = true;
+    for (GLuint f : {fbo, resolveFbo}) {
+      if (!f) continue;
+      gl::BindFramebuffer(GL_FRAMEBUFFER, f);
+      complete = complete && gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (complete) return true;
+    error = "cannot make a " + std::to_string(fboSize.x) + "x" + std::to_string(fboSize.y) + " framebuffer";
+    DropTargets();
+    return false;
   }
 
   GLuint ReadTarget() const { return samples > 0 ? resolveFbo : fbo; }
@@ -380,7 +415,7 @@ bool Renderer::Init() {
 
   size_ = window_->DrawableSize();
   drawn_ = engine::DrawnSize(size_, CurrentQuality().maxPixels);
-  if (!g.EnsureTargets(drawn_, std::min(settings_.samples, CurrentQuality().samples), error)) {
+  if (!g.EnsureTargets(drawn_, std::min(settings_.samples, CurrentQuality().samples), error, true)) {
     Fail(error);
     return false;
   }
@@ -428,7 +463,9 @@ bool Renderer::PrepareTarget() {
   std::string error;
   size_ = window_->DrawableSize();
   drawn_ = engine::DrawnSize(size_, CurrentQuality().maxPixels);
-  if (gpu_->EnsureTargets(drawn_, std::min(settings_.samples, CurrentQuality().samples), error)) return true;
+  if (gpu_->EnsureTargets(drawn_, std::min(settings_.samples, CurrentQuality().samples), error, false) &&
+      gpu_->CheckTargetsWhenDue(error))
+    return true;
   Fail(error);
   return false;
 }

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <map>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "engine/audio/audio.h"
@@ -139,6 +142,104 @@ TEST_F(AudioFixture, BuiltInSoundsAreAudibleBoundedAndTheSameEveryTime) {
   }
   // The music is four bars at 132 beats a minute, to the frame, so it loops without a seam.
   EXPECT_EQ(AudioClips::Get("music_drive").clip->Frames(), 16u * static_cast<std::size_t>(AudioClip::kRate * 60 / 132));
+}
+
+// The built-in sounds to the bit: their synthesis shares envelopes between notes to be quicker, and
+// must still give exactly the samples each note's own formula gives. Fingerprints of each sound's
+// bytes (FNV-1a) as this system's maths library (glibc's sinf and expf) makes them.
+TEST_F(AudioFixture, BuiltInSoundsKeepTheirSamplesToTheBit) {
+  const std::map<std::string, std::uint64_t> fingerprints = {
+      {"music_drive", 0x11988f424d327c54}, {"shout", 0xf69c74e5e80aa9b7},       {"smash_metal", 0x2152a9d5f563c279},
+      {"smash_glass", 0x3c37f549c84e1f82}, {"smash_wood", 0x51bd308884598a93},  {"smash_car", 0x97db29b80aa5040a},
+      {"music_lobby", 0xa7b4a8b74f9c4746}, {"rage_on", 0x01a5d4d83cdc49c4},     {"rage_off", 0xb684c6c1307a18bf},
+      {"door_break", 0xa30b23327dc4ec37},  {"sting_complete", 0x56630761fc6d8edc}, {"sting_failed", 0x77cad65877b5b093},
+      {"ui_tap", 0x0d39eaa4a21a8bbb},      {"horn_0", 0x6fa1750a9c3a1812},      {"horn_1", 0x6d66f68bed219dad},
+      {"horn_2", 0x065d600f5f29af20},      {"horn_3", 0x5a32095f17c66400},      {"horn_4", 0x4216a78d29d2d175},
+      {"horn_5", 0xe55e206cf1d4783b},      {"horn_6", 0xf64c638c351db4eb},      {"horn_7", 0x1897508389de8c2f},
+      {"horn_8", 0xdf9f38621f97610e},      {"horn_9", 0x43bb28e07520bbfd},      {"horn_10", 0xd3bfc7e0c81528a0},
+      {"horn_11", 0xe35f57ac52e695ea}};
+  ASSERT_EQ(fingerprints.size(), AudioClips::BuiltInClipNames().size());
+  for (const auto& [name, expected] : fingerprints) {
+    SCOPED_TRACE(name);
+    const std::vector<float> s = SynthesizeSound(name);
+    std::uint64_t h = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t i = 0; i < s.size() * sizeof(float); ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    EXPECT_EQ(h, expected);
+  }
+}
+
+// A clip made on first need: once, whoever asks first, and a voice on it plays from its first
+// sample whether the mixer makes it when the voice starts or when it is first mixed.
+TEST_F(AudioFixture, AClipIsMadeOnceWhenItsVoiceStartsOrIsFirstMixed) {
+  for (const bool whenMixed : {false, true}) {
+    SCOPED_TRACE(whenMixed ? "made when first mixed" : "made when started");
+    std::atomic<int> made{0};
+    auto clip = std::make_shared<AudioClip>("ramp", [&made] {
+      ++made;
+      std::vector<float> s(200);
+      for (std::size_t i = 0; i < s.size(); ++i) s[i] = static_cast<float>(i / 2) / 1000.0f;
+      return s;
+    });
+    Mixer mixer;
+    mixer.MakeWhenMixed(whenMixed);
+    const auto id = mixer.Start(clip, 1.0f, false, 1);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(clip->IsMade(), !whenMixed);
+    std::vector<float> out(2 * 10);
+    mixer.Mix(out.data(), 10);
+    EXPECT_TRUE(clip->IsMade());
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_FLOAT_EQ(out[2 * 9 + 1], 0.009f);  // the tenth frame: nothing skipped while it was made
+    mixer.Start(clip, 1.0f, false, 2);
+    EXPECT_EQ(made.load(), 1);
+  }
+  // Several threads asking at once: one makes it, the others wait for it.
+  std::atomic<int> made{0};
+  auto clip = std::make_shared<AudioClip>("slow", [&made] {
+    ++made;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return std::vector<float>(1000, 0.5f);
+  });
+  std::vector<std::thread> askers;
+  std::atomic<int> whole{0};
+  for (int i = 0; i < 4; ++i)
+    askers.emplace_back([&] { whole += clip->Frames() == 500 && clip->Samples()[999] == 0.5f; });
+  for (auto& t : askers) t.join();
+  EXPECT_EQ(made.load(), 1);
+  EXPECT_EQ(whole.load(), 4);
+}
+
+// A clip whose making gives nothing ends its voice, looping or not, without reading a sample.
+TEST_F(AudioFixture, AClipMadeEmptyEndsItsVoice) {
+  for (const bool loop : {false, true}) {
+    auto clip = std::make_shared<AudioClip>("nothing", [] { return std::vector<float>{}; });
+    Mixer mixer;
+    mixer.MakeWhenMixed(true);
+    mixer.Start(clip, 1.0f, loop, 1);
+    std::vector<float> out(2 * 64, 1.0f);
+    EXPECT_EQ(mixer.Mix(out.data(), 64), 0.0f);
+    EXPECT_EQ(mixer.VoiceCount(), 0u) << (loop ? "looping" : "once");
+    EXPECT_EQ(mixer.Start(clip, 1.0f, loop, 1), 0u);  // now known to be empty: refused at once
+  }
+}
+
+// The scene asks for built-in sounds and gets them at once; they are made in the background, and
+// a source plays one whole however far the background has got.
+TEST_F(AudioFixture, BuiltInSoundsComeAtOnceAndAreMadeInTheBackground) {
+  AudioClips::Clear();
+  const AudioClipRef tap = AudioClips::Get("ui_tap");
+  ASSERT_TRUE(tap);
+  source->clip = tap;
+  source->Play();
+  engine.Frame(0.05f);  // the frame clock mixes it: made by now, whoever made it
+  EXPECT_TRUE(tap.clip->IsMade());
+  EXPECT_GT(audio().LastPeak(), 0.1f);
+  EXPECT_EQ(tap.clip->Samples(), SynthesizeSound("ui_tap"));
+  const AudioClipRef horn = AudioClips::Get("horn_3");
+  for (int i = 0; i < 500 && !horn.clip->IsMade(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(horn.clip->IsMade()) << "nobody played it: the background made it";
+  EXPECT_EQ(AudioClips::WaitingToBeMade(), 0u);
 }
 
 TEST_F(AudioFixture, ClipKeysReadWavFromContentAndRefuseOthers) {

@@ -11,10 +11,15 @@ const frameTimes = process.argv.includes('--frame-times');
 const [base, seed, frames, loadsArg] = process.argv.slice(2).filter((a) => a !== '--frame-times');
 const loads = Math.max(1, Number(loadsArg || 5));
 const executablePath = process.env.STAMPEDO_CHROMIUM || execFileSync('sh', ['-c', 'command -v chromium']).toString().trim();
+// STAMPEDO_RENDERER_PREFIX (scripts/phone_bench.sh): a command that starts each page's renderer
+// process, the one running the game, so that it alone can be held to a phone's speed; the GPU
+// process (the software rasteriser standing in for a phone's GPU) and the browser's own stay out.
+const rendererPrefix = process.env.STAMPEDO_RENDERER_PREFIX;
 const browser = await chromium.launch({
   executablePath, headless: true,
   args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
-         '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'],
+         '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
+         ...(rendererPrefix ? [`--renderer-cmd-prefix=${rendererPrefix}`] : [])],
 });
 const phone = async () => {
   const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });

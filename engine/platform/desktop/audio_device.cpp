@@ -61,4 +61,6 @@ void CloseAudioDevice(int device) {
   g_devices.erase(it);
 }
 
+bool AudioPullsOnMainThread() { return false; }
+
 }  // namespace engine::platform

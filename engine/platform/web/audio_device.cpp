@@ -99,4 +99,6 @@ void CloseAudioDevice(int) {
   g_device = {};
 }
 
+bool AudioPullsOnMainThread() { return true; }
+
 }  // namespace engine::platform

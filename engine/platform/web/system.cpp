@@ -12,15 +12,25 @@
 
 namespace engine::platform {
 void RunWorkerJobs(double deadline, double (*now)());
+bool WorkerJobsWaiting();
 
 namespace {
 constexpr double kJobSecondsPerFrame = 0.006;  // between frames: at most this long on jobs
+// Background jobs (work nothing waits for yet) run after a frame that left time to spare, once
+// no file has been read for kQuietFrames frames, so that a scene's reading, its arrival and the
+// frames that show it first are not made longer still; after kMostFramesWithoutBackground busy
+// frames in a row they run anyway (a slow device's frames may never be short).
+constexpr double kIdleFrameSeconds = 0.008;
+constexpr int kQuietFrames = 10;
+constexpr int kMostFramesWithoutBackground = 30;
 
 struct Loop {
   std::function<bool()> frame;
   std::function<void()> done;
   std::deque<std::function<void()>> background;
   bool firstFrame = true;
+  int framesWithoutBackground = 0;
+  int quietFrames = 0;  // frames in a row with no file to read
 };
 Loop g_loop;
 
@@ -33,6 +43,7 @@ void RunBackground(double deadline) {
 }
 
 void OneFrame() {
+  const double start = Now();
   if (!g_loop.frame()) {
     emscripten_cancel_main_loop();
     if (g_loop.done) g_loop.done();
@@ -44,8 +55,14 @@ void OneFrame() {
     EM_ASM({ if (Module.onFirstFrame) Module.onFirstFrame(); });
   }
   const double deadline = Now() + kJobSecondsPerFrame;
+  const bool reading = WorkerJobsWaiting();
   RunWorkerJobs(deadline, &Now);
-  RunBackground(deadline);
+  g_loop.quietFrames = reading ? 0 : g_loop.quietFrames + 1;
+  if (g_loop.background.empty() || g_loop.quietFrames < kQuietFrames) return;
+  if (Now() - start < kIdleFrameSeconds || ++g_loop.framesWithoutBackground >= kMostFramesWithoutBackground) {
+    g_loop.framesWithoutBackground = 0;
+    RunBackground(deadline);
+  }
 }
 }  // namespace
 

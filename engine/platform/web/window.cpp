@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/input/input.h"
@@ -37,7 +38,13 @@ struct Page {
   glm::ivec2 size{1, 1};  // the canvas's pixels
   double ratio = 1.0;     // device pixels per CSS pixel
   bool mouseDown = false;
+  // Asking the canvas's size makes the browser lay the page out: it is asked after a resize (a
+  // rotation, a browser zoom), and every kFramesBetweenSizeChecks frames besides, for what
+  // changes the pixel ratio without one (a window moved to another screen).
+  bool resized = true;
+  int framesSinceSizeCheck = 0;
 };
+constexpr int kFramesBetweenSizeChecks = 30;
 Page g_page;
 
 glm::vec2 FromCss(double x, double y) {
@@ -131,8 +138,15 @@ EM_BOOL OnFocus(int type, const EmscriptenFocusEvent*, void*) {
   return EM_FALSE;
 }
 
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
+  g_page.resized = true;
+  return EM_FALSE;
+}
+
 // The canvas at the page's size in device pixels; true when that changed.
 bool FollowPageSize() {
+  if (!std::exchange(g_page.resized, false) && ++g_page.framesSinceSizeCheck < kFramesBetweenSizeChecks) return false;
+  g_page.framesSinceSizeCheck = 0;
   double cssW = 0.0, cssH = 0.0;
   emscripten_get_element_css_size(kCanvas, &cssW, &cssH);
   g_page.ratio = std::max(emscripten_get_device_pixel_ratio(), 0.5);
@@ -192,6 +206,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
   emscripten_set_visibilitychange_callback(nullptr, EM_TRUE, OnVisibility);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
   emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnFocus);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnResize);
   return w;
 }
 

@@ -44,6 +44,10 @@ void RunWorkerJobs(double deadline, double (*now)()) {
     if (!RunOneWorkerJob()) return;
 }
 
+bool WorkerJobsWaiting() {
+  return std::any_of(g_workers.begin(), g_workers.end(), [](const Worker* w) { return !w->jobs_.empty(); });
+}
+
 void RunJobsUntil(const std::function<bool()>& ready) {
   // With nothing left to run, the wait reports what the job left.
   while (!ready() && RunOneWorkerJob()) {
