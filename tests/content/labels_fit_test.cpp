@@ -67,13 +67,17 @@ std::string Named(glm::vec2 s) {
   return name;
 }
 
-TEST_F(LabelsFit, TheGameScreensStayInsideEveryPhoneShape) {
+// Asks `problems` (a scene and a screen size to a list of what is wrong there) of every screen of the
+// shipped game at every phone shape: the boot screen, the game scene's screens one by one, and the
+// free-run course; each answer must be empty.
+template <typename Problems>
+void EveryScreenAtEveryShape(Problems problems) {
   engine::Random::SetSeed(5);
   engine::Engine engine;
   ASSERT_TRUE(game::RegisterScenes(engine));
   ASSERT_TRUE(engine.LoadSceneNow(engine.BuildList().front()));
   for (const glm::vec2 size : kScreens)
-    EXPECT_EQ(Outside(engine.ActiveScene(), size), std::vector<std::string>{}) << "the boot screen at " << Named(size);
+    EXPECT_EQ(problems(engine.ActiveScene(), size), std::vector<std::string>{}) << "the boot screen at " << Named(size);
   for (int i = 0; i < 12; ++i) engine.Frame(0.02f);
   ASSERT_EQ(engine.ActiveSceneName(), "MainGame");
   engine::Scene& scene = engine.ActiveScene();
@@ -86,38 +90,19 @@ TEST_F(LabelsFit, TheGameScreensStayInsideEveryPhoneShape) {
   for (const content_test::GameScreen& s : screens) {
     content_test::Show(screens, s);
     for (const glm::vec2 size : kScreens)
-      EXPECT_EQ(Outside(scene, size), std::vector<std::string>{}) << s.name << " at " << Named(size);
+      EXPECT_EQ(problems(scene, size), std::vector<std::string>{}) << s.name << " at " << Named(size);
   }
 
   engine.LoadScene("FreeRun");
   for (int i = 0; i < 12 && engine.ActiveSceneName() != "FreeRun"; ++i) engine.Frame(0.02f);
   ASSERT_EQ(engine.ActiveSceneName(), "FreeRun");
   for (const glm::vec2 size : kScreens)
-    EXPECT_EQ(Outside(engine.ActiveScene(), size), std::vector<std::string>{}) << "the free-run course at " << Named(size);
+    EXPECT_EQ(problems(engine.ActiveScene(), size), std::vector<std::string>{}) << "the free-run course at " << Named(size);
 }
 
-TEST_F(LabelsFit, TheBannerCoversNoControlOfAnyScreen) {
-  engine::Random::SetSeed(5);
-  engine::Engine engine;
-  ASSERT_TRUE(game::RegisterScenes(engine));
-  ASSERT_TRUE(engine.LoadSceneNow(engine.BuildList().front()));
-  for (int i = 0; i < 12; ++i) engine.Frame(0.02f);
-  ASSERT_EQ(engine.ActiveSceneName(), "MainGame");
-  engine::Scene& scene = engine.ActiveScene();
-  game::DemoMode* demo = scene.FindComponent<game::DemoMode>(true);
-  ASSERT_NE(demo, nullptr);
-  const std::vector<content_test::GameScreen> screens = content_test::GameScreens(*game::LobbyService::Instance(), *demo);
-  for (const content_test::GameScreen& s : screens) {
-    content_test::Show(screens, s);
-    for (const glm::vec2 size : kScreens)
-      EXPECT_EQ(UnderTheBanner(scene, size), std::vector<std::string>{}) << s.name << " at " << Named(size);
-  }
+TEST_F(LabelsFit, TheGameScreensStayInsideEveryPhoneShape) { EveryScreenAtEveryShape(Outside); }
 
-  engine.LoadScene("FreeRun");
-  for (int i = 0; i < 12 && engine.ActiveSceneName() != "FreeRun"; ++i) engine.Frame(0.02f);
-  ASSERT_EQ(engine.ActiveSceneName(), "FreeRun");
-  for (const glm::vec2 size : kScreens)
-    EXPECT_EQ(UnderTheBanner(engine.ActiveScene(), size), std::vector<std::string>{}) << "the free-run course at " << Named(size);
-}
+// The banner goes up with the game scene and stays; the boot screen has no control to cover.
+TEST_F(LabelsFit, TheBannerCoversNoControlOfAnyScreen) { EveryScreenAtEveryShape(UnderTheBanner); }
 
 }  // namespace
