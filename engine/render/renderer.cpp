@@ -176,6 +176,9 @@ struct Renderer::Gpu {
   // can only fail by running out of memory: they are asked once, kFramesBeforeCheck frames later,
   // away from the frame that changed them (a resize, a new quality level, a scene's first frame).
   static constexpr int kFramesBeforeCheck = 30;
+  static std::string CannotMake(glm::ivec2 size) {
+    return "cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " framebuffer";
+  }
   bool EnsureTargets(glm::ivec2 size, int wantSamples, std::string& error, bool checkNow) {
     if (maxSamples < 0) {
       GLint most = 0, side = 0;
@@ -189,8 +192,7 @@ struct Renderer::Gpu {
     if (size == fboSize && fbo && given == samples) return true;
     DropTargets();
     if (maxSide > 0 && (size.x > maxSide || size.y > maxSide)) {
-      error = "cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) +
-              " framebuffer: the driver's limit is " + std::to_string(maxSide) + " pixels a side";
+      error = CannotMake(size) + ": the driver's limit is " + std::to_string(maxSide) + " pixels a side";
       return false;
     }
     samples = given;
@@ -210,7 +212,7 @@ struct Renderer::Gpu {
       return !checkNow || gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     };
     if (!makeTarget(fbo, colorRb, &depthRb, samples) || (samples > 0 && !makeTarget(resolveFbo, resolveRb, nullptr, 0))) {
-      error = "cannot make a " + std::to_string(size.x) + "x" + std::to_string(size.y) + " framebuffer";
+      error = CannotMake(size);
       DropTargets();
       return false;
     }
@@ -230,7 +232,7 @@ struct Renderer::Gpu {
       complete = complete && gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     if (complete) return true;
-    error = "cannot make a " + std::to_string(fboSize.x) + "x" + std::to_string(fboSize.y) + " framebuffer";
+    error = CannotMake(fboSize);
     DropTargets();
     return false;
   }
