@@ -184,11 +184,12 @@ void Engine::Frame(float unscaledSeconds) {
     explicit FrameScope(bool& f) : flag(f) { flag = true; }
     ~FrameScope() { flag = false; }
   } scope(inFrame_);
-  const Stopwatch frame;
+  lap_ = Stopwatch();  // the first phase's lap holds the frame's start
+  frameMs_ = 0.0;
   if (InputRecorder* recorder = InputRecording::Recorder()) recorder->FrameStarts(unscaledSeconds);
   if (Held()) {
     HeldFrame();
-    profile_.AddFrame(frame.Ms());
+    profile_.AddFrame(frameMs_);
     return;
   }
   AdvanceClocks(unscaledSeconds);
@@ -208,7 +209,7 @@ void Engine::Frame(float unscaledSeconds) {
     Timed(Phase::Destruction, [&] { scene.RunDestruction(); });                         // 9.
     Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
   }
-  profile_.AddFrame(frame.Ms());
+  profile_.AddFrame(frameMs_);
 }
 
 // A frame of a held game: the frame counts (input scripts go by it), no clock moves, and only

@@ -150,9 +150,10 @@ class Engine {
   void Draw(Scene& scene);
   template <class F>
   void Timed(Phase phase, F&& run) {
-    const Stopwatch watch;
     run();
-    profile_.Add(phase, watch.Ms());
+    const double ms = lap_.Lap();
+    profile_.Add(phase, ms);
+    frameMs_ += ms;
   }
   // By index: a service may add another one from inside its callback (first use of the store
   // from an asset completion, for example), which would invalidate a range-for.
@@ -182,6 +183,8 @@ class Engine {
   bool authoringView_ = false;
   bool profileShown_ = false;
   FrameProfile profile_;
+  Stopwatch lap_;         // the phases of a frame are its laps: one clock read between two phases
+  double frameMs_ = 0.0;  // the laps of this frame so far
   bool inFrame_ = false;
   bool loading_ = false;  // a scene is being discarded or built
 };

@@ -52,10 +52,18 @@ class FrameProfile {
   Figures frame_;
 };
 
-// Milliseconds since it was made.
+// Milliseconds since it was made, or since its last lap.
 class Stopwatch {
  public:
   double Ms() const { return std::chrono::duration<double, std::milli>(Clock::now() - start_).count(); }
+  // The milliseconds since the last lap (or since it was made), and the next lap starts: one
+  // clock read ends a phase and begins the next.
+  double Lap() {
+    const Clock::time_point now = Clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - start_).count();
+    start_ = now;
+    return ms;
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
