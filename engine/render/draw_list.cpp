@@ -100,17 +100,7 @@ struct Collector {
   Frustum frustum;
   Lanes eye;  // out.eye, its last lane 0
   // Batches by mesh and shading; most renderers share the last one's, so that is tried first.
-  struct BatchKey {
-    const Mesh* mesh;
-    bool lit, blended;
-    bool operator==(const BatchKey&) const = default;
-  };
-  struct BatchHash {
-    std::size_t operator()(const BatchKey& k) const {
-      return std::hash<const void*>()(k.mesh) ^ (static_cast<std::size_t>(k.lit) << 1) ^ static_cast<std::size_t>(k.blended);
-    }
-  };
-  std::unordered_map<BatchKey, std::size_t, BatchHash> batchIndex;
+  using BatchKey = DrawList::BatchKey;
   BatchKey lastKey{nullptr, false, false};
   std::size_t lastBatch = 0;
   std::vector<std::pair<const ParticleSystem*, glm::mat4>> particleSystems;
@@ -125,23 +115,60 @@ struct Collector {
     return defaultMaterial;
   }
 
-  void AddMesh(const MeshRenderer& r) {
-    ++out.stats.renderers;
-    const auto& mesh = r.mesh.mesh;
-    if (!mesh || mesh->Indices().empty()) return;  // nothing to draw: no matrix needed either
-    const glm::mat4& model = r.GetObject().WorldMatrix();
+  // The sphere around the mesh in the world, for the matrix `model`: kept on the renderer while
+  // its object's world matrix and the mesh's bounds stay as they were.
+  const MeshRenderer::Gathered& Measure(const MeshRenderer& r, const Mesh& mesh, const glm::mat4& model) {
+    MeshRenderer::Gathered& g = r.gathered;
+    const std::uint64_t build = r.GetObject().WorldBuilds();
+    const glm::vec3 bc = mesh.BoundsCentre();
+    const float radius = mesh.BoundsRadius();
+    if (g.worldBuild == build && g.meshCentre == bc && g.meshRadius == radius) return g;
+    ++out.stats.measured;
+    g.worldBuild = build;
+    g.meshCentre = bc;
+    g.meshRadius = radius;
+    g.drawable = false;
     const Lanes m[4] = {Load(model[0]), Load(model[1]), Load(model[2]), Load(model[3])};
-    if (!FiniteColumns(m)) return;  // nothing sane to draw
+    if (!FiniteColumns(m)) return g;  // nothing sane to draw
     // model * (bounds centre, 1) as glm works it out: (m0 x + m1 y) + (m2 z + m3 1); m3 times 1 is m3.
-    const glm::vec3 bc = mesh->BoundsCentre();
     const Lanes mx = m[0] * bc.x, my = m[1] * bc.y, mz = m[2] * bc.z;
     const Lanes xy = mx + my, zw = mz + m[3];
     const Lanes centre = xy + zw;
     // The longest axis: one root of the greatest squared length (the root keeps the order).
     const Lanes s0 = m[0] * m[0], s1 = m[1] * m[1], s2 = m[2] * m[2];
     const float scale = std::sqrt(std::max({s0[0] + s0[1] + s0[2], s1[0] + s1[1] + s1[2], s2[0] + s2[1] + s2[2]}));
-    if (scale <= 0.0f) return;  // nothing to see
-    if (!frustum.Sees(centre, mesh->BoundsRadius() * scale)) {
+    if (scale <= 0.0f) return g;  // nothing to see
+    g.drawable = true;
+    g.centre = Store(centre);
+    g.radius = radius * scale;
+    return g;
+  }
+
+  // The batch of `key` in `list`: the one this renderer joined last frame when it is still there,
+  // else the one made for the key this frame, else a new one.
+  std::size_t Batch(const MeshRenderer& r, const BatchKey& key, const std::shared_ptr<const Mesh>& mesh, std::vector<MeshBatch>& list) {
+    const std::size_t last = r.gathered.batch;
+    if (last < list.size() && list[last].mesh.get() == key.mesh && list[last].lit == key.lit) return last;
+    DrawList::BatchSlot& slot = out.batchSlots[key];
+    if (slot.gathering == out.gatherings) return slot.index;
+    slot = {out.gatherings, list.size()};
+    list.push_back({mesh, key.lit, key.blended, {}});
+    if (!out.spareInstances.empty()) {
+      list.back().instances = std::move(out.spareInstances.back());
+      out.spareInstances.pop_back();
+    }
+    return slot.index;
+  }
+
+  void AddMesh(const MeshRenderer& r) {
+    ++out.stats.renderers;
+    const auto& mesh = r.mesh.mesh;
+    if (!mesh || mesh->Indices().empty()) return;  // nothing to draw: no matrix needed either
+    const glm::mat4& model = r.GetObject().WorldMatrix();
+    const MeshRenderer::Gathered& g = Measure(r, *mesh, model);
+    if (!g.drawable) return;
+    const Lanes centre = Load(g.centre);
+    if (!frustum.Sees(centre, g.radius)) {
       ++out.stats.culled;
       return;
     }
@@ -153,18 +180,10 @@ struct Collector {
     const BatchKey key{mesh.get(), lit, blended};
     auto& list = blended ? out.blended : out.opaque;
     if (!(key == lastKey) || list.empty()) {
-      auto it = batchIndex.find(key);
-      if (it == batchIndex.end()) {
-        it = batchIndex.emplace(key, list.size()).first;
-        list.push_back({mesh, lit, blended, {}});
-        if (!out.spareInstances.empty()) {
-          list.back().instances = std::move(out.spareInstances.back());
-          out.spareInstances.pop_back();
-        }
-      }
       lastKey = key;
-      lastBatch = it->second;
+      lastBatch = Batch(r, key, mesh, list);
     }
+    r.gathered.batch = lastBatch;
     // glm::distance(centre, eye): the root of the squared length of eye - centre.
     const Lanes toEye = eye - centre;
     const Lanes squaredToEye = toEye * toEye;
@@ -310,7 +329,7 @@ void TrailsAndText(Collector& k) {
 void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out) {
   out.Clear();
   out.size = glm::max(size, glm::vec2(1.0f));
-  out.overlay = Overlay(out.size);
+  out.overlay.Reset(out.size);
   if (font && font->SolidUv().x >= 0) out.overlay.SetSolid(font->Atlas(), font->SolidUv());
 
   const EnvironmentValues env = RenderSettings::Get().values;
@@ -355,8 +374,13 @@ void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out
   out.towardSun = glm::normalize(out.towardSun);
 
   if (out.hasCamera) {
-    Collector k{out, &scene, font, Frustum(out.viewProjection), Lanes{out.eye.x, out.eye.y, out.eye.z, 0.0f}, {}, {nullptr, false, false}, 0, {}, {}, {}, nullptr, false};
+    ++out.gatherings;
+    Collector k{out, &scene, font, Frustum(out.viewProjection), Lanes{out.eye.x, out.eye.y, out.eye.z, 0.0f}, {nullptr, false, false}, 0, {}, {}, {}, nullptr, false};
     CollectDrawn(scene, k);
+    // Meshes come and go with the levels: the entries of those no longer drawn are let go once
+    // they outnumber the batches of a frame.
+    if (out.batchSlots.size() > 4 * (out.opaque.size() + out.blended.size()) + 64)
+      std::erase_if(out.batchSlots, [&](const auto& entry) { return entry.second.gathering != out.gatherings; });
     for (auto& b : out.blended)
       std::sort(b.instances.begin(), b.instances.end(), [](const MeshInstance& x, const MeshInstance& y) { return x.distance > y.distance; });
     std::sort(out.blended.begin(), out.blended.end(),
