@@ -31,6 +31,10 @@ void DrawList::Clear() {
     }
   opaque.clear();
   blended.clear();
+  for (WorldBatch& b : world) {
+    b.vertices.clear();
+    spareVertices.push_back(std::move(b.vertices));
+  }
   world.clear();
   guides.clear();
   overlay.Clear();
@@ -203,6 +207,22 @@ void CollectDrawn(Scene& scene, Collector& k) {
   scene.ForEachTakingPart<TextMesh>([&](TextMesh& tm) { k.texts.push_back({&tm, tm.GetObject().WorldMatrix()}); });
 }
 
+// A world batch of this frame, with the storage of one of the last frame's.
+WorldBatch NewWorldBatch(DrawList& out, std::shared_ptr<const Bitmap> texture, bool additive) {
+  WorldBatch b{std::move(texture), additive, {}};
+  if (!out.spareVertices.empty()) {
+    b.vertices = std::move(out.spareVertices.back());
+    out.spareVertices.pop_back();
+  }
+  return b;
+}
+
+// Hands a batch to the frame when it holds anything, else its storage back to the spares.
+void Keep(DrawList& out, WorldBatch&& b) {
+  if (!b.vertices.empty()) out.world.push_back(std::move(b));
+  else out.spareVertices.push_back(std::move(b.vertices));
+}
+
 void AddBillboard(WorldBatch& b, const glm::vec3& c, const glm::vec3& right, const glm::vec3& up, float half, const Color& col) {
   const glm::vec3 r = right * half, u = up * half;
   const WorldVertex bl{c - r - u, {0, 1}, col}, br{c + r - u, {1, 1}, col}, tr{c + r + u, {1, 0}, col}, tl{c - r + u, {0, 0}, col};
@@ -217,11 +237,20 @@ void Particles(Collector& k) {
     glm::vec3 p;
     float half;
     Color c;
-    float depth;
     bool additive;
     GroundCache::Plane ground;
   };
-  std::vector<Item> items;
+  // Sorted by depth alone, the keys move as the items would: the same comparisons give the same
+  // order, and the items stay where they are.
+  struct Key {
+    float depth;
+    std::uint32_t item;
+  };
+  // Kept from frame to frame (the main thread's alone): their storage is not made again each frame.
+  static std::vector<Item> items;
+  static std::vector<Key> keys;
+  items.clear();
+  keys.clear();
   for (auto [ps, world] : k.particleSystems) {
     if (ps->Particles().empty()) continue;
     // The ground plane under the system, as found from its object.
@@ -233,12 +262,14 @@ void Particles(Collector& k) {
       if (!(half > 0.0f) || !k.frustum.Sees(w, half * 1.5f)) continue;
       Color c = ps->ColorOf(p);
       if (c.a <= 0.0f) continue;
-      items.push_back({w, half, c, glm::dot(w - k.out.eye, k.out.forward), ps->additive, ground});
+      keys.push_back({glm::dot(w - k.out.eye, k.out.forward), static_cast<std::uint32_t>(items.size())});
+      items.push_back({w, half, c, ps->additive, ground});
     }
   }
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-  WorldBatch alpha{ParticleTexture(), false, {}}, add{ParticleTexture(), true, {}};
-  for (const Item& i : items) {
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.depth > b.depth; });
+  WorldBatch alpha = NewWorldBatch(k.out, ParticleTexture(), false), add = NewWorldBatch(k.out, ParticleTexture(), true);
+  for (const Key& key : keys) {
+    const Item& i = items[key.item];
     WorldBatch& b = i.additive ? add : alpha;
     const std::size_t first = b.vertices.size();
     AddBillboard(b, i.p, k.out.right, k.out.up, i.half, i.c);
@@ -249,15 +280,15 @@ void Particles(Collector& k) {
   }
   k.out.particleGround.EndFrame();
   k.out.stats.particles = static_cast<int>(items.size());
-  if (!alpha.vertices.empty()) k.out.world.push_back(std::move(alpha));
-  if (!add.vertices.empty()) k.out.world.push_back(std::move(add));
+  Keep(k.out, std::move(alpha));
+  Keep(k.out, std::move(add));
 }
 
 void Shadows(Collector& k) {
   if (!k.out.blobShadows) return;
   GatherBlobShadows(*k.scene, k.out.shadows, k.out.eye, [&](const glm::vec3& c, float r) { return k.frustum.Sees(c, r); });
   if (k.out.shadows.blobs.empty()) return;
-  WorldBatch batch{BlobTexture(), false, {}};
+  WorldBatch batch = NewWorldBatch(k.out, BlobTexture(), false);
   batch.shadow = true;
   AddBlobTriangles(k.out.shadows.blobs, batch);
   k.out.world.push_back(std::move(batch));
@@ -267,12 +298,13 @@ void TrailsAndText(Collector& k) {
   if (!k.font) return;
   const auto& font = *k.font;
   const glm::vec2 solid = font.SolidUv();
-  WorldBatch batch{font.Atlas(), false, {}};
+  WorldBatch batch = NewWorldBatch(k.out, font.Atlas(), false);
   for (const Trail* t : k.trails) {
     const auto& pts = t->Points();
     if (pts.size() < 1) continue;
     // The live head follows the object between recorded points.
-    std::vector<glm::vec3> line;
+    static std::vector<glm::vec3> line;  // its storage kept (the main thread's alone)
+    line.clear();
     for (const auto& p : pts) line.push_back(p.position);
     const glm::vec3 head = t->GetObject().Position();
     if (glm::distance(line.back(), head) > 1e-4f) line.push_back(head);
@@ -299,7 +331,7 @@ void TrailsAndText(Collector& k) {
       batch.vertices.insert(batch.vertices.end(), {v0, v1, v2, v0, v2, v3});
     }
   }
-  std::vector<Font::Quad> glyphs;
+  static std::vector<Font::Quad> glyphs;  // its storage kept (the main thread's alone)
   for (auto [tm, world] : k.texts) {
     if (tm->text.empty() || !(tm->size > 0.0f) || tm->color.a <= 0.0f) continue;
     glyphs.clear();
@@ -321,7 +353,7 @@ void TrailsAndText(Collector& k) {
       ++k.out.stats.glyphs;
     }
   }
-  if (!batch.vertices.empty()) k.out.world.push_back(std::move(batch));
+  Keep(k.out, std::move(batch));
 }
 
 }  // namespace

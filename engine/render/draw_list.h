@@ -98,6 +98,8 @@ struct DrawList {
   // Storage of the last frame's instance lists, handed to this frame's batches so that a list kept
   // from frame to frame does not grow its batches from nothing each time.
   std::vector<std::vector<MeshInstance>> spareInstances;
+  // The same for the world batches' vertices.
+  std::vector<std::vector<WorldVertex>> spareVertices;
 
   // Where the batch of each mesh and shading is in `opaque` or `blended`, kept from frame to frame
   // (no table built again each frame): an entry of an earlier gathering reads as none.
