@@ -199,7 +199,8 @@ struct Collector {
 // The drawing components from the scene's registries, in hierarchy order, on objects active in the
 // hierarchy and enabled: the cost follows what draws, not what exists.
 // Each object's world matrix is kept on the object from frame to frame and built again only when
-// its pose or an ancestor's changed (the numbers match a walk down the tree bit for bit).
+// its pose or an ancestor's changed (the numbers match a walk down the tree bit for bit), and each
+// renderer's sphere in the world on the renderer until that matrix is built again.
 void CollectDrawn(Scene& scene, Collector& k) {
   scene.ForEachTakingPart<MeshRenderer>([&](MeshRenderer& r) { k.AddMesh(r); });
   scene.ForEachTakingPart<ParticleSystem>([&](ParticleSystem& p) { k.particleSystems.push_back({&p, p.GetObject().WorldMatrix()}); });
