@@ -1,6 +1,7 @@
 #include "engine/anim/animator.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/runtime/log.h"
 #include "engine/runtime/time.h"
@@ -167,6 +168,8 @@ bool Animator::Bind(const AnimTrack& track, Binding& b) {
 }
 
 namespace {
+bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 void Apply(float* target, int count, const AnimTrack& t, const std::array<float, 4>& v) {
   if (t.channel >= 0) target[t.channel] = v[0];
   else
@@ -194,17 +197,25 @@ void Animator::Write() {
     Object* object = b.target;
     if (!object) continue;  // not bound, or went away since it was bound: bound again next time
     const std::array<float, 4> v = t.Sample(local);
+    // Nothing has moved the object since this track last wrote it. A held key or a still part of
+    // a clip then gives it the very pose it has: it is left as it is, unchanged (no pose change
+    // for its world matrix and its children's to follow). Every other track on the object finds it
+    // as a write would have left it: the same pose, and a version from before this track's write.
+    const bool lastWriter = object->PoseVersion() == b.eulerWrittenAt;
     switch (t.property) {
       case AnimTrack::Property::LocalPosition: {
         Vec3 p = object->LocalPosition();
         Apply(&p.x, 3, t, v);
+        if (lastWriter && SameBits(p, object->LocalPosition())) break;
         object->SetLocalPosition(p);
+        b.eulerWrittenAt = object->PoseVersion();
         break;
       }
       case AnimTrack::Property::LocalEulerAngles: {
         Vec3 e{0.0f};
-        if (t.channel >= 0) e = object->PoseVersion() == b.eulerWrittenAt ? b.eulerWritten : object->LocalEulerAngles();
+        if (t.channel >= 0) e = lastWriter ? b.eulerWritten : object->LocalEulerAngles();
         Apply(&e.x, 3, t, v);
+        if (lastWriter && SameBits(e, b.eulerWritten)) break;  // the rotation is theirs already
         object->SetLocalEulerAngles(e);
         b.eulerWritten = e;
         b.eulerWrittenAt = object->PoseVersion();
@@ -213,7 +224,9 @@ void Animator::Write() {
       case AnimTrack::Property::LocalScale: {
         Vec3 s = object->LocalScale();
         Apply(&s.x, 3, t, v);
+        if (lastWriter && SameBits(s, object->LocalScale())) break;
         object->SetLocalScale(s);
+        b.eulerWrittenAt = object->PoseVersion();
         break;
       }
       case AnimTrack::Property::Field: {

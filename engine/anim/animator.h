@@ -87,9 +87,9 @@ class Animator : public Component {
     Object* target = nullptr;    // null: not bound
     Component* owner = nullptr;  // the component of a field track
     const FieldInfo* field = nullptr;
-    // The angles this track last wrote, and the object's pose version just after: while nothing
-    // else has turned the object, they are its angles, without reading them back from its
-    // rotation.
+    // The object's pose version just after this track last wrote it, and the angles an angle
+    // track wrote: while nothing else has moved the object, they are its angles, without reading
+    // them back from its rotation; and a value that comes again is not written again.
     std::uint64_t eulerWrittenAt = ~std::uint64_t{0};
     Vec3 eulerWritten{0.0f};
     enum class Kind : std::uint8_t { None, Float, Double, Color, Vec3 } kind = Kind::None;

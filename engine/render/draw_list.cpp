@@ -31,6 +31,10 @@ void DrawList::Clear() {
     }
   opaque.clear();
   blended.clear();
+  for (WorldBatch& b : world) {
+    b.vertices.clear();
+    spareVertices.push_back(std::move(b.vertices));
+  }
   world.clear();
   guides.clear();
   overlay.Clear();
@@ -100,17 +104,7 @@ struct Collector {
   Frustum frustum;
   Lanes eye;  // out.eye, its last lane 0
   // Batches by mesh and shading; most renderers share the last one's, so that is tried first.
-  struct BatchKey {
-    const Mesh* mesh;
-    bool lit, blended;
-    bool operator==(const BatchKey&) const = default;
-  };
-  struct BatchHash {
-    std::size_t operator()(const BatchKey& k) const {
-      return std::hash<const void*>()(k.mesh) ^ (static_cast<std::size_t>(k.lit) << 1) ^ static_cast<std::size_t>(k.blended);
-    }
-  };
-  std::unordered_map<BatchKey, std::size_t, BatchHash> batchIndex;
+  using BatchKey = DrawList::BatchKey;
   BatchKey lastKey{nullptr, false, false};
   std::size_t lastBatch = 0;
   std::vector<std::pair<const ParticleSystem*, glm::mat4>> particleSystems;
@@ -125,23 +119,60 @@ struct Collector {
     return defaultMaterial;
   }
 
-  void AddMesh(const MeshRenderer& r) {
-    ++out.stats.renderers;
-    const auto& mesh = r.mesh.mesh;
-    if (!mesh || mesh->Indices().empty()) return;  // nothing to draw: no matrix needed either
-    const glm::mat4& model = r.GetObject().WorldMatrix();
+  // The sphere around the mesh in the world, for the matrix `model`: kept on the renderer while
+  // its object's world matrix and the mesh's bounds stay as they were.
+  const MeshRenderer::Gathered& Measure(const MeshRenderer& r, const Mesh& mesh, const glm::mat4& model) {
+    MeshRenderer::Gathered& g = r.gathered;
+    const std::uint64_t build = r.GetObject().WorldBuilds();
+    const glm::vec3 bc = mesh.BoundsCentre();
+    const float radius = mesh.BoundsRadius();
+    if (g.worldBuild == build && g.meshCentre == bc && g.meshRadius == radius) return g;
+    ++out.stats.measured;
+    g.worldBuild = build;
+    g.meshCentre = bc;
+    g.meshRadius = radius;
+    g.drawable = false;
     const Lanes m[4] = {Load(model[0]), Load(model[1]), Load(model[2]), Load(model[3])};
-    if (!FiniteColumns(m)) return;  // nothing sane to draw
+    if (!FiniteColumns(m)) return g;  // nothing sane to draw
     // model * (bounds centre, 1) as glm works it out: (m0 x + m1 y) + (m2 z + m3 1); m3 times 1 is m3.
-    const glm::vec3 bc = mesh->BoundsCentre();
     const Lanes mx = m[0] * bc.x, my = m[1] * bc.y, mz = m[2] * bc.z;
     const Lanes xy = mx + my, zw = mz + m[3];
     const Lanes centre = xy + zw;
     // The longest axis: one root of the greatest squared length (the root keeps the order).
     const Lanes s0 = m[0] * m[0], s1 = m[1] * m[1], s2 = m[2] * m[2];
     const float scale = std::sqrt(std::max({s0[0] + s0[1] + s0[2], s1[0] + s1[1] + s1[2], s2[0] + s2[1] + s2[2]}));
-    if (scale <= 0.0f) return;  // nothing to see
-    if (!frustum.Sees(centre, mesh->BoundsRadius() * scale)) {
+    if (scale <= 0.0f) return g;  // nothing to see
+    g.drawable = true;
+    g.centre = Store(centre);
+    g.radius = radius * scale;
+    return g;
+  }
+
+  // The batch of `key` in `list`: the one this renderer joined last frame when it is still there,
+  // else the one made for the key this frame, else a new one.
+  std::size_t Batch(const MeshRenderer& r, const BatchKey& key, const std::shared_ptr<const Mesh>& mesh, std::vector<MeshBatch>& list) {
+    const std::size_t last = r.gathered.batch;
+    if (last < list.size() && list[last].mesh.get() == key.mesh && list[last].lit == key.lit) return last;
+    DrawList::BatchSlot& slot = out.batchSlots[key];
+    if (slot.gathering == out.gatherings) return slot.index;
+    slot = {out.gatherings, list.size()};
+    list.push_back({mesh, key.lit, key.blended, {}});
+    if (!out.spareInstances.empty()) {
+      list.back().instances = std::move(out.spareInstances.back());
+      out.spareInstances.pop_back();
+    }
+    return slot.index;
+  }
+
+  void AddMesh(const MeshRenderer& r) {
+    ++out.stats.renderers;
+    const auto& mesh = r.mesh.mesh;
+    if (!mesh || mesh->Indices().empty()) return;  // nothing to draw: no matrix needed either
+    const glm::mat4& model = r.GetObject().WorldMatrix();
+    const MeshRenderer::Gathered& g = Measure(r, *mesh, model);
+    if (!g.drawable) return;
+    const Lanes centre = Load(g.centre);
+    if (!frustum.Sees(centre, g.radius)) {
       ++out.stats.culled;
       return;
     }
@@ -153,18 +184,10 @@ struct Collector {
     const BatchKey key{mesh.get(), lit, blended};
     auto& list = blended ? out.blended : out.opaque;
     if (!(key == lastKey) || list.empty()) {
-      auto it = batchIndex.find(key);
-      if (it == batchIndex.end()) {
-        it = batchIndex.emplace(key, list.size()).first;
-        list.push_back({mesh, lit, blended, {}});
-        if (!out.spareInstances.empty()) {
-          list.back().instances = std::move(out.spareInstances.back());
-          out.spareInstances.pop_back();
-        }
-      }
       lastKey = key;
-      lastBatch = it->second;
+      lastBatch = Batch(r, key, mesh, list);
     }
+    r.gathered.batch = lastBatch;
     // glm::distance(centre, eye): the root of the squared length of eye - centre.
     const Lanes toEye = eye - centre;
     const Lanes squaredToEye = toEye * toEye;
@@ -176,12 +199,29 @@ struct Collector {
 // The drawing components from the scene's registries, in hierarchy order, on objects active in the
 // hierarchy and enabled: the cost follows what draws, not what exists.
 // Each object's world matrix is kept on the object from frame to frame and built again only when
-// its pose or an ancestor's changed (the numbers match a walk down the tree bit for bit).
+// its pose or an ancestor's changed (the numbers match a walk down the tree bit for bit), and each
+// renderer's sphere in the world on the renderer until that matrix is built again.
 void CollectDrawn(Scene& scene, Collector& k) {
   scene.ForEachTakingPart<MeshRenderer>([&](MeshRenderer& r) { k.AddMesh(r); });
   scene.ForEachTakingPart<ParticleSystem>([&](ParticleSystem& p) { k.particleSystems.push_back({&p, p.GetObject().WorldMatrix()}); });
   scene.ForEachTakingPart<Trail>([&](Trail& t) { k.trails.push_back(&t); });
   scene.ForEachTakingPart<TextMesh>([&](TextMesh& tm) { k.texts.push_back({&tm, tm.GetObject().WorldMatrix()}); });
+}
+
+// A world batch of this frame, with the storage of one of the last frame's.
+WorldBatch NewWorldBatch(DrawList& out, std::shared_ptr<const Bitmap> texture, bool additive) {
+  WorldBatch b{std::move(texture), additive, {}};
+  if (!out.spareVertices.empty()) {
+    b.vertices = std::move(out.spareVertices.back());
+    out.spareVertices.pop_back();
+  }
+  return b;
+}
+
+// Hands a batch to the frame when it holds anything, else its storage back to the spares.
+void Keep(DrawList& out, WorldBatch&& b) {
+  if (!b.vertices.empty()) out.world.push_back(std::move(b));
+  else out.spareVertices.push_back(std::move(b.vertices));
 }
 
 void AddBillboard(WorldBatch& b, const glm::vec3& c, const glm::vec3& right, const glm::vec3& up, float half, const Color& col) {
@@ -198,11 +238,20 @@ void Particles(Collector& k) {
     glm::vec3 p;
     float half;
     Color c;
-    float depth;
     bool additive;
     GroundCache::Plane ground;
   };
-  std::vector<Item> items;
+  // Sorted by depth alone, the keys move as the items would: the same comparisons give the same
+  // order, and the items stay where they are.
+  struct Key {
+    float depth;
+    std::uint32_t item;
+  };
+  // Kept from frame to frame (the main thread's alone): their storage is not made again each frame.
+  static std::vector<Item> items;
+  static std::vector<Key> keys;
+  items.clear();
+  keys.clear();
   for (auto [ps, world] : k.particleSystems) {
     if (ps->Particles().empty()) continue;
     // The ground plane under the system, as found from its object.
@@ -214,12 +263,14 @@ void Particles(Collector& k) {
       if (!(half > 0.0f) || !k.frustum.Sees(w, half * 1.5f)) continue;
       Color c = ps->ColorOf(p);
       if (c.a <= 0.0f) continue;
-      items.push_back({w, half, c, glm::dot(w - k.out.eye, k.out.forward), ps->additive, ground});
+      keys.push_back({glm::dot(w - k.out.eye, k.out.forward), static_cast<std::uint32_t>(items.size())});
+      items.push_back({w, half, c, ps->additive, ground});
     }
   }
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth > b.depth; });
-  WorldBatch alpha{ParticleTexture(), false, {}}, add{ParticleTexture(), true, {}};
-  for (const Item& i : items) {
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.depth > b.depth; });
+  WorldBatch alpha = NewWorldBatch(k.out, ParticleTexture(), false), add = NewWorldBatch(k.out, ParticleTexture(), true);
+  for (const Key& key : keys) {
+    const Item& i = items[key.item];
     WorldBatch& b = i.additive ? add : alpha;
     const std::size_t first = b.vertices.size();
     AddBillboard(b, i.p, k.out.right, k.out.up, i.half, i.c);
@@ -230,15 +281,15 @@ void Particles(Collector& k) {
   }
   k.out.particleGround.EndFrame();
   k.out.stats.particles = static_cast<int>(items.size());
-  if (!alpha.vertices.empty()) k.out.world.push_back(std::move(alpha));
-  if (!add.vertices.empty()) k.out.world.push_back(std::move(add));
+  Keep(k.out, std::move(alpha));
+  Keep(k.out, std::move(add));
 }
 
 void Shadows(Collector& k) {
   if (!k.out.blobShadows) return;
   GatherBlobShadows(*k.scene, k.out.shadows, k.out.eye, [&](const glm::vec3& c, float r) { return k.frustum.Sees(c, r); });
   if (k.out.shadows.blobs.empty()) return;
-  WorldBatch batch{BlobTexture(), false, {}};
+  WorldBatch batch = NewWorldBatch(k.out, BlobTexture(), false);
   batch.shadow = true;
   AddBlobTriangles(k.out.shadows.blobs, batch);
   k.out.world.push_back(std::move(batch));
@@ -248,12 +299,13 @@ void TrailsAndText(Collector& k) {
   if (!k.font) return;
   const auto& font = *k.font;
   const glm::vec2 solid = font.SolidUv();
-  WorldBatch batch{font.Atlas(), false, {}};
+  WorldBatch batch = NewWorldBatch(k.out, font.Atlas(), false);
   for (const Trail* t : k.trails) {
     const auto& pts = t->Points();
     if (pts.size() < 1) continue;
     // The live head follows the object between recorded points.
-    std::vector<glm::vec3> line;
+    static std::vector<glm::vec3> line;  // its storage kept (the main thread's alone)
+    line.clear();
     for (const auto& p : pts) line.push_back(p.position);
     const glm::vec3 head = t->GetObject().Position();
     if (glm::distance(line.back(), head) > 1e-4f) line.push_back(head);
@@ -280,7 +332,7 @@ void TrailsAndText(Collector& k) {
       batch.vertices.insert(batch.vertices.end(), {v0, v1, v2, v0, v2, v3});
     }
   }
-  std::vector<Font::Quad> glyphs;
+  static std::vector<Font::Quad> glyphs;  // its storage kept (the main thread's alone)
   for (auto [tm, world] : k.texts) {
     if (tm->text.empty() || !(tm->size > 0.0f) || tm->color.a <= 0.0f) continue;
     glyphs.clear();
@@ -302,7 +354,7 @@ void TrailsAndText(Collector& k) {
       ++k.out.stats.glyphs;
     }
   }
-  if (!batch.vertices.empty()) k.out.world.push_back(std::move(batch));
+  Keep(k.out, std::move(batch));
 }
 
 }  // namespace
@@ -310,7 +362,7 @@ void TrailsAndText(Collector& k) {
 void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out) {
   out.Clear();
   out.size = glm::max(size, glm::vec2(1.0f));
-  out.overlay = Overlay(out.size);
+  out.overlay.Reset(out.size);
   if (font && font->SolidUv().x >= 0) out.overlay.SetSolid(font->Atlas(), font->SolidUv());
 
   const EnvironmentValues env = RenderSettings::Get().values;
@@ -355,8 +407,13 @@ void BuildDrawList(Scene& scene, glm::vec2 size, const Font* font, DrawList& out
   out.towardSun = glm::normalize(out.towardSun);
 
   if (out.hasCamera) {
-    Collector k{out, &scene, font, Frustum(out.viewProjection), Lanes{out.eye.x, out.eye.y, out.eye.z, 0.0f}, {}, {nullptr, false, false}, 0, {}, {}, {}, nullptr, false};
+    ++out.gatherings;
+    Collector k{out, &scene, font, Frustum(out.viewProjection), Lanes{out.eye.x, out.eye.y, out.eye.z, 0.0f}, {nullptr, false, false}, 0, {}, {}, {}, nullptr, false};
     CollectDrawn(scene, k);
+    // Meshes come and go with the levels: the entries of those no longer drawn are let go once
+    // they outnumber the batches of a frame.
+    if (out.batchSlots.size() > 4 * (out.opaque.size() + out.blended.size()) + 64)
+      std::erase_if(out.batchSlots, [&](const auto& entry) { return entry.second.gathering != out.gatherings; });
     for (auto& b : out.blended)
       std::sort(b.instances.begin(), b.instances.end(), [](const MeshInstance& x, const MeshInstance& y) { return x.distance > y.distance; });
     std::sort(out.blended.begin(), out.blended.end(),

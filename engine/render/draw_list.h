@@ -4,7 +4,9 @@
 // overlay. The renderer turns each batch into one draw call.
 #pragma once
 #include <glm/glm.hpp>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/render/bitmap.h"
@@ -81,6 +83,7 @@ struct DrawList {
   struct Stats {
     int renderers = 0;  // mesh renderers considered
     int culled = 0;     // of those, outside the view
+    int measured = 0;   // of those, whose sphere in the world was worked out again (their object moved)
     int particles = 0;
     int glyphs = 0;
   } stats;
@@ -95,6 +98,27 @@ struct DrawList {
   // Storage of the last frame's instance lists, handed to this frame's batches so that a list kept
   // from frame to frame does not grow its batches from nothing each time.
   std::vector<std::vector<MeshInstance>> spareInstances;
+  // The same for the world batches' vertices.
+  std::vector<std::vector<WorldVertex>> spareVertices;
+
+  // Where the batch of each mesh and shading is in `opaque` or `blended`, kept from frame to frame
+  // (no table built again each frame): an entry of an earlier gathering reads as none.
+  struct BatchKey {
+    const Mesh* mesh;
+    bool lit, blended;
+    bool operator==(const BatchKey&) const = default;
+  };
+  struct BatchHash {
+    std::size_t operator()(const BatchKey& k) const {
+      return std::hash<const void*>()(k.mesh) ^ (static_cast<std::size_t>(k.lit) << 1) ^ static_cast<std::size_t>(k.blended);
+    }
+  };
+  struct BatchSlot {
+    std::uint64_t gathering = 0;
+    std::size_t index = 0;
+  };
+  std::unordered_map<BatchKey, BatchSlot, BatchHash> batchSlots;
+  std::uint64_t gatherings = 0;
 
   void Clear();
 };

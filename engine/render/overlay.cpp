@@ -30,6 +30,13 @@ void Overlay::Clear() {
   batches_.clear();
 }
 
+void Overlay::Reset(glm::vec2 screenSize) {
+  screen_ = screenSize;
+  solid_ = White();
+  solidUv_ = {0.5f, 0.5f};
+  Clear();
+}
+
 void Overlay::Push(const std::shared_ptr<const Bitmap>& texture, glm::vec2 min, glm::vec2 max, glm::vec2 uvBL, glm::vec2 uvTR,
                    const Color& c) {
   if (!Finite(min) || !Finite(max) || max.x <= min.x || max.y <= min.y || c.a <= 0.0f) return;

@@ -58,6 +58,9 @@ class Overlay {
   const std::vector<Batch>& Batches() const { return batches_; }
   std::size_t QuadCount() const { return vertices_.size() / 6; }
   void Clear();
+  // As a new overlay of `screenSize` (the default solid spot, nothing in it), keeping the storage
+  // of its lists for the next frame's shapes.
+  void Reset(glm::vec2 screenSize);
 
  private:
   void Push(const std::shared_ptr<const Bitmap>& texture, glm::vec2 min, glm::vec2 max, glm::vec2 uvBL, glm::vec2 uvTR, const Color& c);

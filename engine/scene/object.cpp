@@ -264,7 +264,12 @@ const glm::mat4& Object::ConfirmWorld() const {
   }
   if (worldVersion_ != poseVersion_ || worldParentBuild_ != parentBuild) {
     // A root's is its local matrix: the identity times it, as a walk down from the roots builds it.
-    world_ = parent_ ? AffineProduct(parent_->world_, LocalMatrix()) : LocalMatrix();
+    if (!parent_) {
+      world_ = LocalMatrix();
+    } else {
+      if (worldVersion_ != poseVersion_) local_ = LocalMatrix();  // else the one of the last build
+      world_ = AffineProduct(parent_->world_, local_);
+    }
     worldVersion_ = poseVersion_;
     worldParentBuild_ = parentBuild;
     ++worldBuilds_;

@@ -107,6 +107,9 @@ class alignas(64) Object : public Identity {
   // Changes with every change of the local pose and every re-parenting: the scene's pose change
   // count at the last one. Equal values mean the local pose (and the parent) stayed as they were.
   std::uint64_t PoseVersion() const { return poseVersion_; }
+  // How many times the kept world matrix has been built (WorldMatrix): equal counts, read after
+  // WorldMatrix, mean the world matrix is the one that count was read with. Main thread only.
+  std::uint64_t WorldBuilds() const { return worldBuilds_; }
 
   Vec3 Position() const;
   void SetPosition(const Vec3& world);
@@ -234,6 +237,10 @@ class alignas(64) Object : public Identity {
   Vec3 localPosition_{0.0f};
   Quat localRotation_ = kIdentity;
   Vec3 localScale_{1.0f};
+  // The local matrix the kept world matrix was last built from (a child's only: a root's world
+  // matrix is its local one). Most builds follow a parent that moved while the child's own pose
+  // stayed: they take it from here instead of working it out again.
+  mutable glm::mat4 local_{1.0f};
   std::string name_;
   engine::Tag tag_;
   std::uint64_t serial_ = 0;

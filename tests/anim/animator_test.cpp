@@ -193,6 +193,46 @@ TEST_F(AnimFixture, AnAngleTrackKeepsTheOtherAnglesAsCodeLeftThem) {
   }
 }
 
+// A track that gives its object the pose it has (a held key, a still part of a clip) leaves the
+// object as it is: no pose change, so nothing built from its pose is built again. One that moves
+// it, and one that shares its object with a track that moved it since, write as ever.
+TEST_F(AnimFixture, AStillTrackLeavesItsObjectAsItIs) {
+  struct Case {
+    const char* clip;
+    const char* tracks;
+    std::uint64_t changesPerFrame;  // once settled
+  } cases[] = {
+      {"a held place", R"({"property": "localPosition.y", "keys": [[0, 0], [0.25, 2]]})", 0},
+      {"a still angle", R"({"property": "localEulerAngles.y", "keys": [[0, 45]]})", 0},
+      {"a held size", R"({"property": "localScale", "keys": [[0, [1, 1, 1]], [0.25, [2, 2, 2]]]})", 0},
+      {"a turn", R"({"property": "localEulerAngles.y", "keys": [[0, 0], [10, 90]]})", 1},
+      {"a turn, then a held place on the same object",
+       R"({"property": "localEulerAngles.y", "keys": [[0, 0], [10, 90]]}, {"property": "localPosition.y", "keys": [[0, 2]]})", 2},
+      {"a still angle, then a rise on the same object",
+       R"({"property": "localEulerAngles.y", "keys": [[0, 45]]}, {"property": "localPosition.y", "keys": [[0, 0], [10, 5]]})", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clip);
+    auto controller = AnimLibrary::ParseController(
+        std::string(R"({"initial": "A", "states": [{"name": "A", "clip": {"tracks": [)") + c.tracks + "]}}]}", "still");
+    ASSERT_TRUE(controller);
+    anim->SetController(controller);
+    for (int i = 0; i < 3; ++i) engine.Frame(0.25f);
+    const std::uint64_t before = root->PoseVersion();
+    for (int i = 0; i < 3; ++i) engine.Frame(0.25f);
+    EXPECT_EQ(root->PoseVersion() - before, 3 * c.changesPerFrame);
+  }
+  // What the still ones left is what writing them gives.
+  EXPECT_EQ(root->LocalRotation(), FromEuler({0, 45, 0}));
+  anim->SetController(AnimLibrary::ParseController(
+      R"({"initial": "A", "states": [{"name": "A", "clip": {"tracks": [{"property": "localPosition", "keys": [[0, [1, 2, 3]]]}]}}]})", "held"));
+  for (int i = 0; i < 3; ++i) engine.Frame(0.25f);
+  EXPECT_EQ(root->LocalPosition(), Vec3(1, 2, 3));
+  root->SetLocalPosition({0, 0, 0});  // code moved it: the track puts it back
+  engine.Frame(0.25f);
+  EXPECT_EQ(root->LocalPosition(), Vec3(1, 2, 3));
+}
+
 TEST_F(AnimFixture, MissingTargetsAreReportedOnceAndOtherTracksStillPlay) {
   auto c = AnimLibrary::ParseController(R"({"states": [{"name": "A", "clip": {"tracks": [
       {"target": "Nowhere", "property": "localPosition.x", "keys": [[0, 5]]},
