@@ -106,6 +106,11 @@ class PhysicsWorld final : public System {
   // Objects whose world pose the last step worked out from the tree: those of bodies and colliders
   // that moved, or had an object above them move, since the step before. For tests and tools.
   std::size_t PosesRead() const;
+  // Ray casts work out spheres, capsules and boxes (alone or as a body's parts) in closed form and
+  // leave other shapes to Bullet's own test: the shapes so left, counted over the world's life.
+  // With `on`, every shape is left to it, to compare the two. For tests and tools.
+  std::size_t BulletRayTests() const;
+  void LeaveEveryRayToBullet(bool on);
 
   physics_internal::Impl& GetImpl() { return *impl_; }
 

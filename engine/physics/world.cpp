@@ -192,6 +192,8 @@ std::size_t PhysicsWorld::PairCount() const {
 }
 
 std::size_t PhysicsWorld::PosesRead() const { return impl_->posesRead; }
+std::size_t PhysicsWorld::BulletRayTests() const { return impl_->bulletRayTests; }
+void PhysicsWorld::LeaveEveryRayToBullet(bool on) { impl_->bulletRaysOnly = on; }
 
 bool PhysicsWorld::Paired(const Collider& a, const Collider& b) const {
   // The Bullet object a collider takes part as: its own, or its body's for a body's solid part.

@@ -169,3 +169,108 @@ TEST_F(PhysicsTest, RayHitOnAPartOfACompoundBodyNamesThePartAndTheBody) {
   EXPECT_FALSE(Physics::Raycast({2, 5, 0}, {0, -1, 0}, 100, ~(1u << 3)));
   EXPECT_TRUE(Physics::Raycast({-2, 5, 0}, {0, -1, 0}, 100, ~(1u << 3)));
 }
+
+// Spheres, capsules and boxes, alone or as the parts of a body, are cast against in closed form:
+// every ray finds the same collider at the same place, with the same normal, as Bullet's own test
+// of every shape, and leaves to Bullet only the shapes it has no closed form for (a mesh).
+TEST_F(PhysicsTest, RaysFindWhatBulletsOwnTestFinds) {
+  Object& box = Make("Box", {0, 0, 0});
+  box.SetEulerAngles({0, 30, 20});
+  AddBox(box, {2, 1, 3});
+  Object& ball = Make("Ball", {10, 0, 0});
+  ball.AddComponent<SphereCollider>().radius = 1.0f;
+  auto capsule = [&](const char* name, const Vec3& at, const Vec3& euler) -> Object& {
+    Object& o = Make(name, at);
+    o.SetEulerAngles(euler);
+    auto& c = o.AddComponent<CapsuleCollider>();
+    c.radius = 0.5f;
+    c.height = 3.0f;  // the caps' centres 1 from the middle
+    return o;
+  };
+  capsule("Pill", {20, 0, 0}, {0, 0, 0});
+  capsule("Lying", {30, 0, 0}, {90, 0, 25});
+  Object& ramp = Make("Ramp", {40, 0, 0});
+  ramp.SetLocalScale({4, 2, 4});
+  ramp.AddComponent<MeshCollider>().mesh = "ramp";
+  Object& cart = Make("Cart", {50, 0, 0});
+  AddBody(cart, /*kinematic=*/true);
+  AddBox(Make("Front", {50, 0, 1.5f}, &cart), {2, 1, 1});
+  AddBox(Make("Back", {50, 0.5f, -1.5f}, &cart), {2, 2, 1});
+  Object& block = Make("Block", {60, 0, 0});
+  AddBox(block, Vec3(2.0f));
+  Step(1);
+
+  struct Case {
+    const char* name;
+    Vec3 origin, direction;
+    bool bullet;  // a shape only Bullet's test answers lies on the way
+  };
+  const Case cases[] = {
+      {"turned box, from above", {0.3f, 5, 0.2f}, {0, -1, 0}, false},
+      {"turned box, slanted", {-4, 2, -3}, {1, -0.4f, 0.8f}, false},
+      {"turned box, missed", {0, 5, 0}, {1, 0, 0}, false},
+      {"sphere, through its middle", {10, 5, 0}, {0, -1, 0}, false},
+      {"sphere, off its middle", {10.6f, 0.5f, -5}, {0, 0, 1}, false},
+      {"sphere, grazed inside its edge", {10.97f, 0, -5}, {0, 0, 1}, false},
+      {"sphere, grazed outside its edge", {11.03f, 0, -5}, {0, 0, 1}, false},
+      {"sphere, from inside", {10.2f, 0, 0}, {0, 0, 1}, false},
+      {"capsule, its side", {15, 0.4f, 0.1f}, {1, 0, 0}, false},
+      {"capsule, its cap from above", {20.2f, 5, -0.1f}, {0, -1, 0}, false},
+      {"capsule, its cap aslant", {17, 3, 0}, {1, -0.6f, 0.1f}, false},
+      {"capsule, grazed beside its side", {20.53f, -0.5f, -5}, {0, 0, 1}, false},
+      {"capsule, from inside a cap", {20, 1.3f, 0}, {0, 1, 0}, false},
+      {"lying capsule, its end", {30, 0.1f, 6}, {0.05f, 0, -1}, false},
+      {"lying capsule, across", {29, 4, 0.3f}, {0.2f, -1, 0}, false},
+      {"mesh, from above", {40, 5, 1}, {0, -1, 0}, true},
+      {"mesh, along its slope", {40, 3, -5}, {0, -0.2f, 1}, true},
+      {"body's front part", {50.5f, 5, 1.4f}, {0, -1, 0}, false},
+      {"body's back part, over the front", {50, 0.7f, 6}, {0, 0.02f, -1}, false},
+      {"box, its face", {55, 0.2f, 0.3f}, {1, 0, 0}, false},
+      {"box, grazed inside its edge", {60.97f, 5, 0}, {0, -1, 0}, false},
+      {"box, grazed outside its edge", {61.03f, 5, 0}, {0, -1, 0}, false},
+      {"box, along a face", {55, 1.0f, 0}, {1, 0, 0}, false},
+      {"box, from inside", {60.5f, 0, 0}, {1, 0, 0}, false},
+  };
+  PhysicsWorld& world = *PhysicsWorld::Find();
+  // Bullet's own test stops once it is within 0.01 of the surface (farther short along a grazing
+  // ray), with a normal a few degrees off on a curve; the closed form lands on the surface, with
+  // the surface's own normal there.
+  auto same = [](const RaycastHit& quick, const RaycastHit& plain, const std::string& what) {
+    EXPECT_EQ(quick.collider.Get(), plain.collider.Get()) << what;
+    EXPECT_GE(quick.distance, plain.distance - 1e-4f) << what;
+    EXPECT_LE(quick.distance, plain.distance + 0.02f) << what;
+    EXPECT_GT(glm::dot(quick.normal, plain.normal), std::cos(glm::radians(6.0f))) << what;
+    if (const Collider* c = quick.collider.Get()) {
+      EXPECT_LT(glm::distance(c->ClosestPoint(quick.point), quick.point), 1e-4f) << what << ": on the surface";
+      const Vec3 out = quick.point + quick.normal * 0.05f;
+      EXPECT_LT(glm::distance(c->ClosestPoint(out), quick.point), 1e-3f) << what << ": the surface's normal";
+    }
+  };
+  for (const Case& c : cases) {
+    world.LeaveEveryRayToBullet(true);
+    const auto plain = Physics::Raycast(c.origin, c.direction, 20.0f);
+    const auto plainAll = Physics::RaycastAll(c.origin, c.direction, 20.0f);
+    world.LeaveEveryRayToBullet(false);
+    const std::size_t before = world.BulletRayTests();
+    const auto quick = Physics::Raycast(c.origin, c.direction, 20.0f);
+    EXPECT_EQ(world.BulletRayTests() > before, c.bullet) << c.name;
+    const auto quickAll = Physics::RaycastAll(c.origin, c.direction, 20.0f);
+    ASSERT_EQ(quick.has_value(), plain.has_value()) << c.name;
+    if (quick) same(*quick, *plain, c.name);
+    ASSERT_EQ(quickAll.size(), plainAll.size()) << c.name;
+    for (std::size_t i = 0; i < quickAll.size(); ++i) same(quickAll[i], plainAll[i], c.name);
+  }
+  // The table reaches what it names: each kind is hit somewhere, and grazes go both ways.
+  auto hitName = [](const Vec3& o, const Vec3& d) {
+    const auto h = Physics::Raycast(o, d, 20.0f);
+    return h ? h->object->Name() : std::string("none");
+  };
+  EXPECT_EQ(hitName({10.97f, 0, -5}, {0, 0, 1}), "Ball");
+  EXPECT_EQ(hitName({11.03f, 0, -5}, {0, 0, 1}), "none");
+  EXPECT_EQ(hitName({20.2f, 5, -0.1f}, {0, -1, 0}), "Pill");
+  EXPECT_EQ(hitName({30, 0.1f, 6}, {0.05f, 0, -1}), "Lying");
+  EXPECT_EQ(hitName({50, 0.7f, 6}, {0, 0.02f, -1}), "Back");
+  EXPECT_EQ(hitName({60.97f, 5, 0}, {0, -1, 0}), "Block");
+  EXPECT_EQ(hitName({61.03f, 5, 0}, {0, -1, 0}), "none");
+  EXPECT_EQ(hitName({20, 1.3f, 0}, {0, 1, 0}), "none");
+}

@@ -386,6 +386,9 @@ struct Impl {
   std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
   std::size_t posesRead = 0;     // objects whose frame the last ReadScene worked out from the tree
   FrameReader reader;            // ReadScene's, kept so that its path keeps its room
+  // Ray casts: shapes left to Bullet's own test (see PhysicsWorld::BulletRayTests).
+  std::size_t bulletRayTests = 0;
+  bool bulletRaysOnly = false;
   double lastStepTime = 0.0;
   bool dirty = false;
   bool ownershipDirty = false;
