@@ -239,6 +239,17 @@ class ClampingWorld final : public btDiscreteDynamicsWorld {
 
  protected:
   void createPredictiveContacts(btScalar) override {}
+  // Bullet's own pass, less its damping of bodies that have none (every body of ours: drag is
+  // applied in Impl::ApplyDrag, and none asks for Bullet's additional damping). Damping multiplies
+  // each velocity by pow(1 - damping, step), which is exactly 1 then, at two pow() calls a body.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody& body = *m_nonStaticRigidBodies[i];
+      if (body.isStaticOrKinematicObject()) continue;
+      if (body.getLinearDamping() != 0 || body.getAngularDamping() != 0) body.applyDamping(timeStep);
+      body.predictIntegratedTransform(timeStep, body.getInterpolationWorldTransform());
+    }
+  }
 };
 
 // ---------------------------------------------------------------- the world
