@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/physics/collider.h"
@@ -55,6 +56,14 @@ class Physics {
   // Every hit along the ray, nearest first, one per collider.
   static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                             LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
+
+  // Which of several rays from one origin, tried in turn, is the first to hit something: the
+  // index of the first direction along which Raycast, with the same arguments, would find a hit,
+  // or none. The rays share one look through the world, so a fan of feelers costs little more
+  // than one ray.
+  static std::optional<std::size_t> FirstRayThatHits(const Vec3& origin, std::span<const Vec3> directions,
+                                                     float maxDistance = kInfinity, LayerMask mask = kAllLayers,
+                                                     QueryTriggers triggers = QueryTriggers::UseGlobal);
 
   // The nearest static collider (one on no body, not a trigger) straight below `origin`, within
   // maxDistance, as the world stood after its last step. Unlike the casts above it applies no

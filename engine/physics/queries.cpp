@@ -217,8 +217,21 @@ struct RayWalk final : btBroadphaseRayCallback {
 
   bool process(const btBroadphaseProxy* proxy) override {
     if (cb.m_closestHitFraction == 0) return false;  // nothing can come nearer
-    auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-    if (!cb.needsCollision(o->getBroadphaseHandle())) return true;
+    Visit(*static_cast<btCollisionObject*>(proxy->m_clientObject));
+    return true;
+  }
+
+  // Whether the ray crosses the box around the candidate `proxy`, as the broadphase's own walk
+  // asks of every box on its way.
+  bool Crosses(const btBroadphaseProxy& proxy) const {
+    const btVector3 bounds[2] = {proxy.m_aabbMin, proxy.m_aabbMax};
+    btScalar enter = 0;
+    return btRayAabb2(fromAt.getOrigin(), m_rayDirectionInverse, m_signs, bounds, enter, 0, m_lambda_max);
+  }
+
+  void Visit(btCollisionObject& candidate) {
+    btCollisionObject* o = &candidate;
+    if (!cb.needsCollision(o->getBroadphaseHandle())) return;
     const btCollisionShape& shape = *o->getCollisionShape();
     if (impl.bulletRaysOnly || !ClosedFormParts(shape)) {
       ++impl.bulletRayTests;
@@ -232,7 +245,6 @@ struct RayWalk final : btBroadphaseRayCallback {
         Enter(*o, *compound.getChildShape(i), o->getWorldTransform() * compound.getChildTransform(i), &part);
       }
     }
-    return true;
   }
 
   static bool ClosedFormParts(const btCollisionShape& shape) {
@@ -263,6 +275,15 @@ void Walk(Impl& impl, RayCallback& cb, const btVector3& from, const btVector3& t
   RayWalk walk(impl, cb, from, to);
   impl.broadphase.rayTest(from, to, walk);
 }
+
+// The broadphase's objects whose boxes overlap a box, in the order its walk finds them.
+struct BoxGather final : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    found.push_back(proxy);
+    return true;
+  }
+  std::vector<const btBroadphaseProxy*> found;
+};
 
 }  // namespace
 
@@ -306,6 +327,31 @@ std::vector<RaycastHit> Impl::Raycast(const Vec3& origin, const Vec3& direction,
   return out;
 }
 
+std::optional<std::size_t> Impl::FirstRayThatHits(const Vec3& origin, std::span<const Vec3> directions, float maxDistance,
+                                                   LayerMask mask, QueryTriggers triggers) {
+  if (!Finite(origin) || std::isnan(maxDistance) || maxDistance <= 0.0f) return std::nullopt;
+  const float length = std::min(maxDistance, kLongRay);
+  Flush();
+  const bool hitTriggers = triggers == QueryTriggers::Collide || (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
+  // Every ray lies in the cube of half the length's size about the origin, and so does every box
+  // it crosses a part of: one walk of the broadphase finds the candidates of all of them.
+  BoxGather near;
+  broadphase.aabbTest(ToBt(origin - Vec3(length)), ToBt(origin + Vec3(length)), near);
+  for (std::size_t i = 0; i < directions.size(); ++i) {
+    const float len = glm::length(directions[i]);
+    if (!(len > 1e-12f) || !std::isfinite(len)) continue;
+    const Vec3 dir = directions[i] / len;
+    RayCallback cb(*this, mask, hitTriggers, false, origin, dir);
+    RayWalk walk(*this, cb, ToBt(origin), ToBt(origin + dir * length));
+    for (const btBroadphaseProxy* proxy : near.found) {
+      if (cb.m_closestHitFraction == 0) break;
+      if (walk.Crosses(*proxy)) walk.Visit(*static_cast<btCollisionObject*>(proxy->m_clientObject));
+    }
+    if (!cb.found.empty()) return i;
+  }
+  return std::nullopt;
+}
+
 std::optional<RaycastHit> Impl::StaticBelow(const Vec3& origin, float maxDistance) {
   if (!Finite(origin) || !(maxDistance > 0.0f)) return std::nullopt;
   const Vec3 down(0.0f, -1.0f, 0.0f);
@@ -334,6 +380,12 @@ std::optional<RaycastHit> Physics::Raycast(const Vec3& origin, const Vec3& direc
   auto hits = w->Raycast(origin, direction, maxDistance, mask, triggers, false);
   if (hits.empty()) return std::nullopt;
   return hits.front();
+}
+
+std::optional<std::size_t> Physics::FirstRayThatHits(const Vec3& origin, std::span<const Vec3> directions, float maxDistance,
+                                                      LayerMask mask, QueryTriggers triggers) {
+  Impl* w = FindImpl();
+  return w ? w->FirstRayThatHits(origin, directions, maxDistance, mask, triggers) : std::nullopt;
 }
 
 std::vector<RaycastHit> Physics::RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,

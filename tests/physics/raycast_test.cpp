@@ -1,5 +1,7 @@
 #include <cmath>
+#include <array>
 #include <functional>
+#include <random>
 
 #include "tests/physics/physics_fixture.h"
 
@@ -273,4 +275,57 @@ TEST_F(PhysicsTest, RaysFindWhatBulletsOwnTestFinds) {
   EXPECT_EQ(hitName({60.97f, 5, 0}, {0, -1, 0}), "Block");
   EXPECT_EQ(hitName({61.03f, 5, 0}, {0, -1, 0}), "none");
   EXPECT_EQ(hitName({20, 1.3f, 0}, {0, 1, 0}), "none");
+}
+
+// A fan of rays from one origin answers as casting its rays one by one would: over many fans
+// through a field of assorted shapes (on bodies and not, turned, a mesh, a volume, one on a layer
+// of its own), with every mask, trigger rule and length, the first direction that hits is the
+// first along which Raycast finds a hit.
+TEST_F(PhysicsTest, AFanOfRaysAnswersAsItsRaysCastOneByOne) {
+  AddBox(Make("Box", {-4, 0.5f, -4}), {2, 1, 1});
+  Object& turned = Make("Turned", {0, 0.5f, -4});
+  turned.SetEulerAngles({10, 40, 0});
+  AddBox(turned, {1, 1, 2});
+  Make("Ball", {4, 0.8f, -4}).AddComponent<SphereCollider>().radius = 0.8f;
+  auto& pill = Make("Pill", {-4, 1, 0}).AddComponent<CapsuleCollider>();
+  pill.height = 2.5f;
+  pill.radius = 0.4f;
+  Object& ramp = Make("Ramp", {0, 0, 0});
+  ramp.SetLocalScale({3, 1, 3});
+  ramp.AddComponent<MeshCollider>().mesh = "ramp";
+  AddBox(Make("Volume", {4, 1, 0}), Vec3(2.0f), /*trigger=*/true);
+  Object& cart = Make("Cart", {-4, 0.5f, 4});
+  AddBody(cart, /*kinematic=*/true);
+  AddBox(Make("Front", {-4, 0.5f, 5}, &cart));
+  Make("Back", {-4, 0.5f, 3}, &cart).AddComponent<SphereCollider>().radius = 0.6f;
+  Object& apart = Make("Apart", {0, 0.5f, 4});
+  AddBox(apart, {3, 1, 0.5f});
+  apart.SetLayer(5);
+  Object& lying = Make("Lying", {4, 0.5f, 4});
+  lying.AddComponent<CapsuleCollider>().direction = 0;
+  AddBody(lying, /*kinematic=*/true);
+  Step(1);
+
+  std::mt19937 random(29);
+  auto between = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+  const LayerMask masks[] = {kAllLayers, ~(1u << 5), 1u << 5};
+  const QueryTriggers rules[] = {QueryTriggers::UseGlobal, QueryTriggers::Ignore, QueryTriggers::Collide};
+  const float lengths[] = {0.5f, 2.0f, 6.0f, Physics::kInfinity};
+  std::array<int, 4> answers{};  // first, second, third, none
+  for (int fan = 0; fan < 600; ++fan) {
+    const Vec3 origin(between(-7, 7), between(-0.5f, 2.5f), between(-7, 7));
+    std::vector<Vec3> directions;
+    for (int i = 0; i < 3; ++i) directions.push_back({between(-1, 1), between(-0.6f, 0.3f), between(-1, 1)});
+    if (fan % 50 == 0) directions[0] = Vec3(0.0f);  // a degenerate one hits nothing
+    const float length = lengths[fan % 4];
+    const LayerMask mask = masks[fan % 3];
+    const QueryTriggers rule = rules[(fan / 3) % 3];
+    std::optional<std::size_t> want;
+    for (std::size_t i = 0; i < directions.size() && !want; ++i)
+      if (Physics::Raycast(origin, directions[i], length, mask, rule)) want = i;
+    const auto got = Physics::FirstRayThatHits(origin, directions, length, mask, rule);
+    EXPECT_EQ(got, want) << "fan " << fan;
+    ++answers[want ? *want : 3];
+  }
+  for (int answer : answers) EXPECT_GT(answer, 20) << "the fans reach every answer";
 }

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -342,6 +343,8 @@ struct Impl {
   // ---- queries ----
   std::vector<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
                                   QueryTriggers triggers, bool all);
+  std::optional<std::size_t> FirstRayThatHits(const Vec3& origin, std::span<const Vec3> directions, float maxDistance,
+                                              LayerMask mask, QueryTriggers triggers);
   // The nearest static, non-trigger hit straight down, in the world exactly as it stands: no
   // pending change is applied first, so the call leaves the simulation as it found it.
   std::optional<RaycastHit> StaticBelow(const Vec3& origin, float maxDistance);
