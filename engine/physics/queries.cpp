@@ -278,11 +278,12 @@ void Walk(Impl& impl, RayCallback& cb, const btVector3& from, const btVector3& t
 
 // The broadphase's objects whose boxes overlap a box, in the order its walk finds them.
 struct BoxGather final : btBroadphaseAabbCallback {
+  explicit BoxGather(std::vector<const btBroadphaseProxy*>& into) : found(into) { found.clear(); }
   bool process(const btBroadphaseProxy* proxy) override {
     found.push_back(proxy);
     return true;
   }
-  std::vector<const btBroadphaseProxy*> found;
+  std::vector<const btBroadphaseProxy*>& found;
 };
 
 }  // namespace
@@ -333,17 +334,26 @@ std::optional<std::size_t> Impl::FirstRayThatHits(const Vec3& origin, std::span<
   const float length = std::min(maxDistance, kLongRay);
   Flush();
   const bool hitTriggers = triggers == QueryTriggers::Collide || (triggers == QueryTriggers::UseGlobal && queriesHitTriggers);
-  // Every ray lies in the cube of half the length's size about the origin, and so does every box
-  // it crosses a part of: one walk of the broadphase finds the candidates of all of them.
-  BoxGather near;
-  broadphase.aabbTest(ToBt(origin - Vec3(length)), ToBt(origin + Vec3(length)), near);
-  for (std::size_t i = 0; i < directions.size(); ++i) {
-    const float len = glm::length(directions[i]);
-    if (!(len > 1e-12f) || !std::isfinite(len)) continue;
-    const Vec3 dir = directions[i] / len;
+  // Every box a ray crosses overlaps the box around the ray, and so the box around them all: one
+  // walk of the broadphase finds the candidates of every ray.
+  fanDirections.clear();
+  Vec3 lo = origin, hi = origin;
+  for (const Vec3& d : directions) {
+    const float len = glm::length(d);
+    const bool usable = len > 1e-12f && std::isfinite(len);
+    fanDirections.push_back(usable ? d / len : Vec3(0.0f));
+    if (!usable) continue;
+    lo = glm::min(lo, origin + fanDirections.back() * length);
+    hi = glm::max(hi, origin + fanDirections.back() * length);
+  }
+  BoxGather near(fanCandidates);
+  broadphase.aabbTest(ToBt(lo), ToBt(hi), near);
+  for (std::size_t i = 0; i < fanDirections.size(); ++i) {
+    const Vec3 dir = fanDirections[i];
+    if (dir == Vec3(0.0f)) continue;  // a zero or not finite direction hits nothing
     RayCallback cb(*this, mask, hitTriggers, false, origin, dir);
     RayWalk walk(*this, cb, ToBt(origin), ToBt(origin + dir * length));
-    for (const btBroadphaseProxy* proxy : near.found) {
+    for (const btBroadphaseProxy* proxy : fanCandidates) {
       if (cb.m_closestHitFraction == 0) break;
       if (walk.Crosses(*proxy)) walk.Visit(*static_cast<btCollisionObject*>(proxy->m_clientObject));
     }

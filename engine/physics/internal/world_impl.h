@@ -390,6 +390,8 @@ struct Impl {
   std::vector<Sample> samples;
   std::vector<TouchRecord> now;
   std::vector<ContactPoint> points;
+  std::vector<Vec3> fanDirections;  // FirstRayThatHits's
+  std::vector<const btBroadphaseProxy*> fanCandidates;
   std::uint64_t nextOrder = 1;
   std::uint64_t steps = 0;
   std::uint64_t generation = 0;  // bumped when everything is dropped, to stop a dispatch
