@@ -117,9 +117,11 @@ class PhysicsWorld final : public System {
   std::size_t PosesRead() const;
   // Ray casts work out spheres, capsules and boxes (alone or as a body's parts) in closed form and
   // leave other shapes to Bullet's own test: the shapes so left, counted over the world's life.
-  // With `on`, every shape is left to it, to compare the two. For tests and tools.
+  // With `on`, every ray goes Bullet's own way instead (every shape to its test, and the ground
+  // casts through the whole broadphase rather than the static colliders' own tree), to compare
+  // the two. For tests and tools.
   std::size_t BulletRayTests() const;
-  void LeaveEveryRayToBullet(bool on);
+  void CastRaysBulletsWay(bool on);
 
   physics_internal::Impl& GetImpl() { return *impl_; }
 

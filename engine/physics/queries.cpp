@@ -367,7 +367,21 @@ std::optional<RaycastHit> Impl::StaticBelow(const Vec3& origin, float maxDistanc
   const Vec3 down(0.0f, -1.0f, 0.0f);
   const float length = std::min(maxDistance, kLongRay);
   RayCallback cb(*this, kAllLayers, false, false, origin, down, true);
-  Walk(*this, cb, ToBt(origin), ToBt(origin + down * length));
+  const btVector3 from = ToBt(origin), to = ToBt(origin + down * length);
+  if (bulletRaysOnly) {
+    Walk(*this, cb, from, to);
+  } else {
+    RayWalk walk(*this, cb, from, to);
+    struct Leaves final : btDbvt::ICollide {
+      explicit Leaves(RayWalk& w) : walk(w) {}
+      void Process(const btDbvtNode* leaf) override {
+        if (walk.cb.m_closestHitFraction > 0) walk.Visit(*static_cast<ColliderProxy*>(leaf->data)->object);
+      }
+      RayWalk& walk;
+    } leaves(walk);
+    ground.rayTestInternal(ground.m_root, from, to, walk.m_rayDirectionInverse, walk.m_signs, walk.m_lambda_max,
+                           btVector3(0, 0, 0), btVector3(0, 0, 0), groundStack, leaves);
+  }
   const auto nearest = std::min_element(cb.found.begin(), cb.found.end(),
                                         [](const RayCallback::Found& a, const RayCallback::Found& b) { return a.fraction < b.fraction; });
   if (nearest == cb.found.end()) return std::nullopt;

@@ -198,6 +198,7 @@ void Impl::SyncPoses() {
     p.object->setWorldTransform(ToBt(w));
     p.world = w;
     world.updateSingleAabb(p.object.get());
+    GroundBoxChanged(p);
     if (!p.controller) WakeAround(*p.object);
   }
 }
@@ -483,7 +484,10 @@ void Impl::MoveToTransforms() {
   for (auto& b : bodies)
     if (b->inWorld) world.updateSingleAabb(b->body.get());
   for (auto& p : colliders)
-    if (p->inWorld) world.updateSingleAabb(p->object.get());
+    if (p->inWorld) {
+      world.updateSingleAabb(p->object.get());
+      GroundBoxChanged(*p);
+    }
 }
 
 }  // namespace engine::physics_internal

@@ -193,7 +193,7 @@ std::size_t PhysicsWorld::PairCount() const {
 
 std::size_t PhysicsWorld::PosesRead() const { return impl_->posesRead; }
 std::size_t PhysicsWorld::BulletRayTests() const { return impl_->bulletRayTests; }
-void PhysicsWorld::LeaveEveryRayToBullet(bool on) { impl_->bulletRaysOnly = on; }
+void PhysicsWorld::CastRaysBulletsWay(bool on) { impl_->bulletRaysOnly = on; }
 
 bool PhysicsWorld::Paired(const Collider& a, const Collider& b) const {
   // The Bullet object a collider takes part as: its own, or its body's for a body's solid part.
@@ -376,6 +376,19 @@ void Impl::RemoveOwnObject(ColliderProxy& p) {
   if (p.object && p.inWorld) world.removeCollisionObject(p.object.get());
   p.inWorld = false;
   p.object.reset();
+  GroundBoxChanged(p);
+}
+
+void Impl::GroundBoxChanged(ColliderProxy& p) {
+  if (!p.Ground() || !p.object || !p.object->getBroadphaseHandle()) {
+    if (p.groundLeaf) ground.remove(p.groundLeaf);
+    p.groundLeaf = nullptr;
+    return;
+  }
+  const btBroadphaseProxy& proxy = *p.object->getBroadphaseHandle();
+  btDbvtVolume box = btDbvtVolume::FromMM(proxy.m_aabbMin, proxy.m_aabbMax);
+  if (p.groundLeaf) ground.update(p.groundLeaf, box);
+  else p.groundLeaf = ground.insert(box, &p);
 }
 
 void Impl::RebuildOwnObject(ColliderProxy& p) {
@@ -411,6 +424,7 @@ void Impl::RebuildOwnObject(ColliderProxy& p) {
   world.addCollisionObject(o.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
   p.object = std::move(o);
   p.inWorld = true;
+  GroundBoxChanged(p);
   WakeAround(*p.object);
 }
 

@@ -249,10 +249,10 @@ TEST_F(PhysicsTest, RaysFindWhatBulletsOwnTestFinds) {
     }
   };
   for (const Case& c : cases) {
-    world.LeaveEveryRayToBullet(true);
+    world.CastRaysBulletsWay(true);
     const auto plain = Physics::Raycast(c.origin, c.direction, 20.0f);
     const auto plainAll = Physics::RaycastAll(c.origin, c.direction, 20.0f);
-    world.LeaveEveryRayToBullet(false);
+    world.CastRaysBulletsWay(false);
     const std::size_t before = world.BulletRayTests();
     const auto quick = Physics::Raycast(c.origin, c.direction, 20.0f);
     EXPECT_EQ(world.BulletRayTests() > before, c.bullet) << c.name;
@@ -328,4 +328,72 @@ TEST_F(PhysicsTest, AFanOfRaysAnswersAsItsRaysCastOneByOne) {
     ++answers[want ? *want : 3];
   }
   for (int answer : answers) EXPECT_GT(answer, 20) << "the fans reach every answer";
+}
+
+// The ground below a point is the nearest static solid collider, as the world stood after its last
+// step, found through the static colliders' own tree: the same as through the whole world, as
+// static colliders come, move, go, turn into volumes or join bodies.
+TEST_F(PhysicsTest, TheGroundBelowIsFoundAmongTheStaticCollidersAsTheWorldStood) {
+  Object& road = Make("Road", {0, 0, 0});
+  road.SetLocalScale({20, 1, 20});
+  road.AddComponent<MeshCollider>().mesh = "ramp";
+  AddBox(Make("Slab", {3, 1, 3}), {2, 0.5f, 2});
+  Object& moved = Make("Moved", {-3, 1, 3});
+  AddBox(moved, {2, 0.5f, 2});
+  Object& lifted = Make("Lifted", {3, 3, 8});  // a body over the road: not ground
+  AddBox(lifted);
+  AddBody(lifted, /*kinematic=*/true);
+  AddBox(Make("Volume", {-3, 1, 8}), Vec3(2.0f), /*trigger=*/true);
+  Object& gone = Make("Gone", {8, 3, -6});
+  auto& goneBox = AddBox(gone, Vec3(2.0f));
+  Object& turned = Make("Turned", {-8, 3, -6});
+  auto& turnedBox = AddBox(turned, Vec3(2.0f));
+  Object& joined = Make("Joined", {0, 3, -8});
+  AddBox(joined, Vec3(2.0f));
+  Step(1);
+
+  PhysicsWorld& world = *PhysicsWorld::Find();
+  auto below = [](const Vec3& at) {
+    const auto h = Physics::StaticGroundBelow(at, 50.0f);
+    return h ? h->object->Name() + " " + std::to_string(std::lround(h->distance * 100.0f)) : std::string("none");
+  };
+  // Every point of a grid over the scene: the same ground both ways.
+  auto compare = [&](const std::string& when) {
+    for (float x = -10; x <= 10; x += 1.25f)
+      for (float z = -10; z <= 10; z += 1.25f) {
+        const Vec3 at(x, 6, z);
+        world.CastRaysBulletsWay(true);
+        const auto plain = Physics::StaticGroundBelow(at, 50.0f);
+        world.CastRaysBulletsWay(false);
+        const auto quick = Physics::StaticGroundBelow(at, 50.0f);
+        ASSERT_EQ(quick.has_value(), plain.has_value()) << when << " at " << x << ", " << z;
+        if (!quick) continue;
+        EXPECT_EQ(quick->collider.Get(), plain->collider.Get()) << when << " at " << x << ", " << z;
+        EXPECT_NEAR(quick->distance, plain->distance, 0.02f) << when << " at " << x << ", " << z;
+      }
+  };
+  compare("at first");
+  EXPECT_EQ(below({3, 6, 3}), "Slab 475");
+  EXPECT_EQ(below({3, 6, 8}).substr(0, 4), "Road");  // under the body
+  EXPECT_EQ(below({-3, 6, 8}).substr(0, 4), "Road");  // under the volume
+
+  moved.SetPosition({-7, 2, 3});
+  EXPECT_EQ(below({-3, 6, 3}), "Moved 475") << "as the world stood: not moved before a step";
+  Step(1);
+  EXPECT_EQ(below({-7, 6, 3}), "Moved 375");
+  EXPECT_EQ(below({-3, 6, 3}).substr(0, 4), "Road");
+  goneBox.SetEnabled(false);
+  turnedBox.isTrigger = true;
+  AddBody(joined, /*kinematic=*/true);
+  Step(1);
+  compare("after the changes");
+  EXPECT_EQ(below({8, 6, -6}).substr(0, 4), "Road");
+  EXPECT_EQ(below({-8, 6, -6}).substr(0, 4), "Road");
+  EXPECT_EQ(below({0, 6, -8}).substr(0, 4), "Road");
+  goneBox.SetEnabled(true);
+  turnedBox.isTrigger = false;
+  Step(1);
+  compare("back again");
+  EXPECT_EQ(below({8, 6, -6}), "Gone 200");
+  EXPECT_EQ(below({-8, 6, -6}), "Turned 200");
 }

@@ -10,6 +10,7 @@
 // pointer behind: its proxy is dropped when it stops taking part (OnDisable), and each step also
 // drops proxies whose component is gone or no longer active and enabled.
 #pragma once
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
@@ -138,6 +139,10 @@ struct alignas(64) ColliderProxy {
   // Whether ReadScene read `frame` afresh at `frameStamp`: a static collider whose frame was not
   // read again still stands where SyncPoses last put it.
   bool frameRead = true;
+  btDbvtNode* groundLeaf = nullptr;  // its box in Impl::ground, while it is there
+
+  // Static, solid, and in the world: what StaticBelow looks for.
+  bool Ground() const { return inWorld && !body && !controller && !trigger; }
 
   bool Moving() const { return body != nullptr || controller; }
 };
@@ -318,6 +323,9 @@ struct Impl {
   void RemoveConstraint(JointProxy& j);
   void RebuildOwnObject(ColliderProxy& p);
   void RemoveOwnObject(ColliderProxy& p);
+  // After a collider's own object joined the world or had its box updated there: `ground` holds
+  // the same box.
+  void GroundBoxChanged(ColliderProxy& p);
   void ApplySettings(BodyProxy& b);
   // Read of every body in or waiting for the world at every step: kept inline.
   static bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) {
@@ -392,6 +400,10 @@ struct Impl {
   std::vector<ContactPoint> points;
   std::vector<Vec3> fanDirections;  // FirstRayThatHits's
   std::vector<const btBroadphaseProxy*> fanCandidates;
+  // The boxes of the static solid colliders (ColliderProxy::Ground), each as the broadphase holds
+  // it: StaticBelow walks these alone, not the bodies, pieces and volumes around them.
+  btDbvt ground;
+  btAlignedObjectArray<const btDbvtNode*> groundStack;
   std::uint64_t nextOrder = 1;
   std::uint64_t steps = 0;
   std::uint64_t generation = 0;  // bumped when everything is dropped, to stop a dispatch
@@ -404,7 +416,7 @@ struct Impl {
   FrameReader reader;            // ReadScene's, kept so that its path keeps its room
   // Ray casts: shapes left to Bullet's own test (see PhysicsWorld::BulletRayTests).
   std::size_t bulletRayTests = 0;
-  bool bulletRaysOnly = false;
+  bool bulletRaysOnly = false;  // PhysicsWorld::CastRaysBulletsWay
   double lastStepTime = 0.0;
   bool dirty = false;
   bool ownershipDirty = false;
