@@ -387,8 +387,11 @@ void Impl::GroundBoxChanged(ColliderProxy& p) {
   }
   const btBroadphaseProxy& proxy = *p.object->getBroadphaseHandle();
   btDbvtVolume box = btDbvtVolume::FromMM(proxy.m_aabbMin, proxy.m_aabbMax);
-  if (p.groundLeaf) ground.update(p.groundLeaf, box);
-  else p.groundLeaf = ground.insert(box, &p);
+  if (!p.groundLeaf) {
+    p.groundLeaf = ground.insert(box, &p);
+  } else if (!(p.groundLeaf->volume.Mins() == box.Mins()) || !(p.groundLeaf->volume.Maxs() == box.Maxs())) {
+    ground.update(p.groundLeaf, box);
+  }
 }
 
 void Impl::RebuildOwnObject(ColliderProxy& p) {
