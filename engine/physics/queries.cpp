@@ -61,6 +61,7 @@ bool EnterSphere(const btVector3& p, const btVector3& d, const btVector3& c, btS
   return true;
 }
 
+// The same for a box of half extents `half` about the origin, by its three pairs of faces.
 bool EnterBox(const btVector3& p, const btVector3& d, const btVector3& half, btScalar& t, btVector3& n) {
   btScalar enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
   int axis = -1;
@@ -84,8 +85,9 @@ bool EnterBox(const btVector3& p, const btVector3& d, const btVector3& half, btS
   return true;
 }
 
+// The same for a capsule along axis `up`, its end spheres' centres `half` either side of the origin:
+// it is its side and its two end spheres, and the ray enters it where it first enters one of them.
 bool EnterCapsule(const btVector3& p, const btVector3& d, int up, btScalar half, btScalar r, btScalar& t, btVector3& n) {
-  // The capsule is its side and its two end spheres: the ray enters it where it first enters one.
   bool hit = false;
   btVector3 across = p, along = d;
   across[up] = 0;
