@@ -237,7 +237,7 @@ void Impl::AddCollider(Collider& c) {
   p->includeLayers = c.includeLayers;
   colliderByKey[p->key] = p.get();
   colliders.push_back(std::move(p));
-  dirty = true;
+  dirty = collidersDirty = true;
 }
 
 void Impl::RemoveCollider(Collider& c) {
@@ -255,7 +255,7 @@ void Impl::AddBody(Rigidbody& rb) {
   bodyByKey[b->key] = b.get();
   ++bodyMapChanges;
   bodies.push_back(std::move(b));
-  dirty = ownershipDirty = writeOrderDirty = true;
+  dirty = ownershipDirty = writeOrderDirty = bodiesDirty = true;
 }
 
 void Impl::RemoveBody(Rigidbody& rb) {
@@ -292,7 +292,7 @@ void Impl::DropBody(BodyProxy* b) {
   presentDirty = true;
   auto it = std::find_if(bodies.begin(), bodies.end(), [b](const auto& x) { return x.get() == b; });
   if (it != bodies.end()) bodies.erase(it);
-  dirty = ownershipDirty = writeOrderDirty = true;
+  dirty = ownershipDirty = writeOrderDirty = collidersDirty = true;
 }
 
 bool Impl::RefusePose(const Object& o, bool& reported) {
@@ -352,10 +352,11 @@ void Impl::Detach(ColliderProxy& p) {
     b->children.clear();
     std::erase(b->solids, &p);
     std::erase(b->triggers, &p);
-    b->dirty = true;
+    b->dirty = bodiesDirty = true;
     dirty = true;
   }
   p.body = nullptr;
+  collidersDirty = true;
 }
 
 void Impl::Attach(ColliderProxy& p, BodyProxy* owner) {
@@ -367,9 +368,9 @@ void Impl::Attach(ColliderProxy& p, BodyProxy* owner) {
                                  [](const ColliderProxy* a, const ColliderProxy* b) { return a->order < b->order; }),
                 &p);
     RemoveBodyFromWorld(*owner);
-    owner->dirty = true;
+    owner->dirty = bodiesDirty = true;
   }
-  dirty = true;
+  dirty = collidersDirty = true;
 }
 
 void Impl::RemoveOwnObject(ColliderProxy& p) {
@@ -617,7 +618,7 @@ BodyProxy* Impl::ReadyBody(const Rigidbody& rb) {
   BodyProxy* b = FindBody(rb);
   if (!b) return nullptr;
   if (SettingsChanged(*b, rb)) {
-    b->dirty = true;
+    b->dirty = bodiesDirty = true;
     dirty = true;
   }
   Flush();
@@ -646,7 +647,44 @@ void Impl::Flush() {
   if (ownershipDirty) {
     for (auto& p : colliders) p->ownerDirty = true;
     ownershipDirty = false;
+    collidersDirty = true;
   }
+  if (collidersDirty) {
+    FlushColliders(retry);
+    collidersDirty = false;  // what the passes flagged on the way, they did
+  }
+  if (bodiesDirty) {
+    bodiesDirty = false;
+    for (auto& b : bodies)
+      if (b->dirty) {
+        b->dirty = false;
+        RebuildBody(*b);
+        // A volume the rebuild could not place waits for a later flush's look at the colliders.
+        for (const ColliderProxy* t : b->triggers)
+          if (!t->inWorld) collidersDirty = true;
+      }
+  }
+  if (writeOrderDirty) {
+    writeOrderDirty = false;
+    writeOrder.clear();
+    for (auto& b : bodies) writeOrder.push_back(b.get());
+    std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                     [](const BodyProxy* a, const BodyProxy* b) { return a->depth < b->depth; });
+    presentDirty = true;
+  }
+  if (refilter) {
+    refilter = false;
+    for (auto& p : colliders)
+      if (p->inWorld) world.refreshBroadphaseProxy(p->object.get());
+    for (auto& b : bodies)
+      if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
+  }
+  dirty = retry;  // the rebuilds above flag it again on the way
+  if (retry) collidersDirty = true;
+}
+
+// Owners, shapes and own objects, for every collider that asks.
+void Impl::FlushColliders(bool& retry) {
   for (auto& up : colliders) {
     ColliderProxy& p = *up;
     if (!p.ownerDirty) continue;
@@ -675,7 +713,7 @@ void Impl::Flush() {
       if (p.body->body) p.body->body->setCollisionShape(&emptyShape);
       p.body->compound.reset();
       p.body->children.clear();
-      p.body->dirty = true;
+      p.body->dirty = bodiesDirty = true;
       if (g.trigger != p.trigger) {
         std::erase(p.body->solids, &p);
         std::erase(p.body->triggers, &p);
@@ -701,27 +739,6 @@ void Impl::Flush() {
     }
     if (!ownObject && p.object) RemoveOwnObject(p);
   }
-  for (auto& b : bodies)
-    if (b->dirty) {
-      b->dirty = false;
-      RebuildBody(*b);
-    }
-  if (writeOrderDirty) {
-    writeOrderDirty = false;
-    writeOrder.clear();
-    for (auto& b : bodies) writeOrder.push_back(b.get());
-    std::stable_sort(writeOrder.begin(), writeOrder.end(),
-                     [](const BodyProxy* a, const BodyProxy* b) { return a->depth < b->depth; });
-    presentDirty = true;
-  }
-  if (refilter) {
-    refilter = false;
-    for (auto& p : colliders)
-      if (p->inWorld) world.refreshBroadphaseProxy(p->object.get());
-    for (auto& b : bodies)
-      if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
-  }
-  dirty = retry;  // the rebuilds above flag it again on the way
 }
 
 }  // namespace physics_internal

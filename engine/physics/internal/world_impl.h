@@ -296,6 +296,7 @@ struct Impl {
   void Step(float dt);
   void ReadScene();        // 1. notice components gone, re-parents, field, scale and layer changes
   void Flush();            // 2. rebuild what changed: ownership, shapes, bodies, own objects
+  void FlushColliders(bool& retry);
   void SyncPoses();        // 3. kinematic, static and moved objects take their transforms' poses
   void SyncJoints();       // 3b. constraints follow their bodies in and out of the world
   void ApplyDrag(float dt);  // 4. damping in the engine's own form
@@ -420,6 +421,11 @@ struct Impl {
   double lastStepTime = 0.0;
   bool dirty = false;
   bool ownershipDirty = false;
+  // Some collider may have work for Flush's passes over the colliders: an owner to find, a shape
+  // to build, an own object to add or take out. Without it a flush goes straight to the bodies
+  // (a thrown ragdoll's bones turn dynamic one by one, each flushed at once).
+  bool collidersDirty = true;
+  bool bodiesDirty = true;  // some body may be flagged for a rebuild (BodyProxy::dirty)
   bool writeOrderDirty = true;
   bool refilter = false;
   bool stepping = false;
