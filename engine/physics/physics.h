@@ -19,6 +19,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/physics/collider.h"
@@ -55,6 +56,14 @@ class Physics {
   // Every hit along the ray, nearest first, one per collider.
   static std::vector<RaycastHit> RaycastAll(const Vec3& origin, const Vec3& direction, float maxDistance = kInfinity,
                                             LayerMask mask = kAllLayers, QueryTriggers triggers = QueryTriggers::UseGlobal);
+
+  // Which of several rays from one origin, tried in turn, is the first to hit something: the
+  // index of the first direction along which Raycast, with the same arguments, would find a hit,
+  // or none. The rays share one look through the world, so a fan of feelers costs little more
+  // than one ray.
+  static std::optional<std::size_t> FirstRayThatHits(const Vec3& origin, std::span<const Vec3> directions,
+                                                     float maxDistance = kInfinity, LayerMask mask = kAllLayers,
+                                                     QueryTriggers triggers = QueryTriggers::UseGlobal);
 
   // The nearest static collider (one on no body, not a trigger) straight below `origin`, within
   // maxDistance, as the world stood after its last step. Unlike the casts above it applies no
@@ -106,6 +115,13 @@ class PhysicsWorld final : public System {
   // Objects whose world pose the last step worked out from the tree: those of bodies and colliders
   // that moved, or had an object above them move, since the step before. For tests and tools.
   std::size_t PosesRead() const;
+  // Ray casts work out spheres, capsules and boxes (alone or as a body's parts) in closed form and
+  // leave other shapes to Bullet's own test: the shapes so left, counted over the world's life.
+  // With `on`, every ray goes Bullet's own way instead (every shape to its test, and the ground
+  // casts through the whole broadphase rather than the static colliders' own tree), to compare
+  // the two. For tests and tools.
+  std::size_t BulletRayTests() const;
+  void CastRaysBulletsWay(bool on);
 
   physics_internal::Impl& GetImpl() { return *impl_; }
 

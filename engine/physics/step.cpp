@@ -53,7 +53,7 @@ void Impl::ReadScene() {
       goneBodies.push_back(b.get());
       continue;
     }
-    if (SettingsChanged(*b, *rb)) b->dirty = dirty = true;
+    if (SettingsChanged(*b, *rb)) b->dirty = bodiesDirty = dirty = true;
     b->interpolate = rb->interpolation == RigidbodyInterpolation::Interpolate;
     const Object& o = rb->GetObject();
     if (b->parked) continue;
@@ -93,7 +93,7 @@ void Impl::ReadScene() {
     }
     const Object& o = c->GetObject();
     if (p.chainAt != Scene::Reparentings()) {  // else no object has changed its parent since
-      if (!ChainMatches(p.chain, o)) p.ownerDirty = dirty = true;  // re-parented, here or above
+      if (!ChainMatches(p.chain, o)) p.ownerDirty = collidersDirty = dirty = true;  // re-parented, here or above
       else p.chainAt = Scene::Reparentings();
     }
     const Rigidbody* owner = p.body ? p.body->rigidbody.Get() : nullptr;
@@ -116,7 +116,7 @@ void Impl::ReadScene() {
     }
     p.frameStamp = frameStamp;
     const Frame& f = p.frame;
-    if (!c->HasGeometry(p.geometry) || f.scale != p.built.scale) p.shapeDirty = dirty = true;
+    if (!c->HasGeometry(p.geometry) || f.scale != p.built.scale) p.shapeDirty = collidersDirty = dirty = true;
     if (o.Layer() != p.layer || c->includeLayers != p.includeLayers) {
       p.layer = o.Layer();
       p.includeLayers = c->includeLayers;
@@ -129,7 +129,7 @@ void Impl::ReadScene() {
       {
         const Frame bf = p.body->frameStamp == frameStamp ? p.body->frame : read(owner->GetObject());
         const Pose rel = Relative({bf.position, bf.rotation}, ColliderWorldPose(p, f));
-        if (!SamePose(rel, p.relative, 1e-5f, 1e-7f)) p.body->dirty = dirty = true;
+        if (!SamePose(rel, p.relative, 1e-5f, 1e-7f)) p.body->dirty = bodiesDirty = dirty = true;
       }
     }
   }
@@ -198,6 +198,7 @@ void Impl::SyncPoses() {
     p.object->setWorldTransform(ToBt(w));
     p.world = w;
     world.updateSingleAabb(p.object.get());
+    GroundBoxChanged(p);
     if (!p.controller) WakeAround(*p.object);
   }
 }
@@ -483,7 +484,10 @@ void Impl::MoveToTransforms() {
   for (auto& b : bodies)
     if (b->inWorld) world.updateSingleAabb(b->body.get());
   for (auto& p : colliders)
-    if (p->inWorld) world.updateSingleAabb(p->object.get());
+    if (p->inWorld) {
+      world.updateSingleAabb(p->object.get());
+      GroundBoxChanged(*p);
+    }
 }
 
 }  // namespace engine::physics_internal

@@ -192,6 +192,8 @@ std::size_t PhysicsWorld::PairCount() const {
 }
 
 std::size_t PhysicsWorld::PosesRead() const { return impl_->posesRead; }
+std::size_t PhysicsWorld::BulletRayTests() const { return impl_->bulletRayTests; }
+void PhysicsWorld::CastRaysBulletsWay(bool on) { impl_->bulletRaysOnly = on; }
 
 bool PhysicsWorld::Paired(const Collider& a, const Collider& b) const {
   // The Bullet object a collider takes part as: its own, or its body's for a body's solid part.
@@ -235,7 +237,7 @@ void Impl::AddCollider(Collider& c) {
   p->includeLayers = c.includeLayers;
   colliderByKey[p->key] = p.get();
   colliders.push_back(std::move(p));
-  dirty = true;
+  dirty = collidersDirty = true;
 }
 
 void Impl::RemoveCollider(Collider& c) {
@@ -253,7 +255,7 @@ void Impl::AddBody(Rigidbody& rb) {
   bodyByKey[b->key] = b.get();
   ++bodyMapChanges;
   bodies.push_back(std::move(b));
-  dirty = ownershipDirty = writeOrderDirty = true;
+  dirty = ownershipDirty = writeOrderDirty = bodiesDirty = true;
 }
 
 void Impl::RemoveBody(Rigidbody& rb) {
@@ -290,7 +292,7 @@ void Impl::DropBody(BodyProxy* b) {
   presentDirty = true;
   auto it = std::find_if(bodies.begin(), bodies.end(), [b](const auto& x) { return x.get() == b; });
   if (it != bodies.end()) bodies.erase(it);
-  dirty = ownershipDirty = writeOrderDirty = true;
+  dirty = ownershipDirty = writeOrderDirty = collidersDirty = true;
 }
 
 bool Impl::RefusePose(const Object& o, bool& reported) {
@@ -350,10 +352,11 @@ void Impl::Detach(ColliderProxy& p) {
     b->children.clear();
     std::erase(b->solids, &p);
     std::erase(b->triggers, &p);
-    b->dirty = true;
+    b->dirty = bodiesDirty = true;
     dirty = true;
   }
   p.body = nullptr;
+  collidersDirty = true;
 }
 
 void Impl::Attach(ColliderProxy& p, BodyProxy* owner) {
@@ -365,15 +368,31 @@ void Impl::Attach(ColliderProxy& p, BodyProxy* owner) {
                                  [](const ColliderProxy* a, const ColliderProxy* b) { return a->order < b->order; }),
                 &p);
     RemoveBodyFromWorld(*owner);
-    owner->dirty = true;
+    owner->dirty = bodiesDirty = true;
   }
-  dirty = true;
+  dirty = collidersDirty = true;
 }
 
 void Impl::RemoveOwnObject(ColliderProxy& p) {
   if (p.object && p.inWorld) world.removeCollisionObject(p.object.get());
   p.inWorld = false;
   p.object.reset();
+  GroundBoxChanged(p);
+}
+
+void Impl::GroundBoxChanged(ColliderProxy& p) {
+  if (!p.Ground() || !p.object || !p.object->getBroadphaseHandle()) {
+    if (p.groundLeaf) ground.remove(p.groundLeaf);
+    p.groundLeaf = nullptr;
+    return;
+  }
+  const btBroadphaseProxy& proxy = *p.object->getBroadphaseHandle();
+  btDbvtVolume box = btDbvtVolume::FromMM(proxy.m_aabbMin, proxy.m_aabbMax);
+  if (!p.groundLeaf) {
+    p.groundLeaf = ground.insert(box, &p);
+  } else if (!(p.groundLeaf->volume.Mins() == box.Mins()) || !(p.groundLeaf->volume.Maxs() == box.Maxs())) {
+    ground.update(p.groundLeaf, box);
+  }
 }
 
 void Impl::RebuildOwnObject(ColliderProxy& p) {
@@ -409,6 +428,7 @@ void Impl::RebuildOwnObject(ColliderProxy& p) {
   world.addCollisionObject(o.get(), btBroadphaseProxy::AllFilter, btBroadphaseProxy::AllFilter);
   p.object = std::move(o);
   p.inWorld = true;
+  GroundBoxChanged(p);
   WakeAround(*p.object);
 }
 
@@ -598,7 +618,7 @@ BodyProxy* Impl::ReadyBody(const Rigidbody& rb) {
   BodyProxy* b = FindBody(rb);
   if (!b) return nullptr;
   if (SettingsChanged(*b, rb)) {
-    b->dirty = true;
+    b->dirty = bodiesDirty = true;
     dirty = true;
   }
   Flush();
@@ -627,7 +647,44 @@ void Impl::Flush() {
   if (ownershipDirty) {
     for (auto& p : colliders) p->ownerDirty = true;
     ownershipDirty = false;
+    collidersDirty = true;
   }
+  if (collidersDirty) {
+    FlushColliders(retry);
+    collidersDirty = false;  // what the passes flagged on the way, they did
+  }
+  if (bodiesDirty) {
+    bodiesDirty = false;
+    for (auto& b : bodies)
+      if (b->dirty) {
+        b->dirty = false;
+        RebuildBody(*b);
+        // A volume the rebuild could not place waits for a later flush's look at the colliders.
+        for (const ColliderProxy* t : b->triggers)
+          if (!t->inWorld) collidersDirty = true;
+      }
+  }
+  if (writeOrderDirty) {
+    writeOrderDirty = false;
+    writeOrder.clear();
+    for (auto& b : bodies) writeOrder.push_back(b.get());
+    std::stable_sort(writeOrder.begin(), writeOrder.end(),
+                     [](const BodyProxy* a, const BodyProxy* b) { return a->depth < b->depth; });
+    presentDirty = true;
+  }
+  if (refilter) {
+    refilter = false;
+    for (auto& p : colliders)
+      if (p->inWorld) world.refreshBroadphaseProxy(p->object.get());
+    for (auto& b : bodies)
+      if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
+  }
+  dirty = retry;  // the rebuilds above flag it again on the way
+  if (retry) collidersDirty = true;
+}
+
+// Owners, shapes and own objects, for every collider that asks.
+void Impl::FlushColliders(bool& retry) {
   for (auto& up : colliders) {
     ColliderProxy& p = *up;
     if (!p.ownerDirty) continue;
@@ -656,7 +713,7 @@ void Impl::Flush() {
       if (p.body->body) p.body->body->setCollisionShape(&emptyShape);
       p.body->compound.reset();
       p.body->children.clear();
-      p.body->dirty = true;
+      p.body->dirty = bodiesDirty = true;
       if (g.trigger != p.trigger) {
         std::erase(p.body->solids, &p);
         std::erase(p.body->triggers, &p);
@@ -682,27 +739,6 @@ void Impl::Flush() {
     }
     if (!ownObject && p.object) RemoveOwnObject(p);
   }
-  for (auto& b : bodies)
-    if (b->dirty) {
-      b->dirty = false;
-      RebuildBody(*b);
-    }
-  if (writeOrderDirty) {
-    writeOrderDirty = false;
-    writeOrder.clear();
-    for (auto& b : bodies) writeOrder.push_back(b.get());
-    std::stable_sort(writeOrder.begin(), writeOrder.end(),
-                     [](const BodyProxy* a, const BodyProxy* b) { return a->depth < b->depth; });
-    presentDirty = true;
-  }
-  if (refilter) {
-    refilter = false;
-    for (auto& p : colliders)
-      if (p->inWorld) world.refreshBroadphaseProxy(p->object.get());
-    for (auto& b : bodies)
-      if (b->inWorld) world.refreshBroadphaseProxy(b->body.get());
-  }
-  dirty = retry;  // the rebuilds above flag it again on the way
 }
 
 }  // namespace physics_internal

@@ -44,16 +44,13 @@ void HumanAI::OnFrame() {
   const engine::Vec3 origin = self.Position() + kUp * 0.5f;
   const engine::Vec3 forward = self.Forward();
   const engine::Vec3 right = self.Right();
-  // The first feeler that finds something decides; the ones after it are not cast.
-  const struct {
-    engine::Vec3 direction;
-    float turn;
-  } feelers[] = {{forward, 80.0f}, {forward - right, 80.0f}, {forward + right, -80.0f}};
-  for (const auto& f : feelers)
-    if (engine::Physics::Raycast(origin, f.direction, kFeelerLength)) {
-      RotateThisCharacter(f.turn);
-      return;
-    }
+  // The first feeler that finds something decides.
+  const engine::Vec3 feelers[] = {forward, forward - right, forward + right};
+  constexpr float kTurns[] = {80.0f, 80.0f, -80.0f};
+  if (const auto first = engine::Physics::FirstRayThatHits(origin, feelers, kFeelerLength)) {
+    RotateThisCharacter(kTurns[*first]);
+    return;
+  }
   MoveThisCharacter();
 }
 

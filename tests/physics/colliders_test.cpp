@@ -267,3 +267,28 @@ TEST_F(PhysicsTest, EveryShapeFieldChangedInPlaceReshapesTheColliderAtTheNextSte
     Step(1);
   }
 }
+
+// A body's fields are plain members, and an animated part moves under its body: each change
+// reaches the simulation at the next step by itself, with no call on the way that would make the
+// world look again.
+TEST_F(PhysicsTest, ABodysFieldAndAMovedPartReachTheNextStepByThemselves) {
+  Object& held = Make("Held", {0, 5, 0});
+  AddBox(held);
+  auto& rb = AddBody(held, /*kinematic=*/true);
+  Object& cart = Make("Cart", {10, 0, 0});
+  AddBody(cart, /*kinematic=*/true);
+  Object& part = Make("Part", {10, 0, 0}, &cart);
+  AddBox(part);
+  Step(2);
+
+  rb.isKinematic = false;
+  Step(10);
+  EXPECT_LT(held.Position().y, 4.9f) << "released by its field alone, it falls";
+
+  part.SetLocalPosition({0, 0, 3});
+  Step(1);
+  const auto hit = Physics::Raycast({10, 5, 3}, {0, -1, 0}, 10.0f);
+  ASSERT_TRUE(hit) << "the part where it went";
+  EXPECT_EQ(hit->object.Get(), &part);
+  EXPECT_FALSE(Physics::Raycast({10, 5, 0}, {0, -1, 0}, 10.0f)) << "and no longer where it was";
+}

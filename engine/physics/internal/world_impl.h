@@ -10,12 +10,14 @@
 // pointer behind: its proxy is dropped when it stops taking part (OnDisable), and each step also
 // drops proxies whose component is gone or no longer active and enabled.
 #pragma once
+#include <BulletCollision/BroadphaseCollision/btDbvt.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -137,6 +139,10 @@ struct alignas(64) ColliderProxy {
   // Whether ReadScene read `frame` afresh at `frameStamp`: a static collider whose frame was not
   // read again still stands where SyncPoses last put it.
   bool frameRead = true;
+  btDbvtNode* groundLeaf = nullptr;  // its box in Impl::ground, while it is there
+
+  // Static, solid, and in the world: what StaticBelow looks for.
+  bool Ground() const { return inWorld && !body && !controller && !trigger; }
 
   bool Moving() const { return body != nullptr || controller; }
 };
@@ -239,6 +245,17 @@ class ClampingWorld final : public btDiscreteDynamicsWorld {
 
  protected:
   void createPredictiveContacts(btScalar) override {}
+  // Bullet's own pass, less its damping of bodies that have none (every body of ours: drag is
+  // applied in Impl::ApplyDrag, and none asks for Bullet's additional damping). Damping multiplies
+  // each velocity by pow(1 - damping, step), which is exactly 1 then, at two pow() calls a body.
+  void predictUnconstraintMotion(btScalar timeStep) override {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+      btRigidBody& body = *m_nonStaticRigidBodies[i];
+      if (body.isStaticOrKinematicObject()) continue;
+      if (body.getLinearDamping() != 0 || body.getAngularDamping() != 0) body.applyDamping(timeStep);
+      body.predictIntegratedTransform(timeStep, body.getInterpolationWorldTransform());
+    }
+  }
 };
 
 // ---------------------------------------------------------------- the world
@@ -279,6 +296,7 @@ struct Impl {
   void Step(float dt);
   void ReadScene();        // 1. notice components gone, re-parents, field, scale and layer changes
   void Flush();            // 2. rebuild what changed: ownership, shapes, bodies, own objects
+  void FlushColliders(bool& retry);
   void SyncPoses();        // 3. kinematic, static and moved objects take their transforms' poses
   void SyncJoints();       // 3b. constraints follow their bodies in and out of the world
   void ApplyDrag(float dt);  // 4. damping in the engine's own form
@@ -306,6 +324,9 @@ struct Impl {
   void RemoveConstraint(JointProxy& j);
   void RebuildOwnObject(ColliderProxy& p);
   void RemoveOwnObject(ColliderProxy& p);
+  // After a collider's own object joined the world or had its box updated there: `ground` holds
+  // the same box.
+  void GroundBoxChanged(ColliderProxy& p);
   void ApplySettings(BodyProxy& b);
   // Read of every body in or waiting for the world at every step: kept inline.
   static bool SettingsChanged(const BodyProxy& b, const Rigidbody& rb) {
@@ -331,6 +352,8 @@ struct Impl {
   // ---- queries ----
   std::vector<RaycastHit> Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
                                   QueryTriggers triggers, bool all);
+  std::optional<std::size_t> FirstRayThatHits(const Vec3& origin, std::span<const Vec3> directions, float maxDistance,
+                                              LayerMask mask, QueryTriggers triggers);
   // The nearest static, non-trigger hit straight down, in the world exactly as it stands: no
   // pending change is applied first, so the call leaves the simulation as it found it.
   std::optional<RaycastHit> StaticBelow(const Vec3& origin, float maxDistance);
@@ -376,6 +399,12 @@ struct Impl {
   std::vector<Sample> samples;
   std::vector<TouchRecord> now;
   std::vector<ContactPoint> points;
+  std::vector<Vec3> fanDirections;  // FirstRayThatHits's
+  std::vector<const btBroadphaseProxy*> fanCandidates;
+  // The boxes of the static solid colliders (ColliderProxy::Ground), each as the broadphase holds
+  // it: StaticBelow walks these alone, not the bodies, pieces and volumes around them.
+  btDbvt ground;
+  btAlignedObjectArray<const btDbvtNode*> groundStack;
   std::uint64_t nextOrder = 1;
   std::uint64_t steps = 0;
   std::uint64_t generation = 0;  // bumped when everything is dropped, to stop a dispatch
@@ -386,9 +415,17 @@ struct Impl {
   std::uint64_t frameStamp = 1;  // frames read by ReadScene carry this; SyncPoses reuses them
   std::size_t posesRead = 0;     // objects whose frame the last ReadScene worked out from the tree
   FrameReader reader;            // ReadScene's, kept so that its path keeps its room
+  // Ray casts: shapes left to Bullet's own test (see PhysicsWorld::BulletRayTests).
+  std::size_t bulletRayTests = 0;
+  bool bulletRaysOnly = false;  // PhysicsWorld::CastRaysBulletsWay
   double lastStepTime = 0.0;
   bool dirty = false;
   bool ownershipDirty = false;
+  // Some collider may have work for Flush's passes over the colliders: an owner to find, a shape
+  // to build, an own object to add or take out. Without it a flush goes straight to the bodies
+  // (a thrown ragdoll's bones turn dynamic one by one, each flushed at once).
+  bool collidersDirty = true;
+  bool bodiesDirty = true;  // some body may be flagged for a rebuild (BodyProxy::dirty)
   bool writeOrderDirty = true;
   bool refilter = false;
   bool stepping = false;
