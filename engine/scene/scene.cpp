@@ -15,6 +15,12 @@ namespace engine {
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
+  Discard();
+  std::vector<std::unique_ptr<Object>>().swap(objects_);
+}
+
+void Scene::Discard() {
+  if (discarding_) return;
   discarding_ = true;
   // Destruction callbacks may make new objects; give those their callbacks too, within reason.
   for (int pass = 0; pass < 8 && (!roots_.empty() || !pendingObjects_.empty() || !pendingComponents_.empty());
@@ -25,8 +31,26 @@ Scene::~Scene() {
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
   routines_.clear();
-  // Freed last, all at once: the lists were left as they were while the scene went (FreeDestroyed).
-  std::vector<std::unique_ptr<Object>>().swap(objects_);
+  // Nothing reads the lists from here on: they go now, the objects themselves in FreeSome.
+  for (auto& list : hooks_) std::vector<Component*>().swap(list);
+  std::vector<TypeList>().swap(types_);
+  typeIndex_.clear();
+  std::vector<std::vector<Object*>>().swap(byTag_);
+  std::vector<Object*>().swap(roots_);
+  recentMoves_.clear();
+}
+
+bool Scene::FreeSome(std::size_t share) {
+  Discard();
+  // From the newest: each one freed is a pop, and the list never moves what is left.
+  const std::size_t goal = std::max<std::size_t>(share, 1);
+  std::size_t freed = 0;
+  while (!objects_.empty() && freed < goal) {
+    if (const std::unique_ptr<Object>& last = objects_.back()) freed += 1 + last->components_.size();
+    objects_.pop_back();
+  }
+  if (objects_.empty()) std::vector<std::unique_ptr<Object>>().swap(objects_);
+  return objects_.empty();
 }
 
 Object& Scene::CreateObject(std::string name, Object* parent) {

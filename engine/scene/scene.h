@@ -24,7 +24,15 @@ namespace engine {
 class Scene {
  public:
   explicit Scene(std::string name);
-  ~Scene();  // discards every object (OnDisable/OnDestroy for created components)
+  ~Scene();  // discards what is left (see Discard) and frees it
+  // Discards every object: OnDisable/OnDestroy for created components, in the order a frame's
+  // destruction gives them, every handle to them empty afterwards, every routine ended. The scene
+  // is not stepped nor searched again; its objects' memory stays until FreeSome or the destructor.
+  void Discard();
+  bool Discarded() const { return discarding_; }
+  // Frees discarded objects, the newest first, until about `share` objects and components went
+  // (one object at least); true once none is left. Discards first if that was not done.
+  bool FreeSome(std::size_t share);
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
