@@ -255,9 +255,8 @@ void Engine::LoadRequestedScene() {
 // being freed from an earlier change is freed whole first, so that no more than one waits.
 void Engine::DiscardScene() {
   if (!scene_) return;
-  discarded_.reset();
   ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
-  discarded_ = std::move(scene_);
+  discarded_ = std::move(scene_);  // one still waiting goes here
   discarded_->Discard();
   FreeDiscarded();  // a small scene goes whole at once
 }

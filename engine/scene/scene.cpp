@@ -25,7 +25,8 @@ void Scene::Discard() {
   // Destruction callbacks may make new objects; give those their callbacks too, within reason.
   for (int pass = 0; pass < 8 && (!roots_.empty() || !pendingObjects_.empty() || !pendingComponents_.empty());
        ++pass) {
-    for (Object* root : std::vector<Object*>(roots_)) Destroy(*root);
+    if (pass == 0) DestroyEveryRoot();
+    else for (Object* root : std::vector<Object*>(roots_)) Destroy(*root);
     RunDestruction();
   }
   for (auto& r : routines_)
@@ -38,6 +39,19 @@ void Scene::Discard() {
   std::vector<std::vector<Object*>>().swap(byTag_);
   std::vector<Object*>().swap(roots_);
   recentMoves_.clear();
+}
+
+// Destroy on every root, as the discard's first pass: every object in the scene is under one,
+// so each is marked as going, and no component takes part any more. That is the bit every type
+// list's byte per member loses, cleared in the lists themselves: a component is first read when
+// its callbacks run.
+void Scene::DestroyEveryRoot() {
+  for (Object* root : roots_)
+    if (!root->destroying_) pendingObjects_.emplace_back(root);
+  for (const auto& o : objects_)
+    if (o) o->destroying_ = true;
+  for (TypeList& list : types_)
+    for (std::uint8_t& state : list.state) state &= static_cast<std::uint8_t>(~kTakingPart);
 }
 
 bool Scene::FreeSome(std::size_t share) {
@@ -897,8 +911,10 @@ void Scene::DestroyNow(Object& root) {
     if (o->removed_) continue;
     o->removed_ = true;
     doomed_.push_back(o);
+    if (discarding_) retiring_.push_back(o->Handle());
     for (std::size_t k = 0; k < o->components_.size(); ++k) {
       Component& c = *o->components_[k];
+      if (discarding_) retiring_.push_back(c.Handle());
       MarkDestroying(c);
       DestroyComponentNow(c);
     }
@@ -982,10 +998,9 @@ void Scene::FreeDestroyed() {
   // at once, and read as gone from here on, as if freed. A component destroyed on its own is freed
   // as in a frame, since its object may still be asked for its components by the callbacks to come.
   if (discarding_) {
-    for (Object* o : doomed_) {
-      for (auto& c : o->components_) c->Retire();
-      o->Retire();
-    }
+    // By the handles noted as they went: what an object or component last read is not read again.
+    for (HandleId id : retiring_) Handles::Release(id);
+    retiring_.clear();
     doomed_.clear();
   }
   // Only what went this frame is touched: the cost follows the destruction, not the scene.
