@@ -48,8 +48,11 @@ void Scene::Discard() {
 void Scene::DestroyEveryRoot() {
   for (Object* root : roots_)
     if (!root->destroying_) pendingObjects_.emplace_back(root);
-  for (const auto& o : objects_)
-    if (o) o->destroying_ = true;
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    if (i + kAhead < objects_.size() && objects_[i + kAhead]) Prefetch(objects_[i + kAhead].get(), 2);
+    if (objects_[i]) objects_[i]->destroying_ = true;
+  }
   for (TypeList& list : types_)
     for (std::uint8_t& state : list.state) state &= static_cast<std::uint8_t>(~kTakingPart);
 }
@@ -907,7 +910,14 @@ void Scene::DestroyNow(Object& root) {
     for (Object* c : o->children_) stack.push_back(c);
   }
   std::reverse(order.begin(), order.end());
-  for (Object* o : order) {
+  // A whole scene's tree is far larger than the caches: the components are fetched a few objects
+  // ahead of their callbacks (their list a few more ahead), not one miss after another.
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + 2 * kAhead < order.size()) Prefetch(order[k + 2 * kAhead]->components_.data(), 1);
+    if (k + kAhead < order.size())
+      for (const auto& c : order[k + kAhead]->components_) Prefetch(c.get(), 1);
+    Object* o = order[k];
     if (o->removed_) continue;
     o->removed_ = true;
     doomed_.push_back(o);
