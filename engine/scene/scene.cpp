@@ -913,11 +913,11 @@ void Scene::DestroyNow(Object& root) {
   // A whole scene's tree is far larger than the caches: the components are fetched a few objects
   // ahead of their callbacks (their list a few more ahead), not one miss after another.
   constexpr std::size_t kAhead = 4;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    if (k + 2 * kAhead < order.size()) Prefetch(order[k + 2 * kAhead]->components_.data(), 1);
-    if (k + kAhead < order.size())
-      for (const auto& c : order[k + kAhead]->components_) Prefetch(c.get(), 1);
-    Object* o = order[k];
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 2 * kAhead < order.size()) Prefetch(order[i + 2 * kAhead]->components_.data(), 1);
+    if (i + kAhead < order.size())
+      for (const auto& c : order[i + kAhead]->components_) Prefetch(c.get(), 1);
+    Object* o = order[i];
     if (o->removed_) continue;
     o->removed_ = true;
     doomed_.push_back(o);
