@@ -190,6 +190,7 @@ void Engine::Frame(float unscaledSeconds) {
   AdvanceClocks(unscaledSeconds);
 
   Timed(Phase::Input, [&] { ForEachSystem([&](System& s) { s.FrameBegin(); }); });
+  const std::uint64_t loadsBefore = sceneLoads_;
   Timed(Phase::Loading, [&] { LoadRequestedScene(); });                                 // 1.
   if (scene_) {
     Scene& scene = *scene_;
@@ -203,7 +204,7 @@ void Engine::Frame(float unscaledSeconds) {
     Timed(Phase::EndOfFrame, [&] { scene.RunEndOfFrameRoutines(); });                   // 8.
     Timed(Phase::Destruction, [&] {                                                     // 9.
       scene.RunDestruction();
-      FreeDiscarded();
+      if (sceneLoads_ == loadsBefore) FreeDiscarded();  // a load's frame freed its share at the discard
     });
     Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
   }
