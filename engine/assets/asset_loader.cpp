@@ -51,6 +51,10 @@ struct SceneOperation {
   bool hasRead = false;
   std::shared_future<ReadResult> future;
   std::shared_ptr<std::atomic<float>> readProgress;
+  // What the read saw, for the scene's last read: the files' texts (the loader thread's until
+  // the read is done) and the catalogue at the request.
+  std::shared_ptr<std::map<std::string, std::string>> texts;
+  std::weak_ptr<const CatalogueData> catalogue;
   float progress = 0.0f;
   bool activating = false;
   bool done = false;
@@ -328,7 +332,11 @@ AsyncOperation AssetLoader::LoadSceneAsync(const std::string& name) {
   if (const std::string file = ContentSceneFile(name); !file.empty()) {
     op->hasRead = true;
     op->readProgress = std::make_shared<std::atomic<float>>(0.0f);
-    op->future = worker_.Post([file, progress = op->readProgress] { return ReadSceneFile(file, FileKind::Scene, progress.get()); });
+    op->texts = std::make_shared<std::map<std::string, std::string>>();
+    op->catalogue = Catalogue::Current();
+    op->future = worker_.Post([file, progress = op->readProgress, texts = op->texts] {
+      return ReadSceneFile(file, FileKind::Scene, progress.get(), texts.get());
+    });
   }
   scenes_.push_back(op);
   return AsyncOperation(op);
@@ -361,6 +369,7 @@ void AssetLoader::AdvanceScenes() {
         failedScene_ = op->name;
         continue;
       }
+      KeepSceneRead(op->name, read.description, std::move(*op->texts), op->catalogue);  // the next load of it reuses it
       Engine::Get().LoadPreparedScene(op->name, [d = read.description](Scene& s) { BuildObjects(*d, s); });
     } else {
       Engine::Get().LoadScene(op->name);

@@ -30,10 +30,8 @@ Engine::Engine(EngineSettings settings) : settings_(settings) {
 }
 
 Engine::~Engine() {
-  if (scene_) {
-    ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
-    scene_.reset();
-  }
+  DiscardScene();
+  discarded_.reset();
   systems_.clear();
   g_engine = nullptr;
 }
@@ -124,10 +122,7 @@ bool Engine::DoLoad(const std::string& name, SceneBuilder prepared) {
       return false;
     }
   }
-  if (scene_) {
-    ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
-    scene_.reset();  // every object and component of the old scene goes here
-  }
+  DiscardScene();
   scene_ = std::make_unique<Scene>(name);
   ++sceneLoads_;
   fixedAccumulator_ = 0.0;
@@ -195,6 +190,7 @@ void Engine::Frame(float unscaledSeconds) {
   AdvanceClocks(unscaledSeconds);
 
   Timed(Phase::Input, [&] { ForEachSystem([&](System& s) { s.FrameBegin(); }); });
+  const std::uint64_t loadsBefore = sceneLoads_;
   Timed(Phase::Loading, [&] { LoadRequestedScene(); });                                 // 1.
   if (scene_) {
     Scene& scene = *scene_;
@@ -206,14 +202,18 @@ void Engine::Frame(float unscaledSeconds) {
     Timed(Phase::LateSteps, [&] { scene.RunLateFrames(); });                            // 6.
     Timed(Phase::Drawing, [&] { Draw(scene); });                                        // 7.
     Timed(Phase::EndOfFrame, [&] { scene.RunEndOfFrameRoutines(); });                   // 8.
-    Timed(Phase::Destruction, [&] { scene.RunDestruction(); });                         // 9.
+    Timed(Phase::Destruction, [&] {                                                     // 9.
+      scene.RunDestruction();
+      if (sceneLoads_ == loadsBefore) FreeDiscarded();  // a load's frame freed its share at the discard
+    });
     Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
   }
   profile_.AddFrame(frameMs_);
 }
 
 // A frame of a held game: the frame counts (input scripts go by it), no clock moves, and only
-// input, the UI's taps (part of the starts), drawing and the services' frame ends happen.
+// input, the UI's taps (part of the starts), drawing, freeing a discarded scene's memory and the
+// services' frame ends happen.
 void Engine::HeldFrame() {
   ++Time::frameCount;
   Time::unscaledDeltaTime = 0.0f;
@@ -223,6 +223,7 @@ void Engine::HeldFrame() {
   Scene& scene = *scene_;
   Timed(Phase::Starts, [&] { RunStarts(scene); });
   Timed(Phase::Drawing, [&] { Draw(scene); });
+  Timed(Phase::Destruction, [&] { FreeDiscarded(); });
   Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
 }
 
@@ -247,6 +248,22 @@ void Engine::LoadRequestedScene() {
   if (pendingLoad_.empty()) return;
   const std::string name = std::exchange(pendingLoad_, {});
   DoLoad(name, std::exchange(pendingBuilder_, nullptr));
+}
+
+// Every object and component of the old scene goes here, as far as anything can tell: the
+// services let go of it, its destruction callbacks run (no scene is active meanwhile) and every
+// handle to it reads as empty. Only its memory stays, freed over the next frames; one still
+// being freed from an earlier change is freed whole first, so that no more than one waits.
+void Engine::DiscardScene() {
+  if (!scene_) return;
+  ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
+  discarded_ = std::move(scene_);  // one still waiting goes here
+  discarded_->Discard();
+  FreeDiscarded();  // a small scene goes whole at once
+}
+
+void Engine::FreeDiscarded() {
+  if (discarded_ && discarded_->FreeSome(kFreedPerFrame)) discarded_.reset();
 }
 
 void Engine::RunStarts(Scene& scene) {

@@ -76,6 +76,9 @@ class Engine {
   bool HasActiveScene() const { return static_cast<bool>(scene_); }
   const std::string& ActiveSceneName() const;
   std::uint64_t SceneLoadCount() const { return sceneLoads_; }
+  // A discarded scene's memory is freed after its discard, about this many objects and components
+  // a frame, at the frame's destruction step; a scene of no more than that goes at once.
+  static constexpr std::size_t kFreedPerFrame = 2048;
 
   // ---- frames ----
   // One frame with `unscaledSeconds` of real time (negative or not a number counts as 0, and more
@@ -145,6 +148,8 @@ class Engine {
   void HeldFrame();
   void AdvanceClocks(float unscaledSeconds);
   void LoadRequestedScene();
+  void DiscardScene();
+  void FreeDiscarded();
   void RunStarts(Scene& scene);
   void RunFixedSteps(Scene& scene);
   void Draw(Scene& scene);
@@ -168,6 +173,9 @@ class Engine {
   SceneBuilder pendingBuilder_;
   std::vector<std::string> buildList_;
   std::unique_ptr<Scene> scene_;
+  // The scene last discarded, its callbacks run and its handles empty: its memory is freed a
+  // share a frame (FreeDiscarded), so that a level change does not pay for a whole level at once.
+  std::unique_ptr<Scene> discarded_;
   std::string pendingLoad_;
   std::vector<std::unique_ptr<System>> systems_;
   std::uint64_t sceneLoads_ = 0;

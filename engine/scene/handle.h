@@ -32,6 +32,8 @@ inline std::uint64_t releases = 0;  // handles released so far
 class Handles {
  public:
   static HandleId Allocate(Identity* target);
+  // Empties every handle with this id. An id released already (or empty) releases nothing, so an
+  // owner may release its identities' ids ahead of freeing them: their destructors then do nothing.
   static void Release(HandleId id);
   // Read at every step of the engine and the game: kept inline.
   static Identity* Resolve(HandleId id) {

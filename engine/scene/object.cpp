@@ -289,6 +289,7 @@ Component& Object::Attach(std::unique_ptr<Component> component) {
   if (destroying_) {
     c.stage_ = Stage::Gone;  // too late to take part; it goes with its object
     scene_->NoteState(c);
+    if (removed_ && scene_->discarding_) scene_->retiring_.push_back(c.Handle());  // noted with it otherwise
   } else if (activeInHierarchy_) {
     if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
     else scene_->CreateComponent(c);

@@ -15,18 +15,59 @@ namespace engine {
 Scene::Scene(std::string name) : name_(std::move(name)) {}
 
 Scene::~Scene() {
+  Discard();
+  std::vector<std::unique_ptr<Object>>().swap(objects_);
+}
+
+void Scene::Discard() {
+  if (discarding_) return;
   discarding_ = true;
   // Destruction callbacks may make new objects; give those their callbacks too, within reason.
   for (int pass = 0; pass < 8 && (!roots_.empty() || !pendingObjects_.empty() || !pendingComponents_.empty());
        ++pass) {
-    for (Object* root : std::vector<Object*>(roots_)) Destroy(*root);
+    if (pass == 0) DestroyEveryRoot();
+    else for (Object* root : std::vector<Object*>(roots_)) Destroy(*root);
     RunDestruction();
   }
   for (auto& r : routines_)
     if (r.handle) r.handle.destroy();
   routines_.clear();
-  // Freed last, all at once: the lists were left as they were while the scene went (FreeDestroyed).
-  std::vector<std::unique_ptr<Object>>().swap(objects_);
+  // Nothing reads the lists from here on: they go now, the objects themselves in FreeSome.
+  for (auto& list : hooks_) std::vector<Component*>().swap(list);
+  std::vector<TypeList>().swap(types_);
+  typeIndex_.clear();
+  std::vector<std::vector<Object*>>().swap(byTag_);
+  std::vector<Object*>().swap(roots_);
+  recentMoves_.clear();
+}
+
+// Destroy on every root, as the discard's first pass: every object in the scene is under one,
+// so each is marked as going, and no component takes part any more. That is the bit every type
+// list's byte per member loses, cleared in the lists themselves: a component is first read when
+// its callbacks run.
+void Scene::DestroyEveryRoot() {
+  for (Object* root : roots_)
+    if (!root->destroying_) pendingObjects_.emplace_back(root);
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < objects_.size(); ++i) {
+    if (i + kAhead < objects_.size() && objects_[i + kAhead]) Prefetch(objects_[i + kAhead].get(), 2);
+    if (objects_[i]) objects_[i]->destroying_ = true;
+  }
+  for (TypeList& list : types_)
+    for (std::uint8_t& state : list.state) state &= static_cast<std::uint8_t>(~kTakingPart);
+}
+
+bool Scene::FreeSome(std::size_t share) {
+  Discard();
+  // From the newest: each one freed is a pop, and the list never moves what is left.
+  const std::size_t goal = std::max<std::size_t>(share, 1);
+  std::size_t freed = 0;
+  while (!objects_.empty() && freed < goal) {
+    if (const std::unique_ptr<Object>& last = objects_.back()) freed += 1 + last->components_.size();
+    objects_.pop_back();
+  }
+  if (objects_.empty()) std::vector<std::unique_ptr<Object>>().swap(objects_);
+  return objects_.empty();
 }
 
 Object& Scene::CreateObject(std::string name, Object* parent) {
@@ -869,12 +910,21 @@ void Scene::DestroyNow(Object& root) {
     for (Object* c : o->children_) stack.push_back(c);
   }
   std::reverse(order.begin(), order.end());
-  for (Object* o : order) {
+  // A whole scene's tree is far larger than the caches: the components are fetched a few objects
+  // ahead of their callbacks (their list a few more ahead), not one miss after another.
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + 2 * kAhead < order.size()) Prefetch(order[i + 2 * kAhead]->components_.data(), 1);
+    if (i + kAhead < order.size())
+      for (const auto& c : order[i + kAhead]->components_) Prefetch(c.get(), 1);
+    Object* o = order[i];
     if (o->removed_) continue;
     o->removed_ = true;
     doomed_.push_back(o);
+    if (discarding_) retiring_.push_back(o->Handle());
     for (std::size_t k = 0; k < o->components_.size(); ++k) {
       Component& c = *o->components_[k];
+      if (discarding_) retiring_.push_back(c.Handle());
       MarkDestroying(c);
       DestroyComponentNow(c);
     }
@@ -958,10 +1008,9 @@ void Scene::FreeDestroyed() {
   // at once, and read as gone from here on, as if freed. A component destroyed on its own is freed
   // as in a frame, since its object may still be asked for its components by the callbacks to come.
   if (discarding_) {
-    for (Object* o : doomed_) {
-      for (auto& c : o->components_) c->Retire();
-      o->Retire();
-    }
+    // By the handles noted as they went: what an object or component last read is not read again.
+    for (HandleId id : retiring_) Handles::Release(id);
+    retiring_.clear();
     doomed_.clear();
   }
   // Only what went this frame is touched: the cost follows the destruction, not the scene.

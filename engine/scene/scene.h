@@ -24,7 +24,15 @@ namespace engine {
 class Scene {
  public:
   explicit Scene(std::string name);
-  ~Scene();  // discards every object (OnDisable/OnDestroy for created components)
+  ~Scene();  // discards what is left (see Discard) and frees it
+  // Discards every object: OnDisable/OnDestroy for created components, in the order a frame's
+  // destruction gives them, every handle to them empty afterwards, every routine ended. The scene
+  // is not stepped nor searched again; its objects' memory stays until FreeSome or the destructor.
+  void Discard();
+  bool Discarded() const { return discarding_; }
+  // Frees discarded objects, the newest first, until about `share` objects and components went
+  // (one object at least); true once none is left. Discards first if that was not done.
+  bool FreeSome(std::size_t share);
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
@@ -246,6 +254,7 @@ class Scene {
   void CreateTree(Object& root);  // runs creation for components not yet created, parents first
   void CreateComponent(Component& c);
   void UpdateTakingPart(Component& c);
+  void DestroyEveryRoot();
   void DestroyNow(Object& object);
   void DestroyComponentNow(Component& c);
   void MarkDestroying(Component& c);
@@ -300,6 +309,9 @@ class Scene {
   std::vector<Ref<Object>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
   std::vector<Object*> doomed_;   // objects whose destruction callbacks ran this frame: freed at its end
+  // In a discard, the handles of the objects and components whose callbacks ran: released at the
+  // end of the pass, as those of the doomed are in a frame, and their memory freed much later.
+  std::vector<HandleId> retiring_;
   std::vector<Object*> trimmed_;  // objects that lost components this frame
   std::vector<Ref<Object>> buildTouched_;    // older objects given components or activated in a build
   std::vector<Routine::Handle> running_;     // routines whose body is executing (they nest)

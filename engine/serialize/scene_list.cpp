@@ -15,10 +15,14 @@
 namespace engine {
 namespace {
 
-// The files of the scenes registered from content, kept by the engine they were registered with.
+class LastRead;
+
+// The files of the scenes registered from content, and each one's last good read, kept by the
+// engine they were registered with.
 class ContentSceneFiles final : public System {
  public:
   std::map<std::string, std::string> files;
+  std::map<std::string, std::shared_ptr<LastRead>> reads;
 };
 
 // A scene's last good read, kept to load it again without reading and checking it anew (a level
@@ -38,10 +42,14 @@ class LastRead {
     std::map<std::string, std::string> texts;
     ReadResult read = ReadSceneFile(file, FileKind::Scene, nullptr, &texts);
     if (!read.Ok()) return read;
-    texts_ = std::move(texts);
-    description_ = read.description;
-    catalogue_ = Catalogue::Current();
+    Keep(read.description, std::move(texts), Catalogue::Current());
     return read;
+  }
+  void Keep(std::shared_ptr<const SceneDescription> description, std::map<std::string, std::string> texts,
+            std::weak_ptr<const CatalogueData> catalogue) {
+    texts_ = std::move(texts);
+    description_ = std::move(description);
+    catalogue_ = std::move(catalogue);
   }
 
  private:
@@ -95,7 +103,9 @@ bool RegisterContentScenes(Engine& engine, const std::string& listFile) {
   for (const SceneListEntry& entry : list) {
     known->files[entry.name] = entry.file;
     order.push_back(entry.name);
-    engine.RegisterSceneSource(entry.name, [file = entry.file, last = std::make_shared<LastRead>()]() -> Engine::SceneBuilder {
+    auto last = std::make_shared<LastRead>();
+    known->reads[entry.name] = last;
+    engine.RegisterSceneSource(entry.name, [file = entry.file, last]() -> Engine::SceneBuilder {
       std::shared_ptr<const SceneDescription> description = last->Reuse();
       if (!description) {
         ReadResult read = last->Read(file);
@@ -110,6 +120,15 @@ bool RegisterContentScenes(Engine& engine, const std::string& listFile) {
   }
   engine.SetBuildList(std::move(order));
   return true;
+}
+
+void KeepSceneRead(const std::string& sceneName, std::shared_ptr<const SceneDescription> description,
+                   std::map<std::string, std::string> texts, const std::weak_ptr<const CatalogueData>& catalogue) {
+  Engine* engine = Engine::TryGet();
+  auto* known = engine ? engine->GetSystem<ContentSceneFiles>() : nullptr;
+  if (!known || !description || catalogue.lock() != Catalogue::Current()) return;
+  if (auto it = known->reads.find(sceneName); it != known->reads.end())
+    it->second->Keep(std::move(description), std::move(texts), catalogue);
 }
 
 std::string ContentSceneFile(const std::string& sceneName) {

@@ -6,10 +6,17 @@
 // Index 0 is the boot scene. Each scene file is read when its scene loads, so an edited file is
 // picked up on the next load and a broken one is reported then, keeping the current scene.
 #pragma once
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/runtime/engine.h"
+
+namespace engine {
+class CatalogueData;
+struct SceneDescription;
+}  // namespace engine
 
 namespace engine {
 
@@ -28,5 +35,11 @@ bool RegisterContentScenes(Engine& engine, const std::string& listFile = "scene_
 // The file of a scene the running engine registered by RegisterContentScenes, or "" for a scene
 // built in code.
 std::string ContentSceneFile(const std::string& sceneName);
+
+// A good read of such a scene made elsewhere (an asynchronous load, off the main thread), with the
+// text of every file it was read from and the catalogue it was read under: kept as the scene's
+// last read, so that loading the scene again need not read it (it is checked as any last read is).
+void KeepSceneRead(const std::string& sceneName, std::shared_ptr<const SceneDescription> description,
+                   std::map<std::string, std::string> texts, const std::weak_ptr<const CatalogueData>& catalogue);
 
 }  // namespace engine

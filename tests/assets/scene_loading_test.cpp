@@ -187,17 +187,27 @@ TEST_F(SceneListFixture, ASceneLoadedAgainIsReadAgainOnceAFileItComesFromChanges
     const char* scene;
     const char* path;
     std::string expected;
+    bool offMainThread;  // loaded by LoadSceneAsync, whose read serves the next load too
   };
   const std::vector<Step> steps = {
-      {"first load", "", "", "", "MainGame", "Crate/Lid", "lid"},
-      {"again, nothing changed", "", "", "", "MainGame", "Crate/Lid", "lid"},
-      {"a nested template changed", "templates/crate.json", "\"lid\"", "\"cover\"", "MainGame", "Crate/Lid", "cover"},
-      {"the scene's own file changed", "scenes/boot.json", "\"boot\"", "\"booted\"", "Boot", "Boot Camera", "booted"},
-      {"again after the change", "", "", "", "Boot", "Boot Camera", "booted"},
+      {"first load", "", "", "", "MainGame", "Crate/Lid", "lid", false},
+      {"again, nothing changed", "", "", "", "MainGame", "Crate/Lid", "lid", false},
+      {"a nested template changed", "templates/crate.json", "\"lid\"", "\"cover\"", "MainGame", "Crate/Lid", "cover", false},
+      {"the scene's own file changed", "scenes/boot.json", "\"boot\"", "\"booted\"", "Boot", "Boot Camera", "booted", false},
+      {"again after the change", "", "", "", "Boot", "Boot Camera", "booted", false},
+      {"off the main thread", "templates/crate.json", "\"cover\"", "\"lid\"", "MainGame", "Crate/Lid", "lid", true},
+      {"changed after a read off the main thread", "templates/crate.json", "\"lid\"", "\"cover\"", "MainGame", "Crate/Lid",
+       "cover", false},
   };
   for (const Step& step : steps) {
     if (!step.file.empty()) rewrite(step.file, step.from, step.to);
-    ASSERT_TRUE(engine->LoadSceneNow(step.scene)) << step.what;
+    if (step.offMainThread) {
+      const AsyncOperation op = LoadSceneAsync(step.scene);
+      for (int i = 0; i < 100 && !op.IsDone(); ++i) engine->Frame();
+      ASSERT_TRUE(op.IsDone() && !op.Failed()) << step.what;
+    } else {
+      ASSERT_TRUE(engine->LoadSceneNow(step.scene)) << step.what;
+    }
     EXPECT_EQ(probeOf(step.path), step.expected) << step.what;
   }
   // Once the catalogue is read again, a template's key may name another file, whose text the last

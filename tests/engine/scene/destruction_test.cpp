@@ -1,6 +1,9 @@
 // Destruction: at the end of the frame or after a delay; weak handles read empty afterwards.
 #include <gtest/gtest.h>
 
+#include "engine/physics/collider.h"
+#include "engine/physics/physics.h"
+#include "engine/physics/rigidbody.h"
 #include "tests/engine/scene_test_support.h"
 
 using namespace engine;
@@ -173,4 +176,84 @@ TEST_F(DestructionTest, ADiscardedSceneGoesWholeWithItsCallbacksAndReadsAsGoneAt
   EXPECT_NE(std::find(t.begin(), t.end(), "late sees its maker gone"), t.end()) << testing::PrintToString(t);
   EXPECT_EQ(Freed::count, kObjects);
   EXPECT_NE(scene().Find("Fresh"), nullptr);
+}
+
+namespace {
+// Counts what is made and freed of it, steps it takes, and what it finds at its destruction.
+struct Tally {
+  int made = 0, freed = 0, frames = 0, destroyed = 0;
+  int takingPartAtDestroy = 0;  // of its kind still taking part, as the first one destroyed sees them
+  int childSeenAtDestroy = 0;   // a child still readable through its handle
+  Ref<Component> added;         // given by a parent's destruction to its child, gone before it
+};
+struct Counted : Component {
+  Tally* tally = nullptr;
+  Ref<Object> child;
+  explicit Counted(Tally& t) : tally(&t) { ++tally->made; }
+  ~Counted() override { ++tally->freed; }
+  void OnFrame() override { ++tally->frames; }
+  void OnDestroy() override {
+    if (++tally->destroyed == 1) GetScene().ForEachTakingPart<Counted>([&](Counted&) { ++tally->takingPartAtDestroy; });
+    if (child) ++tally->childSeenAtDestroy;
+    if (child && !tally->added) tally->added = Ref<Component>(child->AddComponent<Freed>());
+  }
+};
+// `parents` objects, each with a child; a Counted on both, a body and a box on each parent.
+void MakeCounted(Scene& scene, Tally& tally, int parents) {
+  for (int i = 0; i < parents; ++i) {
+    Object& parent = scene.CreateObject("P" + std::to_string(i));
+    parent.SetPosition({static_cast<float>(i) * 3.0f, 0.0f, 0.0f});  // apart: no pairs
+    parent.AddComponent<BoxCollider>();
+    parent.AddComponent<Rigidbody>();
+    Object& child = scene.CreateObject("C" + std::to_string(i), &parent);
+    parent.AddComponent<Counted>(tally).child = Ref<Object>(child);
+    child.AddComponent<Counted>(tally);
+  }
+}
+}  // namespace
+
+// A scene of several frames' worth of freeing: everything it shows goes at the load, its memory
+// over the next frames, a share each.
+TEST_F(DestructionTest, ADiscardedSceneIsGoneAtTheLoadAndFreedOverTheNextFrames) {
+  engine.RegisterScene("Next", [](Scene& s) { s.CreateObject("Fresh"); });
+  static Tally tally;  // outlives the engine, which frees the components at the test's end
+  tally = {};
+  constexpr int kParents = static_cast<int>(Engine::kFreedPerFrame);  // five pieces each
+  MakeCounted(scene(), tally, kParents);
+  const Ref<Object> first(scene().Roots().front());
+  const Ref<Counted> counted(first->GetComponent<Counted>());
+  engine.RunFrames(2);
+  ASSERT_EQ(engine.GetSystem<PhysicsWorld>()->BodyCount(), static_cast<std::size_t>(kParents));
+  const int framesBefore = tally.frames;
+
+  ASSERT_TRUE(engine.LoadSceneNow("Next"));
+  EXPECT_EQ(tally.destroyed, tally.made);
+  EXPECT_EQ(tally.takingPartAtDestroy, 0) << "every component stops taking part before the first callback";
+  EXPECT_EQ(tally.childSeenAtDestroy, kParents) << "a child gone before its parent reads as there until the discard ends";
+  EXPECT_FALSE(first);
+  EXPECT_FALSE(counted);
+  EXPECT_FALSE(tally.added) << "a component added to a gone object in a callback goes with it";
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->BodyCount(), 0u);
+  EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->ColliderCount(), 0u);
+  EXPECT_LT(tally.freed, tally.made) << "the memory is not all freed in the load";
+
+  const int frames = static_cast<int>(5 * kParents / Engine::kFreedPerFrame) + 1;
+  engine.RunFrames(frames);
+  EXPECT_EQ(tally.freed, tally.made);
+  EXPECT_EQ(tally.frames, framesBefore) << "the old scene takes no step after the load";
+  EXPECT_NE(scene().Find("Fresh"), nullptr);
+  EXPECT_EQ(Log::ErrorCount(), 0u);
+}
+
+// Scenes discarded faster than they are freed: no more than one waits to be freed.
+TEST_F(DestructionTest, SceneChangesInARowKeepNoMoreThanOneSceneWaiting) {
+  static Tally tally;
+  tally = {};
+  constexpr int kParents = static_cast<int>(Engine::kFreedPerFrame);
+  engine.RegisterScene("Crowd", [&](Scene& s) { MakeCounted(s, tally, kParents); });
+  for (int load = 0; load < 6; ++load) {
+    ASSERT_TRUE(engine.LoadScene("Crowd"));
+    engine.Frame();
+    EXPECT_LE(tally.made - tally.freed, 2 * 2 * kParents) << "after load " << load;
+  }
 }
