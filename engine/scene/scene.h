@@ -42,6 +42,22 @@ class Scene {
                       Object* parent = nullptr);
   Object& Instantiate(const Template& source, Object* parent = nullptr);
 
+  // ---- copies built ahead ----
+  // Builds a copy of `source` now and holds it: its objects and components exist, with their
+  // fields set, but take no part in the scene: no list, find, step, physics or drawing sees them,
+  // and nothing of them is created. The next Instantiate of `source` adopts a held copy in place
+  // of building one, and comes out exactly as that build would have: the same serials, order of
+  // siblings, tag and type lists, and creation, all stamped at adoption. Returns the objects the
+  // copy holds (0 when the build failed: nothing is held then, and the error is logged).
+  std::size_t Hold(const Template& source);
+  std::size_t HeldCount(const Template& source) const;  // copies of it held
+  const Object* LastHeld(const Template& source) const;  // the top of the newest held copy of it, or null
+  std::size_t HeldCount() const;                         // of every template
+  // Frees the held copies of `source` (of every template without one) unseen: they were never
+  // created, so no callback runs. The scene frees those left when it goes.
+  void DropHeld(const Template& source);
+  void DropHeld();
+
   // Destroys at step 9 of this frame, or after `delay` seconds of scaled time.
   void Destroy(Object& object, float delay = 0.0f);
   void Destroy(Component& component);
@@ -243,6 +259,15 @@ class Scene {
   std::vector<Object*>* TagList(engine::Tag tag);
   void HierarchyChanged(Object& moved);
 
+  // A held copy: every object of it in the order the build made them; those without a parent are
+  // its top-level objects.
+  struct HeldCopy {
+    std::vector<std::unique_ptr<Object>> objects;
+  };
+  Object& Adopt(HeldCopy& held, Object* parent);  // joins a held copy to the scene, as CreateObject would
+  // The bookkeeping of a new object: serial, place, sibling stamp, and its parent (`linked`: the
+  // two are linked already, as in a held copy) or the top level.
+  void Join(Object& o, Object* parent, bool linked);
   void CreateTree(Object& root);  // runs creation for components not yet created, parents first
   void CreateComponent(Component& c);
   void UpdateTakingPart(Component& c);
@@ -310,6 +335,8 @@ class Scene {
   int building_ = 0;
   bool discarding_ = false;
   std::uint32_t buildSerial_ = 0;  // counts outermost builds; objects remember the one that made them
+  HeldCopy* holding_ = nullptr;    // the held copy being built: new objects go there
+  std::unordered_map<const Template*, std::deque<HeldCopy>> held_;  // oldest first
 };
 
 template <class F>
