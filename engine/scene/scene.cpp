@@ -35,6 +35,7 @@ Object& Scene::CreateObject(std::string name, Object* parent) {
     holding_->objects.push_back(std::make_unique<Object>(*this, std::move(name)));
     Object& o = *holding_->objects.back();
     o.held_ = true;
+    holding_->made.emplace_back(&o, nullptr);
     if (parent) {
       o.parent_ = parent;
       parent->children_.push_back(&o);
@@ -132,10 +133,11 @@ std::size_t Scene::Hold(const Template& source) {
   HeldCopy* outer = std::exchange(holding_, &held);
   try {
     source.BuildInto(*this, nullptr);
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
+    // What it made goes with `held`, never created. A copy asked for later is built then, and
+    // reports what is wrong with the template where a build always has.
     holding_ = outer;
-    Log::Error("Copy of \"" + source.Name() + "\" not built ahead: " + e.what());
-    return 0;  // what it made goes with `held`, never created
+    return 0;
   }
   holding_ = outer;
   if (held.objects.empty()) return 0;
@@ -169,27 +171,29 @@ Object& Scene::Adopt(HeldCopy& held, Object* parent) {
   // type lists; the build's end creates them. Serials follow too, so that whatever orders by
   // them sees the copy as made now.
   Object* first = nullptr;
-  for (auto& owned : held.objects) {
-    Object& o = *owned;
-    objects_.push_back(std::move(owned));
-    o.held_ = false;
-    o.Restamp();
-    // Parents come before their children, so each one's parent has joined already (and its
-    // activation is known): a top-level object takes `parent`, the others keep theirs.
-    const bool top = o.parent_ == nullptr;
-    if (top && !first) first = &o;
-    Join(o, top ? parent : o.parent_, !top);
-    TagChanged(o, engine::Tag());
-    for (const auto& c : o.components_) {
+  std::size_t next = 0;  // the next of held.objects to join
+  for (const auto& [o, c] : held.made) {
+    if (c) {
       c->Restamp();
       Register(*c);
-      if (o.destroying_) {
+      if (o->destroying_) {
         c->stage_ = Stage::Gone;  // under a dying parent: it goes with it, never created
         NoteState(*c);
       }
+      continue;
     }
+    objects_.push_back(std::move(held.objects[next++]));
+    o->held_ = false;
+    o->Restamp();
+    // Parents come before their children, so each one's parent has joined already (and its
+    // activation is known): a top-level object takes `parent`, the others keep theirs.
+    const bool top = o->parent_ == nullptr;
+    if (top && !first) first = o;
+    Join(*o, top ? parent : o->parent_, !top);
+    TagChanged(*o, engine::Tag());
   }
   held.objects.clear();
+  held.made.clear();
   return *first;
 }
 

@@ -259,10 +259,12 @@ class Scene {
   std::vector<Object*>* TagList(engine::Tag tag);
   void HierarchyChanged(Object& moved);
 
-  // A held copy: every object of it in the order the build made them; those without a parent are
-  // its top-level objects.
+  // A held copy: every object of it in the order the build made them (those without a parent are
+  // its top-level objects), and every object and component in the order they were made and
+  // attached (a component's object, null for the object itself).
   struct HeldCopy {
     std::vector<std::unique_ptr<Object>> objects;
+    std::vector<std::pair<Object*, Component*>> made;
   };
   Object& Adopt(HeldCopy& held, Object* parent);  // joins a held copy to the scene, as CreateObject would
   // The bookkeeping of a new object: serial, place, sibling stamp, and its parent (`linked`: the
