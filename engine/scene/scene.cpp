@@ -194,6 +194,7 @@ Object& Scene::Adopt(HeldCopy& held, Object* parent) {
   }
   held.objects.clear();
   held.made.clear();
+  ++adopted_;
   return *first;
 }
 

@@ -53,6 +53,7 @@ class Scene {
   std::size_t HeldCount(const Template& source) const;  // copies of it held
   const Object* LastHeld(const Template& source) const;  // the top of the newest held copy of it, or null
   std::size_t HeldCount() const;                         // of every template
+  std::size_t AdoptedCount() const { return adopted_; }  // held copies adopted so far
   // Frees the held copies of `source` (of every template without one) unseen: they were never
   // created, so no callback runs. The scene frees those left when it goes.
   void DropHeld(const Template& source);
@@ -337,6 +338,7 @@ class Scene {
   int building_ = 0;
   bool discarding_ = false;
   std::uint32_t buildSerial_ = 0;  // counts outermost builds; objects remember the one that made them
+  std::size_t adopted_ = 0;
   HeldCopy* holding_ = nullptr;    // the held copy being built: new objects go there
   std::unordered_map<const Template*, std::deque<HeldCopy>> held_;  // oldest first
 };

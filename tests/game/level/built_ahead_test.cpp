@@ -14,9 +14,10 @@
 namespace {
 
 struct Laid {
-  std::string written;  // the level copy with its track, as WriteObjects gives it
+  std::size_t written = 0;  // a digest of the level copy with its track, as WriteObjects gives it
   int frames = 0;       // from the request to the copy
   std::size_t tiles = 0;
+  std::size_t adopted = 0;  // held copies the copy took: the level and its tiles
 };
 
 // Copies `key` with a fixed seed. `drawAt` >= 0 makes one draw after that many frames (0: at
@@ -31,16 +32,20 @@ Laid Lay(const std::string& key, bool ahead, int drawAt) {
   engine::Object* holder = engine.ActiveScene().Find("LevelController");
   const engine::CopyHandle copy = loader.Instantiate(engine::AssetReference(key), {0, 0, 0}, engine::kIdentity, holder);
   Laid laid;
+  // Read as it arrives, before anything steps or starts: the frame it comes in plays on the same.
+  copy.OnCompleted([&laid](const engine::CopyHandle& h) {
+    engine::Object* made = h.Result();
+    if (!made) return;
+    laid.written = std::hash<std::string>{}(engine::WriteObjects({made}).dump());
+    laid.tiles = made->GetComponent<game::LevelManager>()->spawnedTiles.size();
+  });
   for (; laid.frames < 40 && !copy.IsDone(); ++laid.frames) {
     if (laid.frames == drawAt) engine::Random::Range(0, 1000);
     engine.Frame();
   }
-  engine::Object* made = copy.Result();
-  EXPECT_NE(made, nullptr) << key;
-  if (!made) return laid;
+  EXPECT_NE(copy.Result(), nullptr) << key;
   EXPECT_EQ(engine.ActiveScene().HeldCount(), 0u) << "what was held and not asked for is freed";
-  laid.written = engine::WriteObjects({made}).dump(1);
-  laid.tiles = made->GetComponent<game::LevelManager>()->spawnedTiles.size();
+  laid.adopted = engine.ActiveScene().AdoptedCount();
   return laid;
 }
 
@@ -59,7 +64,11 @@ TEST(BuiltAhead, ALevelBuiltAheadIsThePlainBuild) {
     EXPECT_EQ(plain.tiles, 11u);
     EXPECT_GT(ahead.frames, plain.frames) << "the track was held over frames before the copy";
     EXPECT_EQ(ahead.written, plain.written);
-    if (c.drawAt >= 0) EXPECT_NE(plain.written, unmoved.written) << "the draw changes the track";
+    EXPECT_EQ(plain.adopted, 0u);
+    EXPECT_EQ(ahead.adopted, 1u + plain.tiles) << "the forecast named every tile";
+    if (c.drawAt >= 0) {
+      EXPECT_NE(plain.written, unmoved.written) << "the draw changes the track";
+    }
   }
   engine::Log::ToStdout(true);
 }
