@@ -355,7 +355,7 @@ std::size_t Scene::TypeQuery::NextSlot() {
 void Scene::Register(Component& c) {
   const std::type_info* type = &typeid(c);
   auto [it, added] = typeIndex_.try_emplace(type, types_.size());
-  if (added) types_.push_back({type, {}, {}, {}, 0, 0, 0, false});
+  if (added) types_.push_back({type, {}, {}, {}, 0, 0, 0, 0, false});
   TypeList& list = types_[it->second];
   c.typeList_ = static_cast<std::uint32_t>(it->second);
   c.listSlot_ = static_cast<std::uint32_t>(list.members.size());
@@ -469,6 +469,9 @@ void Scene::Order(TypeList& list) const {
     while (!stack.empty()) {
       const Object* o = stack.back();
       stack.pop_back();
+      // One made since: its components were added since, and an older object below it was moved
+      // there since, so it has a walk of its own.
+      if (o->serial_ > list.sortedSerial) continue;
       ++TreeWalks::objectsVisited;
       for (const auto& c : o->components_) {
         const Component& component = *c;  // typeid of a plain reference: nothing to evaluate
@@ -607,6 +610,7 @@ void Scene::Order(TypeList& list) const {
   assert(list.holes == static_cast<std::size_t>(std::count(list.members.begin(), list.members.end(), nullptr)));
   list.sortedCount = sortedCount;
   list.sortedAt = hierarchyChanges_;
+  list.sortedSerial = lastSerial_;
 }
 
 bool Scene::OrderAddedAtTheEnd(TypeList& list, std::size_t sorted) const {
@@ -638,6 +642,7 @@ bool Scene::OrderAddedAtTheEnd(TypeList& list, std::size_t sorted) const {
     }
   list.sortedCount = sorted + pulled_.size();
   list.sortedAt = hierarchyChanges_;
+  list.sortedSerial = lastSerial_;
   return true;
 }
 

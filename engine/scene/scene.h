@@ -214,6 +214,7 @@ class Scene {
     std::vector<std::uint8_t> state;        // per member
     std::vector<std::int8_t> isA;           // per query slot: -1 not known yet, 0 no, 1 yes
     std::uint64_t sortedAt = 0;             // the hierarchy change count it was last ordered at
+    std::uint64_t sortedSerial = 0;         // the newest object's serial then
     std::size_t sortedCount = 0;            // members before this one are in order; the rest were added
     std::size_t holes = 0;                  // empty places
     bool hasDead = false;                   // holds components that are about to be freed
