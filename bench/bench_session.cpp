@@ -9,8 +9,8 @@
 // the session was played. With STAMPEDO_BENCH_SLOW_MS set, every frame whose CPU time passes it is
 // listed on standard error with what each phase took in it (wall clock), to find what a hitch is.
 // The worst CPU frame is also given by where it falls around a level change: `cpu_load_max_ms`
-// (the frames that load a scene), `cpu_after_load_max_ms` (the few frames after one, where the
-// level's template arrives and starts) and `cpu_other_max_ms` (every other frame).
+// (the frames that load a scene), `cpu_after_load_max_ms` (the frames after one, where the level's
+// template is built ahead, arrives and starts) and `cpu_other_max_ms` (every other frame).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <time.h>
@@ -55,8 +55,9 @@ std::vector<double> PhaseTotals(const engine::FrameProfile& profile) {
   return totals;
 }
 
-void ListSlowFrame(int frame, double cpuMs, const std::vector<double>& before, const std::vector<double>& after) {
-  std::fprintf(stderr, "slow frame %d: cpu %.2f ms;", frame, cpuMs);
+void ListSlowFrame(int frame, double cpuMs, double drawListMs, const std::vector<double>& before,
+                   const std::vector<double>& after) {
+  std::fprintf(stderr, "slow frame %d: cpu %.2f ms; gathering the draw list %.2f;", frame, cpuMs, drawListMs);
   for (std::size_t p = 0; p < engine::kPhaseCount; ++p)
     if (const double ms = after[p] - before[p]; ms >= 0.05)
       std::fprintf(stderr, " %s %.2f", engine::PhaseName(static_cast<engine::Phase>(p)), ms);
@@ -73,9 +74,9 @@ void BM_AutopilotSession(benchmark::State& state) {
   const int levels = LevelsWanted();
   const double slow = SlowFrameMs();
   std::vector<double> cpu, wall;
-  // After a load: the asynchronous copy of the level arrives two frames later; a few more cover
-  // what its arrival sets going.
-  constexpr int kFramesAfterLoad = 4;
+  // After a load: the asynchronous copy of the level arrives a few frames later, once its track
+  // is built ahead; a few more cover what its arrival sets going.
+  constexpr int kFramesAfterLoad = 12;
   double loadMax = 0.0, afterLoadMax = 0.0, otherMax = 0.0;
   engine::DrawList list;
   for (auto _ : state) {
@@ -96,14 +97,16 @@ void BM_AutopilotSession(benchmark::State& state) {
       const double w = bench::WallMs();
       const double c = bench::ThreadMs();
       engine.Frame();
+      const double gatherStart = bench::ThreadMs();
       engine::BuildDrawList(engine.ActiveScene(), engine::Input::ScreenSize(), engine::Font::Default(), list);
       benchmark::DoNotOptimize(list.opaque.data());
+      const double gatherMs = bench::ThreadMs() - gatherStart;
       cpu.push_back(bench::ThreadMs() - c);
       wall.push_back(bench::WallMs() - w);
       sinceLoad = engine.SceneLoadCount() != loads ? 0 : sinceLoad + 1;
       double& worst = sinceLoad == 0 ? loadMax : sinceLoad <= kFramesAfterLoad ? afterLoadMax : otherMax;
       worst = std::max(worst, cpu.back());
-      if (slow > 0.0 && cpu.back() > slow) ListSlowFrame(frame, cpu.back(), before, PhaseTotals(engine.Profile()));
+      if (slow > 0.0 && cpu.back() > slow) ListSlowFrame(frame, cpu.back(), gatherMs, before, PhaseTotals(engine.Profile()));
     }
     state.counters["levels"] = autopilot.LevelsCompleted() + autopilot.LevelsFailed();
     state.counters["completed"] = autopilot.LevelsCompleted();

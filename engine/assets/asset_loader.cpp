@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "engine/runtime/log.h"
+#include "engine/runtime/random.h"
 #include "engine/runtime/time.h"
 #include "engine/serialize/scene_list.h"
 
@@ -42,6 +43,12 @@ struct AssetOperation {
   Ref<Object> parent;
   bool underParent = false;
   Ref<Object> object;
+  // Building ahead: where, what is still to hold, what was held for it, and the draw count its
+  // forecast was made at.
+  Scene* holdingIn = nullptr;
+  std::vector<const Template*> toHold;
+  std::vector<const Template*> held;
+  std::uint64_t forecastAt = 0;
 };
 
 struct SceneOperation {
@@ -69,6 +76,11 @@ const std::string kNoKey;
 std::uint64_t KeyOf(const Identity& o) {
   const HandleId id = o.Handle();
   return (static_cast<std::uint64_t>(id.index) << 32) | id.generation;
+}
+
+std::vector<AssetLoader::CopyForecast>& Forecasts() {
+  static std::vector<AssetLoader::CopyForecast> forecasts;
+  return forecasts;
 }
 
 bool Ready(const std::shared_future<ReadResult>& f) {
@@ -223,6 +235,57 @@ void AssetLoader::Complete(detail::AssetOperation& op, Scene& scene) {
   }
 }
 
+void AssetLoader::AddCopyForecast(CopyForecast forecast) { Forecasts().push_back(std::move(forecast)); }
+
+void AssetLoader::Forecast(detail::AssetOperation& op, Scene& target) {
+  op.forecastAt = Random::Draws();
+  op.toHold.clear();
+  const Object* root = target.LastHeld(*op.read->result);
+  if (!root) return;
+  std::vector<const Template*> wanted;
+  RandomCopy random = Random::Copy();
+  for (const CopyForecast& forecast : Forecasts()) {
+    try {
+      forecast(*root, random, wanted);
+    } catch (const std::exception&) {
+      // A template that cannot be read: its copy, if asked for, is built and reports it then.
+    }
+  }
+  // What is held already counts (a forecast made again keeps what the last one held).
+  std::map<const Template*, std::size_t> have;
+  for (const Template* t : wanted)
+    if (t && ++have[t] > target.HeldCount(*t)) op.toHold.push_back(t);
+}
+
+bool AssetLoader::HoldAhead(detail::AssetOperation& op, Scene& target, std::size_t& budget) {
+  if (!op.holdingIn) {
+    op.holdingIn = &target;
+    const std::size_t made = target.Hold(*op.read->result);
+    budget -= std::min(budget, made);
+    if (!made) return true;  // it fails as a plain build would, and says so then
+    op.held.push_back(op.read->result.get());
+    Forecast(op, target);
+  }
+  while (!op.toHold.empty() && budget > 0) {
+    const Template* next = op.toHold.front();
+    op.toHold.erase(op.toHold.begin());
+    budget -= std::min(budget, std::max<std::size_t>(target.Hold(*next), 1));
+    op.held.push_back(next);
+  }
+  if (!op.toHold.empty()) return false;
+  // Something drew since the forecast: what the creation will ask for may have changed.
+  if (op.forecastAt != Random::Draws()) Forecast(op, target);
+  return op.toHold.empty();
+}
+
+void AssetLoader::DropHeld(detail::AssetOperation& op) {
+  if (op.holdingIn)
+    for (const Template* t : op.held) op.holdingIn->DropHeld(*t);
+  op.held.clear();
+  op.toHold.clear();
+  op.holdingIn = nullptr;
+}
+
 void AssetLoader::RunCallbacks(const std::shared_ptr<detail::AssetOperation>& op) {
   auto callbacks = std::exchange(op->callbacks, {});
   for (auto& callback : callbacks) {
@@ -247,11 +310,21 @@ void AssetLoader::FrameBoundary(Scene& scene) {
   }
 
   const auto due = pending_;  // callbacks may request or release
+  std::size_t budget = holdBudget_;
   for (const auto& op : due) {
     if (!op->valid || op->status != AsyncStatus::Pending) continue;
     if (now < op->requestFrame + static_cast<std::uint64_t>(minimumFrames_)) continue;
     if (op->read && !Resolve(*op->read)) continue;
+    if (op->copy && op->read && op->read->result && buildAhead_) {
+      Object* parent = op->parent.Get();
+      if (!op->underParent || (parent && !parent->IsDestroying())) {
+        Scene& target = parent ? parent->GetScene() : scene;
+        if (op->holdingIn && op->holdingIn != &target) DropHeld(*op);
+        if (!HoldAhead(*op, target, budget)) continue;
+      }
+    }
     Complete(*op, scene);
+    DropHeld(*op);  // what the creation did not ask for
     if (op->copy && op->object) copies_[KeyOf(*op->object.Get())] = op;
     if (!op->copy) loads_.push_back(op);
     RunCallbacks(op);
@@ -264,6 +337,8 @@ void AssetLoader::FrameBoundary(Scene& scene) {
 void AssetLoader::SceneDiscarding(Scene&) {
   discarding_ = true;
   auto end = [](const std::shared_ptr<detail::AssetOperation>& op) {
+    op->holdingIn = nullptr;  // what it held goes with the scene
+    op->held.clear();
     op->valid = false;
     op->callbacks.clear();
     op->read.reset();
@@ -298,6 +373,7 @@ bool AssetLoader::ReleaseInstance(const CopyHandle& handle) {
   if (Object* made = op->object.Get()) return ReleaseInstance(*made);
   op->valid = false;
   op->callbacks.clear();
+  DropHeld(*op);
   op->read.reset();
   std::erase(pending_, op);
   std::erase_if(copies_, [&](const auto& entry) { return entry.second == op; });

@@ -15,6 +15,11 @@
 // file is read and checked on a loader thread. In a headless engine a due read is waited for at
 // the boundary, so arrival frames do not depend on thread timing and runs replay exactly.
 //
+// A copy whose creation is forecast to make copies of its own (a level laying its track, see
+// AddCopyForecast) completes once those are built ahead, a budget of objects a frame: each is held
+// in the scene (Scene::Hold) and adopted when the creation asks for it. The budget counts objects,
+// never time, so a headless run still replays exactly. Other copies complete as before.
+//
 // Ownership: operations belong to the scene that was active when they were requested. When that
 // scene is discarded, its operations end: pending ones never complete (their callbacks are
 // dropped), loads are released, and every handle reads as not valid.
@@ -30,6 +35,7 @@
 
 #include "engine/assets/worker.h"
 #include "engine/runtime/engine.h"
+#include "engine/runtime/random.h"
 #include "engine/serialize/catalogue.h"
 #include "engine/serialize/scene_file.h"
 
@@ -156,6 +162,17 @@ class AssetLoader final : public System {
   AsyncOperation LoadSceneAsync(const std::string& name);
   AsyncOperation LoadSceneAsync(int buildIndex);
 
+  // Says which templates the creation of a held copy will copy, in order, reading its fields and
+  // drawing from `random` (a copy of the engine's generator as it will stand at the completion):
+  // those are built ahead too. A forecast that misses costs time, never correctness: a copy asked
+  // for with none held is built as usual, and those held but not asked for are freed.
+  using CopyForecast = std::function<void(const Object& root, RandomCopy& random, std::vector<const Template*>& out)>;
+  static void AddCopyForecast(CopyForecast forecast);
+  // Whether copies are built ahead as above (default: yes); without, every copy is made at once.
+  void SetBuildAhead(bool ahead) { buildAhead_ = ahead; }
+  // How many objects a frame's boundary builds ahead at most (a template's copy is never split).
+  void SetHoldBudget(std::size_t objects) { holdBudget_ = objects < 1 ? 1 : objects; }
+
   // At least this many frames pass between a request and its completion (default 1).
   void SetMinimumFrames(int frames) { minimumFrames_ = frames < 1 ? 1 : frames; }
   int MinimumFrames() const { return minimumFrames_; }
@@ -179,6 +196,10 @@ class AssetLoader final : public System {
   std::shared_ptr<detail::AssetOperation> NewOperation(bool copy, const AssetReference& ref);
   bool Resolve(detail::TemplateRead& read);
   void Complete(detail::AssetOperation& op, Scene& scene);
+  // Builds ahead what `op` holds within `budget` (objects, counted down); true once all is held.
+  bool HoldAhead(detail::AssetOperation& op, Scene& target, std::size_t& budget);
+  void Forecast(detail::AssetOperation& op, Scene& target);
+  void DropHeld(detail::AssetOperation& op);
   void RunCallbacks(const std::shared_ptr<detail::AssetOperation>& op);
   void AdvanceScenes();
 
@@ -191,6 +212,8 @@ class AssetLoader final : public System {
   std::vector<std::shared_ptr<detail::SceneOperation>> scenes_;
   std::uint64_t lastId_ = 0;
   int minimumFrames_ = 1;
+  bool buildAhead_ = true;
+  std::size_t holdBudget_ = 2500;
   bool waitForReads_ = true;
   bool discarding_ = false;
   std::string failedScene_;

@@ -59,6 +59,8 @@ class Identity {
   // target is gone, so ordering by handle would depend on what happened to be destroyed before:
   // anything done in a fixed order across objects (the physics' contact events) goes by this.
   std::uint64_t Serial() const { return serial_; }
+  // Takes the next serial, as if made now: for what was made ahead of its use and joins later.
+  void Restamp() { serial_ = ++madeSoFar_; }
   // From now on every handle to this reads as empty, as if it were gone: for an owner that has
   // finished with it but frees its memory later.
   void Retire() {

@@ -102,7 +102,7 @@ void Object::SetActive(bool active) {
   if (activeSelf_ == active) return;
   activeSelf_ = active;
   RefreshActive(parent_ ? parent_->activeInHierarchy_ : true);
-  if (!activeInHierarchy_) return;
+  if (!activeInHierarchy_ || held_) return;
   if (scene_->IsBuilding()) scene_->NoteTouchedDuringBuild(*this);
   else scene_->CreateTree(*this);
 }
@@ -285,6 +285,10 @@ Component& Object::Attach(std::unique_ptr<Component> component) {
   Component& c = *component;
   c.object_ = this;
   components_.push_back(std::move(component));
+  if (held_) {  // it joins the scene's lists when its copy is adopted
+    if (scene_->holding_) scene_->holding_->made.emplace_back(this, &c);
+    return c;
+  }
   scene_->Register(c);
   if (destroying_) {
     c.stage_ = Stage::Gone;  // too late to take part; it goes with its object

@@ -250,6 +250,7 @@ class alignas(64) Object : public Identity {
   std::uint64_t movedAt_ = 0;  // the scene's hierarchy change count after its last re-parenting
   std::size_t slot_ = 0;  // its place in the scene's object list  // creation order within its scene: the order of the tag lists
   std::uint32_t buildSerial_ = 0;  // the scene build that made it (0: made outside a build)
+  bool held_ = false;  // part of a copy built ahead and held (Scene::Hold): not in the scene yet
   std::vector<Object*> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };

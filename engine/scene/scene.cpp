@@ -71,16 +71,36 @@ bool Scene::FreeSome(std::size_t share) {
 }
 
 Object& Scene::CreateObject(std::string name, Object* parent) {
+  if (holding_ && (!parent || parent->held_)) {
+    // Part of a held copy: linked to its parent there, and nothing more until it is adopted.
+    holding_->objects.push_back(std::make_unique<Object>(*this, std::move(name)));
+    Object& o = *holding_->objects.back();
+    o.held_ = true;
+    holding_->made.emplace_back(&o, nullptr);
+    if (parent) {
+      o.parent_ = parent;
+      parent->children_.push_back(&o);
+      o.activeInHierarchy_ = parent->activeInHierarchy_;
+    }
+    return o;
+  }
   objects_.push_back(std::make_unique<Object>(*this, std::move(name)));
   Object& o = *objects_.back();
+  Join(o, parent, false);
+  return o;
+}
+
+void Scene::Join(Object& o, Object* parent, bool linked) {
   o.serial_ = ++lastSerial_;
   o.slot_ = objects_.size() - 1;
   if (building_ > 0) o.buildSerial_ = buildSerial_;
   o.siblingStamp_ = ++lastSiblingStamp_;
   if (parent) {
-    o.parent_ = parent;
-    parent->children_.push_back(&o);
-    o.activeInHierarchy_ = parent->activeInHierarchy_;
+    if (!linked) {
+      o.parent_ = parent;
+      parent->children_.push_back(&o);
+    }
+    o.activeInHierarchy_ = parent->activeInHierarchy_ && o.activeSelf_;
     if (parent->destroying_) {  // a child of a dying object goes with it
       o.destroying_ = true;
       pendingObjects_.emplace_back(&o);
@@ -88,7 +108,6 @@ Object& Scene::CreateObject(std::string name, Object* parent) {
   } else {
     roots_.push_back(&o);
   }
-  return o;
 }
 
 void Scene::Build(const std::function<void()>& build) {
@@ -125,7 +144,7 @@ void Scene::NoteTouchedDuringBuild(Object& o) {
 Object& Scene::Instantiate(const Template& source, const Vec3& position, const Quat& rotation, Object* parent) {
   Object* made = nullptr;
   Build([&] {
-    made = &source.BuildInto(*this, parent);
+    made = &Instantiate(source, parent);
     made->SetPosition(position);
     made->SetRotation(rotation);
   });
@@ -134,12 +153,94 @@ Object& Scene::Instantiate(const Template& source, const Vec3& position, const Q
 
 Object& Scene::Instantiate(const Template& source, Object* parent) {
   Object* made = nullptr;
-  Build([&] { made = &source.BuildInto(*this, parent); });
+  Build([&] {
+    auto it = held_.find(&source);
+    if (it == held_.end() || it->second.empty()) {
+      made = &source.BuildInto(*this, parent);
+      return;
+    }
+    HeldCopy held = std::move(it->second.front());
+    it->second.pop_front();
+    if (it->second.empty()) held_.erase(it);
+    made = &Adopt(held, parent);
+  });
   return *made;
 }
 
+// ---------------------------------------------------------------- copies built ahead
+
+std::size_t Scene::Hold(const Template& source) {
+  HeldCopy held;
+  HeldCopy* outer = std::exchange(holding_, &held);
+  try {
+    source.BuildInto(*this, nullptr);
+  } catch (const std::exception&) {
+    // What it made goes with `held`, never created. A copy asked for later is built then, and
+    // reports what is wrong with the template where a build always has.
+    holding_ = outer;
+    return 0;
+  }
+  holding_ = outer;
+  if (held.objects.empty()) return 0;
+  const std::size_t count = held.objects.size();
+  held_[&source].push_back(std::move(held));
+  return count;
+}
+
+std::size_t Scene::HeldCount(const Template& source) const {
+  auto it = held_.find(&source);
+  return it == held_.end() ? 0 : it->second.size();
+}
+
+const Object* Scene::LastHeld(const Template& source) const {
+  auto it = held_.find(&source);
+  return it == held_.end() || it->second.empty() ? nullptr : it->second.back().objects.front().get();
+}
+
+std::size_t Scene::HeldCount() const {
+  std::size_t count = 0;
+  for (const auto& [source, copies] : held_) count += copies.size();
+  return count;
+}
+
+void Scene::DropHeld(const Template& source) { held_.erase(&source); }
+void Scene::DropHeld() { held_.clear(); }
+
+Object& Scene::Adopt(HeldCopy& held, Object* parent) {
+  // The steps of a build, in its order: each object joins (serial, place, sibling stamp; the top
+  // ones under `parent` or at the top level) and takes its tag, then its components join their
+  // type lists; the build's end creates them. Serials follow too, so that whatever orders by
+  // them sees the copy as made now.
+  Object* first = nullptr;
+  std::size_t next = 0;  // the next of held.objects to join
+  for (const auto& [o, c] : held.made) {
+    if (c) {
+      c->Restamp();
+      Register(*c);
+      if (o->destroying_) {
+        c->stage_ = Stage::Gone;  // under a dying parent: it goes with it, never created
+        NoteState(*c);
+      }
+      continue;
+    }
+    objects_.push_back(std::move(held.objects[next++]));
+    o->held_ = false;
+    o->Restamp();
+    // Parents come before their children, so each one's parent has joined already (and its
+    // activation is known): a top-level object takes `parent`, the others keep theirs.
+    const bool top = o->parent_ == nullptr;
+    if (top && !first) first = o;
+    Join(*o, top ? parent : o->parent_, !top);
+    TagChanged(*o, engine::Tag());
+  }
+  held.objects.clear();
+  held.made.clear();
+  ++adopted_;
+  return *first;
+}
+
 void Scene::Destroy(Object& object, float delay) {
-  if (object.destroying_) return;
+  if (object.destroying_ || object.held_) return;  // a held copy goes with its holder
   if (delay > 0.0f && !discarding_) {
     delayedDestroys_.push_back({Ref<Object>(&object), Time::time + delay});
     return;
@@ -230,7 +331,7 @@ std::vector<Object*>* Scene::TagList(engine::Tag tag) {
 }
 
 void Scene::TagChanged(Object& o, engine::Tag before) {
-  if (o.removed_) return;
+  if (o.removed_ || o.held_) return;
   if (auto* old = TagList(before)) {
     auto it = std::find(old->rbegin(), old->rend(), &o);  // usually the newest: near the end
     if (it != old->rend()) old->erase(std::next(it).base());
@@ -295,7 +396,7 @@ std::size_t Scene::TypeQuery::NextSlot() {
 void Scene::Register(Component& c) {
   const std::type_info* type = &typeid(c);
   auto [it, added] = typeIndex_.try_emplace(type, types_.size());
-  if (added) types_.push_back({type, {}, {}, {}, 0, 0, 0, false});
+  if (added) types_.push_back({type, {}, {}, {}, 0, 0, 0, 0, false});
   TypeList& list = types_[it->second];
   c.typeList_ = static_cast<std::uint32_t>(it->second);
   c.listSlot_ = static_cast<std::uint32_t>(list.members.size());
@@ -337,6 +438,10 @@ void Scene::SortInTreeOrder(std::vector<Component*>& list) const {
 
 void Scene::SortInTreeOrder(std::vector<std::uint32_t>& places, const std::vector<Component*>& members) const {
   if (places.size() < 2) return;
+  // A copy's components join in the order of its tree: checking that costs less than sorting.
+  std::size_t inOrder = 1;
+  while (inOrder < places.size() && TreeBefore(members[places[inOrder - 1]], members[places[inOrder]])) ++inOrder;
+  if (inOrder == places.size()) return;
   // Each one's way down from the roots, leaf first: its place on its object, then the sibling
   // stamps of its object and each ancestor, marked by the top bit so that they come after any
   // place. Comparing two ways from the root end is TreeBefore, without walking up at each compare.
@@ -405,6 +510,9 @@ void Scene::Order(TypeList& list) const {
     while (!stack.empty()) {
       const Object* o = stack.back();
       stack.pop_back();
+      // One made since: its components were added since, and an older object below it was moved
+      // there since, so it has a walk of its own.
+      if (o->serial_ > list.sortedSerial) continue;
       ++TreeWalks::objectsVisited;
       for (const auto& c : o->components_) {
         const Component& component = *c;  // typeid of a plain reference: nothing to evaluate
@@ -456,7 +564,12 @@ void Scene::Order(TypeList& list) const {
   // stepping over the places that are empty, being destroyed or displaced.
   const auto keptAt = [&](std::size_t i) { return members[i] && !(list.state[i] & kDying) && !displaced_[i]; };
   const auto placeFor = [&](std::uint32_t p, std::size_t from) {
-    std::size_t lo = from, hi = sorted;  // the answer's place, stepped forward to a kept member, is in [lo, hi]
+    // Most often it goes where the one before it went (a new copy's members, one after another):
+    // then the first kept member from there on is after it, and one comparison tells.
+    std::size_t at = from;
+    while (at < sorted && !keptAt(at)) ++at;
+    if (at == sorted || TreeBefore(members[p], members[at])) return at;
+    std::size_t lo = at + 1, hi = sorted;  // the answer's place, stepped forward to a kept member, is in [lo, hi]
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
       std::size_t k = mid;
@@ -538,6 +651,7 @@ void Scene::Order(TypeList& list) const {
   assert(list.holes == static_cast<std::size_t>(std::count(list.members.begin(), list.members.end(), nullptr)));
   list.sortedCount = sortedCount;
   list.sortedAt = hierarchyChanges_;
+  list.sortedSerial = lastSerial_;
 }
 
 bool Scene::OrderAddedAtTheEnd(TypeList& list, std::size_t sorted) const {
@@ -569,6 +683,7 @@ bool Scene::OrderAddedAtTheEnd(TypeList& list, std::size_t sorted) const {
     }
   list.sortedCount = sorted + pulled_.size();
   list.sortedAt = hierarchyChanges_;
+  list.sortedSerial = lastSerial_;
   return true;
 }
 

@@ -50,6 +50,23 @@ class Scene {
                       Object* parent = nullptr);
   Object& Instantiate(const Template& source, Object* parent = nullptr);
 
+  // ---- copies built ahead ----
+  // Builds a copy of `source` now and holds it: its objects and components exist, with their
+  // fields set, but take no part in the scene: no list, find, step, physics or drawing sees them,
+  // and nothing of them is created. The next Instantiate of `source` adopts a held copy in place
+  // of building one, and comes out exactly as that build would have: the same serials, order of
+  // siblings, tag and type lists, and creation, all stamped at adoption. Returns the objects the
+  // copy holds (0 when the build failed: nothing is held then, and the error is logged).
+  std::size_t Hold(const Template& source);
+  std::size_t HeldCount(const Template& source) const;  // copies of it held
+  const Object* LastHeld(const Template& source) const;  // the top of the newest held copy of it, or null
+  std::size_t HeldCount() const;                         // of every template
+  std::size_t AdoptedCount() const { return adopted_; }  // held copies adopted so far
+  // Frees the held copies of `source` (of every template without one) unseen: they were never
+  // created, so no callback runs. The scene frees those left when it goes.
+  void DropHeld(const Template& source);
+  void DropHeld();
+
   // Destroys at step 9 of this frame, or after `delay` seconds of scaled time.
   void Destroy(Object& object, float delay = 0.0f);
   void Destroy(Component& component);
@@ -205,6 +222,7 @@ class Scene {
     std::vector<std::uint8_t> state;        // per member
     std::vector<std::int8_t> isA;           // per query slot: -1 not known yet, 0 no, 1 yes
     std::uint64_t sortedAt = 0;             // the hierarchy change count it was last ordered at
+    std::uint64_t sortedSerial = 0;         // the newest object's serial then
     std::size_t sortedCount = 0;            // members before this one are in order; the rest were added
     std::size_t holes = 0;                  // empty places
     bool hasDead = false;                   // holds components that are about to be freed
@@ -251,6 +269,17 @@ class Scene {
   std::vector<Object*>* TagList(engine::Tag tag);
   void HierarchyChanged(Object& moved);
 
+  // A held copy: every object of it in the order the build made them (those without a parent are
+  // its top-level objects), and every object and component in the order they were made and
+  // attached (a component's object, null for the object itself).
+  struct HeldCopy {
+    std::vector<std::unique_ptr<Object>> objects;
+    std::vector<std::pair<Object*, Component*>> made;
+  };
+  Object& Adopt(HeldCopy& held, Object* parent);  // joins a held copy to the scene, as CreateObject would
+  // The bookkeeping of a new object: serial, place, sibling stamp, and its parent (`linked`: the
+  // two are linked already, as in a held copy) or the top level.
+  void Join(Object& o, Object* parent, bool linked);
   void CreateTree(Object& root);  // runs creation for components not yet created, parents first
   void CreateComponent(Component& c);
   void UpdateTakingPart(Component& c);
@@ -322,6 +351,9 @@ class Scene {
   int building_ = 0;
   bool discarding_ = false;
   std::uint32_t buildSerial_ = 0;  // counts outermost builds; objects remember the one that made them
+  std::size_t adopted_ = 0;
+  HeldCopy* holding_ = nullptr;    // the held copy being built: new objects go there
+  std::unordered_map<const Template*, std::deque<HeldCopy>> held_;  // oldest first
 };
 
 template <class F>

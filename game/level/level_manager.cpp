@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "engine/assets/asset_loader.h"
 #include "engine/scene/scene.h"
 #include "engine/serialize/registry.h"
 #include "game/core/random_draws.h"
 #include "game/level/all_level_objects.h"
+#include "game/level/difficulty_table.h"
 #include "game/level/level_difficulty.h"
 #include "game/level/ramp.h"
 #include "game/level/tile_bounds.h"
@@ -59,16 +61,44 @@ void LevelManager::OnCreate() {
   AddLeftTurnTiles();
   AddRandomGaps();
 
-  const TemplateListSizes sizes{static_cast<int>(straightTiles.size()), static_cast<int>(curveUpTiles.size()),
-                                static_cast<int>(curveDownTiles.size()), static_cast<int>(rightTurnTiles.size()),
-                                static_cast<int>(leftTurnTiles.size())};
   const IntDraw draw = EngineDraw();
   for (int i = 0; i < tileCount; ++i) {
-    const TileChoice choice = ChooseTile(i, sizes, draw);
-    mainTile = PickTemplate(choice, i);
+    mainTile = NextTile(*this, i, draw, mainTile);
     SpawnTile(i, mainTile);
   }
 }
+
+std::vector<TemplateSlot> LevelManager::TilesToLay(const IntDraw& draw) const {
+  TrackLayout plan = *this;
+  const DifficultyRow row = DifficultyRowFor(currentLevel, draw);
+  plan.tileCount = row.tileCount;
+  plan.curveUpTileCount = row.curveUpTileCount;
+  plan.curveDownTileCount = row.curveDownTileCount;
+  plan.rightTurnTileCount = row.rightTurnTileCount;
+  plan.leftTurnTileCount = row.leftTurnTileCount;
+  plan.PlanKinds(draw);
+  std::vector<TemplateSlot> tiles;
+  TemplateSlot previous = mainTile;
+  for (int i = 0; i < plan.tileCount; ++i) {
+    previous = NextTile(plan, i, draw, previous);
+    tiles.push_back(previous);
+  }
+  return tiles;
+}
+
+namespace {
+// A level copy is built ahead with the tiles its track will lay, drawn from a copy of the
+// generator as the copy's creation will find it.
+const bool kTilesForecast = [] {
+  engine::AssetLoader::AddCopyForecast(
+      [](const engine::Object& root, engine::RandomCopy& random, std::vector<const engine::Template*>& out) {
+        const IntDraw draw = [&random](int first, int second) { return random.Range(first, second); };
+        for (const LevelManager* manager : root.GetComponentsInChildren<LevelManager>())
+          for (const TemplateSlot& tile : manager->TilesToLay(draw)) out.push_back(Resolve(tile));
+      });
+  return true;
+}();
+}  // namespace
 
 void LevelManager::OnStart() { SpawnRampVehicles(); }
 
@@ -78,7 +108,12 @@ void LevelManager::AddRightTurnTiles() { PlanRightTurns(EngineDraw()); }
 void LevelManager::AddLeftTurnTiles() { PlanLeftTurns(EngineDraw()); }
 void LevelManager::AddRandomGaps() { PlanGaps(EngineDraw()); }
 
-TemplateSlot LevelManager::PickTemplate(const TileChoice& choice, int index) const {
+TemplateSlot LevelManager::NextTile(TrackLayout& layout, int index, const IntDraw& draw,
+                                    const TemplateSlot& previous) const {
+  const TemplateListSizes sizes{static_cast<int>(straightTiles.size()), static_cast<int>(curveUpTiles.size()),
+                                static_cast<int>(curveDownTiles.size()), static_cast<int>(rightTurnTiles.size()),
+                                static_cast<int>(leftTurnTiles.size())};
+  const TileChoice choice = layout.ChooseTile(index, sizes, draw);
   auto entry = [&](const std::vector<TemplateSlot>& list, const char* field) {
     if (choice.slot < 0 || choice.slot >= static_cast<int>(list.size()))
       throw engine::Fault(std::string(field) + " is empty: no template for tile " + std::to_string(index));
@@ -90,7 +125,7 @@ TemplateSlot LevelManager::PickTemplate(const TileChoice& choice, int index) con
     case TileSource::CurveDownTiles: return entry(curveDownTiles, "curveDownTiles");
     case TileSource::RightTurnTiles: return entry(rightTurnTiles, "rightTurnTiles");
     case TileSource::LeftTurnTiles: return entry(leftTurnTiles, "leftTurnTiles");
-    case TileSource::PreviousTile: return mainTile;
+    case TileSource::PreviousTile: return previous;
     case TileSource::RampTile: return rampTile;
     case TileSource::EndTile: return endtile;
   }

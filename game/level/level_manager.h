@@ -30,6 +30,9 @@ class LevelManager : public engine::Component, public TrackLayout {
   std::vector<engine::Ref<engine::Object>> spawnedTiles;  // the tile copies, in index order
 
   void OnCreate() override;  // the whole build
+  // The templates the build would copy, index by index, were it made now with the draws `draw`
+  // gives: the same row, plan and choices, worked out on a copy of the layout.
+  std::vector<TemplateSlot> TilesToLay(const IntDraw& draw) const;
   void OnStart() override;   // the ramp vehicle
 
   void AddcurveUpTilesCount();
@@ -45,7 +48,9 @@ class LevelManager : public engine::Component, public TrackLayout {
 
  private:
   void SpawnRampVehicles();
-  TemplateSlot PickTemplate(const TileChoice& choice, int index) const;
+  // Chooses index `index` on `layout` (one draw unless a gap) and gives its template; a gap
+  // repeats `previous`.
+  TemplateSlot NextTile(TrackLayout& layout, int index, const IntDraw& draw, const TemplateSlot& previous) const;
 
   TemplateSlot mainTile;  // the template of the index being laid; a gap keeps the one before
 };

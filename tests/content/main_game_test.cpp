@@ -41,12 +41,18 @@ struct ShippedGame : store_test::StoreFixture {
     Log::ToStdout(true);
     StoreFixture::TearDown();
   }
+  static bool LevelArrived() {
+    const game::LevelController* controller = game::LevelController::instance.Get();
+    return controller && controller->GetObject().ChildCount() > 0;
+  }
   // Boots, waits for the game scene and its level; the rig's follower is the game manager's.
   engine::PathFollower& Boot() {
     EXPECT_TRUE(engine->LoadSceneNow(engine->BuildList().front()));
     for (int i = 0; i < 10 && engine->ActiveSceneName() != "MainGame"; ++i) engine->Frame();
     EXPECT_EQ(engine->ActiveSceneName(), "MainGame");
-    engine->RunFrames(4);
+    // The level's copy arrives once its track is built ahead, a few frames on.
+    for (int i = 0; i < 30 && !LevelArrived(); ++i) engine->Frame();
+    engine->RunFrames(2);
     return *game::GameManager::instance->path;
   }
 };
