@@ -6,7 +6,9 @@
 
 namespace app {
 
-void MemoryTrim::SceneLoaded(engine::Scene&) {
+void MemoryTrim::FrameEnd(engine::Scene&) {
+  if (!due_ || engine::Engine::Get().FreeingDiscarded()) return;
+  due_ = false;
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif

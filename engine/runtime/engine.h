@@ -79,6 +79,8 @@ class Engine {
   // A discarded scene's memory is freed after its discard, about this many objects and components
   // a frame, at the frame's destruction step; a scene of no more than that goes at once.
   static constexpr std::size_t kFreedPerFrame = 2048;
+  // Whether a discarded scene's memory is still being freed.
+  bool FreeingDiscarded() const { return static_cast<bool>(discarded_); }
 
   // ---- frames ----
   // One frame with `unscaledSeconds` of real time (negative or not a number counts as 0, and more
