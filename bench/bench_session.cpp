@@ -31,6 +31,7 @@
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
+#include "engine/platform/platform.h"
 #include "engine/serialize/catalogue.h"
 #include "engine/store/store.h"
 #include "game/game.h"
@@ -71,6 +72,8 @@ void BM_AutopilotSession(benchmark::State& state) {
   engine::Store::Open(folder);
   engine::Catalogue::Reload();
   engine::Input::SetScreenSize({540, 960});
+  // As the game does: the text's glyph atlas is baked on a worker while the scenes load.
+  engine::platform::RunInBackground([] { engine::Font::Default(); });
   const int levels = LevelsWanted();
   const double slow = SlowFrameMs();
   std::vector<double> cpu, wall;
