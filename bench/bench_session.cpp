@@ -31,7 +31,6 @@
 #include "engine/runtime/engine.h"
 #include "engine/runtime/log.h"
 #include "engine/runtime/random.h"
-#include "engine/platform/platform.h"
 #include "engine/serialize/catalogue.h"
 #include "engine/store/store.h"
 #include "game/game.h"
@@ -72,8 +71,9 @@ void BM_AutopilotSession(benchmark::State& state) {
   engine::Store::Open(folder);
   engine::Catalogue::Reload();
   engine::Input::SetScreenSize({540, 960});
-  // As the game does: the text's glyph atlas is baked on a worker while the scenes load.
-  engine::platform::RunInBackground([] { engine::Font::Default(); });
+  // The game bakes the text's glyph atlas on a worker while its window opens, so its first frame
+  // finds it made; headless there is no window to wait for, so it is baked here, before the frames.
+  engine::Font::Default();
   const int levels = LevelsWanted();
   const double slow = SlowFrameMs();
   std::vector<double> cpu, wall;
