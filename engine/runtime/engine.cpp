@@ -204,7 +204,7 @@ void Engine::Frame(float unscaledSeconds) {
     Timed(Phase::EndOfFrame, [&] { scene.RunEndOfFrameRoutines(); });                   // 8.
     Timed(Phase::Destruction, [&] {                                                     // 9.
       scene.RunDestruction();
-      if (sceneLoads_ == loadsBefore) FreeDiscarded();  // a load's frame freed its share at the discard
+      if (sceneLoads_ == loadsBefore) FreeDiscarded(~std::size_t{0});  // a load's frame freed its share at the discard
     });
     Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
   }
@@ -223,7 +223,7 @@ void Engine::HeldFrame() {
   Scene& scene = *scene_;
   Timed(Phase::Starts, [&] { RunStarts(scene); });
   Timed(Phase::Drawing, [&] { Draw(scene); });
-  Timed(Phase::Destruction, [&] { FreeDiscarded(); });
+  Timed(Phase::Destruction, [&] { FreeDiscarded(~std::size_t{0}); });
   Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
 }
 
@@ -252,18 +252,18 @@ void Engine::LoadRequestedScene() {
 
 // Every object and component of the old scene goes here, as far as anything can tell: the
 // services let go of it, its destruction callbacks run (no scene is active meanwhile) and every
-// handle to it reads as empty. Only its memory stays, freed over the next frames; one still
-// being freed from an earlier change is freed whole first, so that no more than one waits.
+// handle to it reads as empty. Only its memory stays, most of it freed in the next frame; one
+// still waiting from an earlier change is freed whole first, so that no more than one waits.
 void Engine::DiscardScene() {
   if (!scene_) return;
   ForEachSystem([&](System& s) { s.SceneDiscarding(*scene_); });
   discarded_ = std::move(scene_);  // one still waiting goes here
   discarded_->Discard();
-  FreeDiscarded();  // a small scene goes whole at once
+  FreeDiscarded(kFreedAtTheLoad);  // a small scene goes whole at once
 }
 
-void Engine::FreeDiscarded() {
-  if (discarded_ && discarded_->FreeSome(kFreedPerFrame)) discarded_.reset();
+void Engine::FreeDiscarded(std::size_t share) {
+  if (discarded_ && discarded_->FreeSome(share)) discarded_.reset();
 }
 
 void Engine::RunStarts(Scene& scene) {

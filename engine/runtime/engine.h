@@ -76,9 +76,10 @@ class Engine {
   bool HasActiveScene() const { return static_cast<bool>(scene_); }
   const std::string& ActiveSceneName() const;
   std::uint64_t SceneLoadCount() const { return sceneLoads_; }
-  // A discarded scene's memory is freed after its discard, about this many objects and components
-  // a frame, at the frame's destruction step; a scene of no more than that goes at once.
-  static constexpr std::size_t kFreedPerFrame = 2048;
+  // A discarded scene's memory: about this many objects and components are freed at the discard
+  // (a scene of no more than that goes whole there), the rest at the next frame's destruction
+  // step, all at once.
+  static constexpr std::size_t kFreedAtTheLoad = 2048;
   // Whether a discarded scene's memory is still being freed.
   bool FreeingDiscarded() const { return static_cast<bool>(discarded_); }
 
@@ -151,7 +152,7 @@ class Engine {
   void AdvanceClocks(float unscaledSeconds);
   void LoadRequestedScene();
   void DiscardScene();
-  void FreeDiscarded();
+  void FreeDiscarded(std::size_t share);
   void RunStarts(Scene& scene);
   void RunFixedSteps(Scene& scene);
   void Draw(Scene& scene);
@@ -175,8 +176,10 @@ class Engine {
   SceneBuilder pendingBuilder_;
   std::vector<std::string> buildList_;
   std::unique_ptr<Scene> scene_;
-  // The scene last discarded, its callbacks run and its handles empty: its memory is freed a
-  // share a frame (FreeDiscarded), so that a level change does not pay for a whole level at once.
+  // The scene last discarded, its callbacks run and its handles empty: its memory is freed in the
+  // frame after the load (FreeDiscarded), so that a level change does not pay for a whole level in
+  // one frame. Not a share a frame: freeing while the next level's copies are made scatters them
+  // through the freed blocks, and every later frame of the level ran about a tenth slower.
   std::unique_ptr<Scene> discarded_;
   std::string pendingLoad_;
   std::vector<std::unique_ptr<System>> systems_;

@@ -212,13 +212,13 @@ void MakeCounted(Scene& scene, Tally& tally, int parents) {
 }
 }  // namespace
 
-// A scene of several frames' worth of freeing: everything it shows goes at the load, its memory
-// over the next frames, a share each.
-TEST_F(DestructionTest, ADiscardedSceneIsGoneAtTheLoadAndFreedOverTheNextFrames) {
+// A scene larger than what the load frees: everything it shows goes at the load, the rest of its
+// memory in the next frame.
+TEST_F(DestructionTest, ADiscardedSceneIsGoneAtTheLoadAndFreedInTheNextFrame) {
   engine.RegisterScene("Next", [](Scene& s) { s.CreateObject("Fresh"); });
   static Tally tally;  // outlives the engine, which frees the components at the test's end
   tally = {};
-  constexpr int kParents = static_cast<int>(Engine::kFreedPerFrame);  // five pieces each
+  constexpr int kParents = static_cast<int>(Engine::kFreedAtTheLoad);  // five pieces each
   MakeCounted(scene(), tally, kParents);
   const Ref<Object> first(scene().Roots().front());
   const Ref<Counted> counted(first->GetComponent<Counted>());
@@ -237,8 +237,7 @@ TEST_F(DestructionTest, ADiscardedSceneIsGoneAtTheLoadAndFreedOverTheNextFrames)
   EXPECT_EQ(engine.GetSystem<PhysicsWorld>()->ColliderCount(), 0u);
   EXPECT_LT(tally.freed, tally.made) << "the memory is not all freed in the load";
 
-  const int frames = static_cast<int>(5 * kParents / Engine::kFreedPerFrame) + 1;
-  engine.RunFrames(frames);
+  engine.Frame();
   EXPECT_EQ(tally.freed, tally.made);
   EXPECT_EQ(tally.frames, framesBefore) << "the old scene takes no step after the load";
   EXPECT_NE(scene().Find("Fresh"), nullptr);
@@ -249,7 +248,7 @@ TEST_F(DestructionTest, ADiscardedSceneIsGoneAtTheLoadAndFreedOverTheNextFrames)
 TEST_F(DestructionTest, SceneChangesInARowKeepNoMoreThanOneSceneWaiting) {
   static Tally tally;
   tally = {};
-  constexpr int kParents = static_cast<int>(Engine::kFreedPerFrame);
+  constexpr int kParents = static_cast<int>(Engine::kFreedAtTheLoad);
   engine.RegisterScene("Crowd", [&](Scene& s) { MakeCounted(s, tally, kParents); });
   for (int load = 0; load < 6; ++load) {
     ASSERT_TRUE(engine.LoadScene("Crowd"));
