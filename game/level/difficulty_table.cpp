@@ -30,4 +30,12 @@ DifficultyRow DifficultyRowFor(int level, const IntDraw& draw) {
   return kRows[static_cast<std::size_t>(drawn)];
 }
 
+void TakeRow(const DifficultyRow& row, TrackLayout& layout) {
+  layout.tileCount = row.tileCount;
+  layout.curveUpTileCount = row.curveUpTileCount;
+  layout.curveDownTileCount = row.curveDownTileCount;
+  layout.rightTurnTileCount = row.rightTurnTileCount;
+  layout.leftTurnTileCount = row.leftTurnTileCount;
+}
+
 }  // namespace game

@@ -19,5 +19,7 @@ inline constexpr int kDifficultyRowCount = 8;  // levels 0 to 7 have a row of th
 // Levels 0 to 7 take their own row. Any other level, negative ones included, takes the row of a
 // level drawn from 0, 1 and 2, with one draw per call.
 DifficultyRow DifficultyRowFor(int level, const IntDraw& draw);
+// Writes a row into a track's plan: its tile count and its draws of each kind.
+void TakeRow(const DifficultyRow& row, TrackLayout& layout);
 
 }  // namespace game

@@ -27,11 +27,7 @@ void LevelDifficulty::SetCustomLevel(int level) {
   const DifficultyRow row = DifficultyRowFor(level, EngineDraw());
   LevelManager* manager = LevelManager::instance.Get();
   if (!manager) throw engine::Fault("SetCustomLevel: no LevelManager is registered");
-  manager->tileCount = row.tileCount;
-  manager->curveUpTileCount = row.curveUpTileCount;
-  manager->curveDownTileCount = row.curveDownTileCount;
-  manager->rightTurnTileCount = row.rightTurnTileCount;
-  manager->leftTurnTileCount = row.leftTurnTileCount;
+  TakeRow(row, *manager);
 }
 
 LevelDifficulty* LevelDifficulty::ForUse(engine::Object& user) {

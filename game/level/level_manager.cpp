@@ -70,12 +70,7 @@ void LevelManager::OnCreate() {
 
 std::vector<TemplateSlot> LevelManager::TilesToLay(const IntDraw& draw) const {
   TrackLayout plan = *this;
-  const DifficultyRow row = DifficultyRowFor(currentLevel, draw);
-  plan.tileCount = row.tileCount;
-  plan.curveUpTileCount = row.curveUpTileCount;
-  plan.curveDownTileCount = row.curveDownTileCount;
-  plan.rightTurnTileCount = row.rightTurnTileCount;
-  plan.leftTurnTileCount = row.leftTurnTileCount;
+  TakeRow(DifficultyRowFor(currentLevel, draw), plan);
   plan.PlanKinds(draw);
   std::vector<TemplateSlot> tiles;
   TemplateSlot previous = mainTile;
