@@ -204,7 +204,7 @@ void Engine::Frame(float unscaledSeconds) {
     Timed(Phase::EndOfFrame, [&] { scene.RunEndOfFrameRoutines(); });                   // 8.
     Timed(Phase::Destruction, [&] {                                                     // 9.
       scene.RunDestruction();
-      if (sceneLoads_ == loadsBefore) FreeDiscarded(~std::size_t{0});  // a load's frame freed its share at the discard
+      if (sceneLoads_ == loadsBefore) FreeDiscarded();  // a load's frame freed its share at the discard
     });
     Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
   }
@@ -223,7 +223,7 @@ void Engine::HeldFrame() {
   Scene& scene = *scene_;
   Timed(Phase::Starts, [&] { RunStarts(scene); });
   Timed(Phase::Drawing, [&] { Draw(scene); });
-  Timed(Phase::Destruction, [&] { FreeDiscarded(~std::size_t{0}); });
+  Timed(Phase::Destruction, [&] { FreeDiscarded(); });
   Timed(Phase::Services, [&] { ForEachSystem([&](System& s) { s.FrameEnd(scene); }); });
 }
 

@@ -152,7 +152,7 @@ class Engine {
   void AdvanceClocks(float unscaledSeconds);
   void LoadRequestedScene();
   void DiscardScene();
-  void FreeDiscarded(std::size_t share);
+  void FreeDiscarded(std::size_t share = ~std::size_t{0});  // by default all that is left
   void RunStarts(Scene& scene);
   void RunFixedSteps(Scene& scene);
   void Draw(Scene& scene);
